@@ -1,0 +1,78 @@
+// File handling of the tovrin command: reading the input whole, and writing the
+// result either straight to the output or, when both paths name one file, through a
+// temporary file renamed over it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tovrin {
+
+// Size of the open file `fd` measured by seeking to its end, with the position left
+// as it was; -1 when the descriptor cannot seek (a pipe, a terminal).
+int64_t file_size(int fd);
+
+// Gives descriptors 0, 1 and 2 the null device where they are closed, so that no
+// file opened later takes the place of a standard stream.
+void guard_standard_descriptors();
+
+// True when standard output is the null device, where nobody can read the trace.
+bool stdout_is_null_device();
+
+// Writes a message to standard output; a failing standard output loses it.
+void say(const char* message, const char* path = nullptr);
+
+// A zero-terminated text read whole from a descriptor. Holds its bytes in a block
+// obtained with malloc, so that growing it need not copy or zero-fill.
+class SourceText {
+  public:
+    enum Status { READ_OK, READ_FAILED, READ_NO_MEMORY };
+
+    SourceText() = default;
+    SourceText(const SourceText&) = delete;
+    SourceText& operator=(const SourceText&) = delete;
+    ~SourceText();
+
+    // Reads until the end of the input or its first zero byte, which ends the text.
+    Status read_from(int fd);
+
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    bool reserve(size_t capacity);
+
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Where the result goes. For an ordinary output the file is created or emptied when
+// it is opened. When the output is the input file itself, the result goes to a new
+// temporary file beside it that replaces the output path only once it is written
+// whole; until then, and on any failure, the file keeps its old content.
+class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // `input` describes the open input file, to recognise the same file by device
+    // and inode under whatever name, link or symbolic link.
+    bool open(const char* path, const struct stat& input);
+    bool commit(const std::string& text);
+
+  private:
+    bool open_replacement(const std::string& target, const struct stat& input);
+    void discard_temporary();
+
+    int fd_ = -1;
+    std::string temporary_;  // empty unless writing in place
+    std::string target_;
+};
+
+}  // namespace tovrin

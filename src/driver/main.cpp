@@ -1,0 +1,78 @@
+// tovrin: inlines the integer constants of one Java source file into a second file.
+//
+// Exit status: 0 when the output file was written, 2 when fewer than two paths are
+// given, 1 for every other failure.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "driver/file_io.h"
+#include "inliner/constant_inliner.h"
+
+namespace {
+
+constexpr int EXIT_WRITTEN = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+int rewrite(const char* input_path, const char* output_path) {
+    using tovrin::say;
+    int input = ::open(input_path, O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        say("Can not find file:", input_path);
+        return EXIT_FAILED;
+    }
+    struct stat input_stat;
+    tovrin::SourceText source;
+    tovrin::SourceText::Status status = tovrin::SourceText::READ_FAILED;
+    if (::fstat(input, &input_stat) == 0 && !S_ISDIR(input_stat.st_mode)) {
+        status = source.read_from(input);
+    }
+    ::close(input);
+    if (status == tovrin::SourceText::READ_NO_MEMORY) {
+        say("Not enough memory for file:", input_path);
+        return EXIT_FAILED;
+    }
+    if (status != tovrin::SourceText::READ_OK) {
+        say("Can not read file:", input_path);
+        return EXIT_FAILED;
+    }
+
+    tovrin::OutputFile output;
+    if (!output.open(output_path, input_stat)) {
+        say("Can not write file:", output_path);
+        return EXIT_FAILED;
+    }
+    std::string result;
+    try {
+        tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
+                                                                  : tovrin::TraceSink::to_fd(1);
+        tovrin::ConstantInliner inliner(source.data(), trace);
+        inliner.run(result);
+    } catch (const std::bad_alloc&) {
+        say("Not enough memory for file:", input_path);
+        return EXIT_FAILED;
+    }
+    if (!output.commit(result)) {
+        say("Can not write file:", output_path);
+        return EXIT_FAILED;
+    }
+    return EXIT_WRITTEN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tovrin::guard_standard_descriptors();
+    // A trace reader that quits early must not cost the output file.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (argc < 3) {
+        tovrin::say("Tovrin inputjavafile outputjavafile");
+        return EXIT_USAGE;
+    }
+    return rewrite(argv[1], argv[2]);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
+
+namespace tovrin {
+namespace {
+
+struct Record {
+    std::string name;
+    std::string value;
+    int64_t line;
+    bool operator==(const Record& o) const {
+        return name == o.name && value == o.value && line == o.line;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+    return os << r.name << "=" << r.value << "@" << r.line;
+}
+
+std::vector<Record> collect(const std::string& text) {
+    ConstantInliner inliner(text.c_str(), TraceSink::discard());
+    inliner.collect_constants();
+    std::vector<Record> records;
+    for (const auto& def : inliner.defs) records.push_back({def->name, def->value, def->line});
+    return records;
+}
+
+// Places `line` on line `n` of a text.
+std::string on_line(int n, const std::string& line) {
+    return std::string(n - 1, '\n') + line + "\n";
+}
+
+struct CollectCase {
+    std::string text;
+    std::vector<Record> records;
+};
+
+void PrintTo(const CollectCase& c, std::ostream* os) {
+    *os << c.text.substr(0, 40);
+}
+
+class CollectTable : public ::testing::TestWithParam<CollectCase> {};
+
+TEST_P(CollectTable, AppendsTheseRecords) {
+    EXPECT_EQ(collect(GetParam().text), GetParam().records) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collector, CollectTable,
+    ::testing::Values(
+        CollectCase{on_line(3, "private static final int MAX = 10;"), {{"MAX", "10", 3}}},
+        CollectCase{on_line(7, "static final int A =") + "5;\n", {{"A", "5", 8}}},
+        CollectCase{on_line(12, "final int X = 0x10 ;"), {{"X", "0x10", 12}}},
+        CollectCase{on_line(2, "int final static public Y = 7;"), {{"Y", "7", 2}}},
+        CollectCase{on_line(4, "public final int W = 3;"), {{"W", "3", 4}}},
+        CollectCase{"static int Z = 4;", {}}, CollectCase{"final long L = 4;", {}},
+        CollectCase{"private final transient int T = 1;", {}},
+        CollectCase{on_line(6, "private transient final int T = 1;"), {{"T", "1", 6}}},
+        CollectCase{
+            "final int A = -1; final int A = 1L; final int A = 1.5; final int A = 'a';\n"
+            "final int A = (5); final int A = 2 * K; final int A = 1_000; final int A = 0X1F;",
+            {}},
+        CollectCase{on_line(5, "final int HEX = 0x1F;"), {{"HEX", "0x1F", 5}}},
+        CollectCase{on_line(5, "final int D = 0x10L;"), {{"D", "0x10L", 5}}},
+        CollectCase{on_line(5, "final int E = 007;"), {{"E", "007", 5}}},
+        CollectCase{"final int F; final int G, H = 2;", {}}, CollectCase{"final int A = B;", {}},
+        CollectCase{"final int A final int B = 1;", {}}, CollectCase{"final int int = 5;", {}},
+        CollectCase{"Final int A = 1; final INT B = 2; final integer C = 3; final int_ D = 4;", {}},
+        CollectCase{on_line(2, "final int A = 1;") + "\n\nfinal int A = 2;\n",
+                    {{"A", "1", 2}, {"A", "2", 5}}},
+        CollectCase{on_line(9, "final int P = 1; final int Q = 2;"),
+                    {{"P", "1", 9}, {"Q", "2", 9}}},
+        CollectCase{"// final int A = 1;\n/* final int A = 1; */", {}},
+        CollectCase{on_line(4, "final // note") + "int R = 3;\n", {{"R", "3", 5}}},
+        CollectCase{on_line(8, "final int S /* note */ = 4;"), {{"S", "4", 8}}},
+        CollectCase{"/* first\nsecond */ final int B = 2;", {{"B", "2", 2}}},
+        CollectCase{on_line(20, "for (final int i = 0; i < n; i++)"), {{"i", "0", 20}}},
+        CollectCase{on_line(11, "String s = \"final int Q = 1;\";"), {{"Q", "1", 11}}},
+        CollectCase{"void f(final int x)", {}}, CollectCase{"final int A = 5", {}},
+        CollectCase{"", {}}, CollectCase{"class A { int x = 1; }", {}}));
+
+TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
+    const std::string long_name(600, 'N');
+    const std::string long_value(600, '7');
+    // The last piece of each run would match the pattern if it were a whole token.
+    EXPECT_EQ(collect("final int " + long_name + " = 1;"), std::vector<Record>{});
+    EXPECT_EQ(collect("final int N = " + long_value + ";"), std::vector<Record>{});
+    EXPECT_EQ(collect(std::string(511, 'x') + "final int M = 2;"), std::vector<Record>{});
+    const std::string name511(511, 'K');
+    EXPECT_EQ(collect("final int " + name511 + " = 0x" + std::string(509, 'f') + ";"),
+              (std::vector<Record>{{name511, "0x" + std::string(509, 'f'), 1}}));
+}
+
+}  // namespace
+}  // namespace tovrin

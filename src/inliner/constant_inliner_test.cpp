@@ -1,0 +1,181 @@
+#include "inliner/constant_inliner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+struct Result {
+    std::string output;
+    size_t count;
+    std::string trace;
+};
+
+Result rewrite(const std::string& text) {
+    Result r;
+    ConstantInliner inliner(text.c_str(), TraceSink::to_string(&r.trace));
+    r.count = inliner.run(r.output);
+    return r;
+}
+
+// Trace lines for runs of tokens: {line, how many tokens}.
+std::string trace_of(const std::vector<std::pair<int, int>>& runs) {
+    std::string trace;
+    for (const auto& run : runs) {
+        for (int i = 0; i < run.second; ++i) trace += "lineno =" + std::to_string(run.first) + "\n";
+    }
+    return trace;
+}
+
+TEST(Rewrite, DeclarationInsideAClass) {
+    Result r = rewrite(
+        "class Box {\n"
+        "    static final int SIZE = 16;\n"
+        "    int[] cells = new int[SIZE];\n"
+        "}\n");
+    EXPECT_EQ(r.output, "class Box {\n    int[] cells = new int[16];\n}\n");
+    EXPECT_EQ(r.output.size(), 45u);
+    EXPECT_EQ(r.count, 46u);
+    EXPECT_EQ(r.trace, trace_of({{1, 5}, {2, 1}, {3, 16}, {4, 2}, {5, 2}}));
+}
+
+TEST(Rewrite, TwoDeclarationsEndingOnOneLineStopLaterDrops) {
+    Result r = rewrite(
+        "static final int LO = 1; static final int HI = 2;\n"
+        "int x = LO + HI;\n"
+        "static final int STEP = 3;\n"
+        "int y = STEP;\n");
+    EXPECT_EQ(r.output, "\nint x = 1 + 2;\nstatic final int 3 = 3;\nint y = 3;\n");
+    EXPECT_EQ(r.count, 52u);
+}
+
+TEST(Rewrite, DeclarationOverTwoLinesLosesTheLineOfItsSemicolon) {
+    Result r = rewrite("public static final int\n    LIMIT = 40;\nint n = LIMIT;\n");
+    EXPECT_EQ(r.output, "public static final int\nint n = 40;\n");
+    EXPECT_EQ(r.count, 37u);
+    r = rewrite("public static final int LIMIT\n= 40;\nint n = LIMIT;\n");
+    EXPECT_EQ(r.output, "public static final int 40\nint n = 40;\n");
+}
+
+TEST(Rewrite, UsesBeforeInCommentsAndQualified) {
+    Result r = rewrite(
+        "class K {\n"
+        "    int a = MAX; // MAX is the cap\n"
+        "    int b = K.MAX;\n"
+        "    private final static int MAX = 0x10;\n"
+        "}\n");
+    EXPECT_EQ(r.output, "class K {\n    int a = 0x10; // 0x10 is the cap\n    int b = K.MAX;\n}\n");
+    EXPECT_EQ(r.count, 69u);
+    EXPECT_EQ(r.trace.size(), trace_of({{1, 39}}).size());
+    EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), '\n'), 39);
+}
+
+TEST(Rewrite, LastLineWithTwoDeclarationsAndNoLineFeed) {
+    Result r = rewrite("int x = K;\nfinal int K = 5; final int J = 6;");
+    EXPECT_EQ(r.output, "int x = 5;");
+    EXPECT_EQ(r.count, 11u);
+    EXPECT_EQ(r.trace, trace_of({{1, 8}, {2, 3}}));
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string input;
+    std::string output;
+    std::string trace;  // checked when not empty
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RewriteTable : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteTable, GivesThisOutput) {
+    const RewriteCase& c = GetParam();
+    Result r = rewrite(c.input);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.count, c.output.size() + 1);
+    if (!c.trace.empty()) {
+        EXPECT_EQ(r.trace, c.trace);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrite, RewriteTable,
+    ::testing::Values(
+        RewriteCase{"Empty", "", "", trace_of({{1, 1}})},
+        RewriteCase{"NoDeclarations", "int a = 1;\n", "int a = 1;\n", trace_of({{1, 8}, {2, 2}})},
+        RewriteCase{"NoFinalLineFeed", "final int A = 1;\nint b = A;", "\nint b = 1;", ""},
+        RewriteCase{"DeclarationOnLineOne", "final int A = 1;\nx = A;\n", "\nx = 1;\n", ""},
+        RewriteCase{"SingleDeclarationNoLineFeed", "final int A = 1;", "", trace_of({{1, 2}})},
+        RewriteCase{"DeclarationOnLineThreeAfterEmptyLines", "\n\nfinal int A = 1;", "",
+                    trace_of({{3, 2}})},
+        RewriteCase{"BlanksBeforeVanish", "a;   \n\n  \t\n   final int A = 1;\nb = A;\n",
+                    "a;\nb = 1;\n", ""},
+        RewriteCase{"OtherCodeOnTheLineVanishes", "x();  final int A = 1; y(); // gone\nA\n",
+                    "\n1\n", ""},
+        RewriteCase{"ConsecutiveDeclarations",
+                    "class C {\n  final int A = 1;\n  final int B = 2;\n  final int D = 3;\n  f(A, "
+                    "B, D);\n}\n",
+                    "class C {\n  f(1, 2, 3);\n}\n", ""},
+        RewriteCase{"CarriageReturnLineFeed", "class C {\r\n  final int A = 1;\r\n  g(A);\r\n}\r\n",
+                    "class C {\n  g(1);\r\n}\r\n", ""},
+        RewriteCase{"DuplicateNameFirstValueWins", "final int A = 1;\nfinal int A = 2;\nA\n",
+                    "\n1\n", ""},
+        RewriteCase{"CommentsAndStringsAreReplacedPartsAreNot",
+                    "final int N = 9;\n/* N */ s = \"N\"; K.N N_x xN N.y N(N)\n",
+                    "\n/* 9 */ s = \"9\"; K.N N_x xN N.y 9(9)\n", ""},
+        RewriteCase{"HexValueStaysAsWritten", "final int H = 0x1F;\nh = H;", "\nh = 0x1F;", ""},
+        RewriteCase{"ZeroByteEndsTheText",
+                    "final int A = 1;\nA" + std::string(1, '\0') + "A;\nfinal int B = 2;\nB\n",
+                    "\n1", trace_of({{1, 1}, {2, 3}})}),
+    [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+TEST(Rewrite, OutputGrowsPastTwiceTheInput) {
+    std::string text = "final int A = 123456789;\n";
+    for (int i = 0; i < 100000; ++i) text += "A+";
+    Result r = rewrite(text);
+    std::string expected = "\n";
+    for (int i = 0; i < 100000; ++i) expected += "123456789+";
+    EXPECT_EQ(r.output, expected);
+    EXPECT_EQ(r.count, expected.size() + 1);
+}
+
+TEST(Rewrite, PiecesOfAnOverLongIdentifierAreNeverReplaced) {
+    const std::string a511(511, 'a');
+    // "X" is the last piece of a 512-character identifier; the 511 a's are a whole
+    // name elsewhere, and the first piece of the long one.
+    const std::string text =
+        "final int " + a511 + " = 1;\nfinal int X = 2;\n" + a511 + "X " + a511 + " X\n";
+    Result r = rewrite(text);
+    EXPECT_EQ(r.output, "\n" + a511 + "X 1 2\n");
+}
+
+TEST(Rewrite, DiscardedTraceLeavesTheResultAlone) {
+    const std::string text = "class A {\n  static final int B = 3;\n  int c = B * B;\n}\n";
+    std::string quiet;
+    ConstantInliner inliner(text.c_str(), TraceSink::discard());
+    EXPECT_EQ(inliner.run(quiet), rewrite(text).count);
+    EXPECT_EQ(quiet, rewrite(text).output);
+}
+
+TEST(Rewrite, TraceThroughAFailedDescriptorLeavesTheResultAlone) {
+    const std::string text = "final int B = 3;\nint c = B;\n";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    close(ends[1]);  // writes to it now fail
+    std::string output;
+    ConstantInliner inliner(text.c_str(), TraceSink::to_fd(ends[1]));
+    EXPECT_EQ(inliner.run(output), 13u);
+    EXPECT_EQ(output, "\nint c = 3;\n");
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,41 @@
+// Where the rewrite pass sends its trace lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tovrin {
+
+// Writes the whole buffer to `fd`, resuming after short writes, interrupted calls and
+// a full non-blocking descriptor. Returns false when the descriptor fails.
+bool write_fully(int fd, const char* data, size_t size);
+
+// Receives one trace line ("lineno =" number, line feed) per scanned token.
+//
+// A descriptor sink writes each line with one system call as soon as it is made, so
+// nothing is held back; after the descriptor fails once, later lines are dropped and
+// the caller goes on undisturbed. A string sink collects the lines for tests; a
+// discarding sink formats nothing at all.
+class TraceSink {
+  public:
+    TraceSink() : fd_(1) {}  // standard output
+    static TraceSink to_fd(int fd);
+    static TraceSink to_string(std::string* lines);
+    static TraceSink discard() { return TraceSink(-1, nullptr); }
+
+    bool discards() const { return fd_ < 0 && lines_ == nullptr; }
+
+    void line(int64_t lineno) {
+        if (!discards()) emit(lineno);
+    }
+
+  private:
+    TraceSink(int fd, std::string* lines) : fd_(fd), lines_(lines) {}
+    void emit(int64_t lineno);
+
+    int fd_;
+    std::string* lines_;
+};
+
+}  // namespace tovrin

@@ -1,0 +1,199 @@
+#include "scanner/scanner.h"
+
+#include <cstring>
+
+namespace tovrin {
+
+namespace {
+
+// Byte classes are plain ASCII tests; the locale plays no part.
+bool is_blank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool is_letter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_ident_char(unsigned char c) {
+    return is_letter(c) || is_digit(c) || c == '_' || c == '.';
+}
+
+unsigned char byte_at(const char* p) {
+    return static_cast<unsigned char>(*p);
+}
+
+// Moves `p` over at most `limit` bytes of class `Member`; true when the run goes on
+// beyond them. The terminating zero belongs to no class, so `p` never passes it.
+template <bool (*Member)(unsigned char)>
+bool advance_run(const char*& p, int limit) {
+    for (int n = 0; n < limit; ++n, ++p) {
+        if (!Member(byte_at(p))) return false;
+    }
+    return Member(byte_at(p));
+}
+
+}  // namespace
+
+int Scanner::next_token(char* text) {
+    std::memset(text, 0, 4);
+    TokenKind kind = scan();
+    size_t length = static_cast<size_t>(cursor - token_);
+    std::memcpy(text, token_, length);
+    text[length] = '\0';
+    return kind;
+}
+
+TokenKind Scanner::scan() {
+    piece_ = false;
+    token_ = cursor;
+    if (run_ != RUN_NONE) return continue_run();
+    if (*cursor == '\0') return TK_END;
+    if (mode != MODE_RAW) {
+        TokenKind marked = skip_blanks_and_comments();
+        if (marked != TK_OTHER) return marked;
+    }
+    return dispatch();
+}
+
+// Passes over blanks (and, in MODE_SKIP_COMMENTS, whole comments) before a token.
+// Returns TK_END at the end of the text, a comment delimiter in MODE_MARK_COMMENTS,
+// and TK_OTHER when the cursor stands on the first byte of an ordinary token.
+TokenKind Scanner::skip_blanks_and_comments() {
+    for (;;) {
+        unsigned char c = byte_at(cursor);
+        if (is_blank(c)) {
+            if (c == '\n') ++lineno;
+            ++cursor;
+            continue;
+        }
+        token_ = cursor;
+        if (c == '\0') return TK_END;
+        if (mode == MODE_SKIP_COMMENTS && c == '/') {
+            if (cursor[1] == '/') {
+                skip_line_comment();
+                continue;
+            }
+            if (cursor[1] == '*') {
+                skip_block_comment();
+                continue;
+            }
+        }
+        if (mode == MODE_MARK_COMMENTS) return mark_comment();
+        return TK_OTHER;
+    }
+}
+
+// Stops on the line feed that ends the comment, so the blank loop counts it.
+void Scanner::skip_line_comment() {
+    while (*cursor != '\0' && *cursor != '\n') ++cursor;
+}
+
+// The search for "*/" begins on the opening "/", so "/*/" is a whole comment.
+// An unclosed comment runs to the end of the text.
+void Scanner::skip_block_comment() {
+    for (;;) {
+        char c = *cursor;
+        if (c == '\0') return;
+        if (c == '*' && cursor[1] == '/') {
+            cursor += 2;
+            return;
+        }
+        if (c == '\n') ++lineno;
+        ++cursor;
+    }
+}
+
+// Hands back "//", "/*" or "*/" as a token; TK_OTHER when no delimiter starts here.
+TokenKind Scanner::mark_comment() {
+    char c = cursor[0];
+    char next = c == '/' || c == '*' ? cursor[1] : '\0';
+    TokenKind kind = TK_OTHER;
+    if (c == '/' && next == '/') kind = TK_LINE_COMMENT;
+    if (c == '/' && next == '*') kind = TK_BLOCK_OPEN;
+    if (c == '*' && next == '/') kind = TK_BLOCK_CLOSE;
+    if (kind != TK_OTHER) cursor += 2;
+    return kind;
+}
+
+TokenKind Scanner::dispatch() {
+    unsigned char c = byte_at(cursor);
+    switch (c) {
+        case '(':
+            ++cursor;
+            return TK_LPAREN;
+        case ')':
+            ++cursor;
+            return TK_RPAREN;
+        case '*':
+            ++cursor;
+            return TK_STAR;
+        case '+':
+            ++cursor;
+            return TK_PLUS;
+        case '-':
+            ++cursor;
+            return TK_MINUS;
+        case '/':
+            ++cursor;
+            return TK_SLASH;
+        case ';':
+            ++cursor;
+            return TK_SEMICOLON;
+        case '=':
+            ++cursor;
+            return TK_ASSIGN;
+        default:
+            break;
+    }
+    if (is_letter(c) || c == '_' || c == '.') {
+        return end_run(TK_IDENT, RUN_IDENT, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
+    }
+    if (is_digit(c)) {
+        if (c == '0' && cursor[1] == 'x') {
+            cursor += 2;
+            bool more = advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH - 2);
+            return end_run(TK_NUMBER, RUN_HEX, more);
+        }
+        return end_run(TK_NUMBER, RUN_DECIMAL, advance_run<is_digit>(cursor, MAX_TOKEN_LENGTH));
+    }
+    if (is_blank(c)) return take_space();
+    ++cursor;
+    return TK_OTHER;
+}
+
+// Settles the state after a run was taken: when it goes on (`more`) the token is a
+// piece and the next call continues the same run; the last piece of a split run is
+// a piece too.
+TokenKind Scanner::end_run(TokenKind kind, Run run, bool more) {
+    piece_ = more || run_ != RUN_NONE;
+    run_ = more ? run : RUN_NONE;
+    return kind;
+}
+
+TokenKind Scanner::continue_run() {
+    switch (run_) {
+        case RUN_DECIMAL:
+            return end_run(TK_NUMBER, run_, advance_run<is_digit>(cursor, MAX_TOKEN_LENGTH));
+        case RUN_HEX:
+            return end_run(TK_NUMBER, run_, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
+        default:
+            return end_run(TK_IDENT, run_, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
+    }
+}
+
+// A blank run is cut after MAX_TOKEN_LENGTH bytes; the rest is a blank run of its own.
+TokenKind Scanner::take_space() {
+    for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(byte_at(cursor)); ++n, ++cursor) {
+        if (*cursor == '\n') ++lineno;
+    }
+    return TK_SPACE;
+}
+
+void Scanner::skip_line() {
+    run_ = RUN_NONE;
+    while (*cursor != '\0' && *cursor != '\n') ++cursor;
+}
+
+}  // namespace tovrin

@@ -1,0 +1,347 @@
+#include "scanner/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+struct Token {
+    int kind;
+    std::string text;
+    bool operator==(const Token& o) const { return kind == o.kind && text == o.text; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Token& t) {
+    return os << "{" << t.kind << ", \"" << t.text << "\"}";
+}
+
+// Scans `text` in `mode` up to and including the first TK_END.
+std::vector<Token> scan_all(const std::string& text, ScanMode mode,
+                            int64_t* last_lineno = nullptr) {
+    Scanner scanner(text.c_str());
+    scanner.set_mode(mode);
+    std::vector<Token> tokens;
+    char buffer[TOKEN_TEXT_SIZE];
+    for (;;) {
+        int kind = scanner.next_token(buffer);
+        tokens.push_back({kind, buffer});
+        if (kind == TK_END) break;
+    }
+    if (last_lineno != nullptr) *last_lineno = scanner.lineno;
+    return tokens;
+}
+
+const Token END{TK_END, ""};
+Token id(const char* t) {
+    return {TK_IDENT, t};
+}
+Token num(const char* t) {
+    return {TK_NUMBER, t};
+}
+Token sp(const char* t) {
+    return {TK_SPACE, t};
+}
+Token other(const char* t) {
+    return {TK_OTHER, t};
+}
+const Token PLUS{TK_PLUS, "+"}, MINUS{TK_MINUS, "-"}, STAR{TK_STAR, "*"}, SLASH{TK_SLASH, "/"};
+const Token LPAREN{TK_LPAREN, "("}, RPAREN{TK_RPAREN, ")"}, ASSIGN{TK_ASSIGN, "="};
+const Token SEMI{TK_SEMICOLON, ";"}, LINE{TK_LINE_COMMENT, "//"};
+const Token OPEN{TK_BLOCK_OPEN, "/*"}, CLOSE{TK_BLOCK_CLOSE, "*/"};
+
+struct ScanCase {
+    const char* name;
+    ScanMode mode;
+    std::string text;
+    std::vector<Token> tokens;  // TK_END included
+    int64_t lineno;             // after TK_END
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanTable : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTable, YieldsTokensAndLineCount) {
+    const ScanCase& c = GetParam();
+    int64_t lineno = 0;
+    EXPECT_EQ(scan_all(c.text, c.mode, &lineno), c.tokens);
+    EXPECT_EQ(lineno, c.lineno);
+}
+
+const char* const DECL = "static final int A = 0x1F;";
+const char* const CALL = "x = a.b(-1.5e3); // done\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, ScanTable,
+    ::testing::Values(
+        ScanCase{"DeclSkip",
+                 MODE_SKIP_COMMENTS,
+                 DECL,
+                 {id("static"), id("final"), id("int"), id("A"), ASSIGN, num("0x1F"), SEMI, END},
+                 1},
+        ScanCase{"DeclMark",
+                 MODE_MARK_COMMENTS,
+                 DECL,
+                 {id("static"), id("final"), id("int"), id("A"), ASSIGN, num("0x1F"), SEMI, END},
+                 1},
+        ScanCase{"DeclRaw",
+                 MODE_RAW,
+                 DECL,
+                 {id("static"), sp(" "), id("final"), sp(" "), id("int"), sp(" "), id("A"), sp(" "),
+                  ASSIGN, sp(" "), num("0x1F"), SEMI, END},
+                 1},
+        ScanCase{
+            "CallSkip",
+            MODE_SKIP_COMMENTS,
+            CALL,
+            {id("x"), ASSIGN, id("a.b"), LPAREN, MINUS, num("1"), id(".5e3"), RPAREN, SEMI, END},
+            2},
+        ScanCase{"CallMark",
+                 MODE_MARK_COMMENTS,
+                 CALL,
+                 {id("x"), ASSIGN, id("a.b"), LPAREN, MINUS, num("1"), id(".5e3"), RPAREN, SEMI,
+                  LINE, id("done"), END},
+                 2},
+        ScanCase{"CallRaw",
+                 MODE_RAW,
+                 CALL,
+                 {id("x"), sp(" "), ASSIGN, sp(" "), id("a.b"), LPAREN, MINUS, num("1"), id(".5e3"),
+                  RPAREN, SEMI, sp(" "), SLASH, SLASH, sp(" "), id("done"), sp("\n"), END},
+                 2},
+        ScanCase{"CommentBetweenSkip",
+                 MODE_SKIP_COMMENTS,
+                 "final /* note */ int B = 2;",
+                 {id("final"), id("int"), id("B"), ASSIGN, num("2"), SEMI, END},
+                 1},
+        ScanCase{
+            "CommentBetweenMark",
+            MODE_MARK_COMMENTS,
+            "final /* note */ int B = 2;",
+            {id("final"), OPEN, id("note"), CLOSE, id("int"), id("B"), ASSIGN, num("2"), SEMI, END},
+            1},
+        ScanCase{"SlashStarSlashIsAComment",
+                 MODE_SKIP_COMMENTS,
+                 "/*/x */ y",
+                 {id("x"), STAR, SLASH, id("y"), END},
+                 1},
+        ScanCase{"CommentOpenedInString",
+                 MODE_SKIP_COMMENTS,
+                 "s = \"a/*b\"; final int K = 3; /* end */ int M = 4;",
+                 {id("s"), ASSIGN, other("\""), id("a"), id("int"), id("M"), ASSIGN, num("4"), SEMI,
+                  END},
+                 1},
+        ScanCase{"EmptySkip", MODE_SKIP_COMMENTS, "", {END}, 1},
+        ScanCase{"EmptyMark", MODE_MARK_COMMENTS, "", {END}, 1},
+        ScanCase{"EmptyRaw", MODE_RAW, "", {END}, 1},
+        ScanCase{"BlanksSkip", MODE_SKIP_COMMENTS, " \t\n\r\n ", {END}, 3},
+        ScanCase{"BlanksMark", MODE_MARK_COMMENTS, " \t\n\r\n ", {END}, 3},
+        ScanCase{"BlanksRaw", MODE_RAW, " \t\n\r\n ", {sp(" \t\n\r\n "), END}, 3},
+        ScanCase{"FinalLineFeedSkip", MODE_SKIP_COMMENTS, "a;\n", {id("a"), SEMI, END}, 2},
+        ScanCase{"LoneCarriageReturnEndsNoLine",
+                 MODE_RAW,
+                 "a\rb\r\nc",
+                 {id("a"), sp("\r"), id("b"), sp("\r\n"), id("c"), END},
+                 2},
+        ScanCase{"EmptyBlockComment", MODE_SKIP_COMMENTS, "/**/", {END}, 1},
+        ScanCase{"UnclosedBlockComment", MODE_SKIP_COMMENTS, "a /* b\nc\n", {id("a"), END}, 3},
+        ScanCase{"LineCommentAtEnd", MODE_SKIP_COMMENTS, "a // tail", {id("a"), END}, 1},
+        ScanCase{"LineCommentCountsItsLineFeed", MODE_SKIP_COMMENTS, "// c\nb", {id("b"), END}, 2},
+        ScanCase{"StrayCloseSkip",
+                 MODE_SKIP_COMMENTS,
+                 "a */ b",
+                 {id("a"), STAR, SLASH, id("b"), END},
+                 1},
+        ScanCase{"StrayCloseThenComment", MODE_SKIP_COMMENTS, "*//x\ny", {STAR, id("y"), END}, 2},
+        ScanCase{"EmptyBlockMark", MODE_MARK_COMMENTS, "/**/", {OPEN, CLOSE, END}, 1},
+        ScanCase{"TripleSlashMark", MODE_MARK_COMMENTS, "///x", {LINE, SLASH, id("x"), END}, 1},
+        ScanCase{"StarsMark", MODE_MARK_COMMENTS, "***/", {STAR, STAR, CLOSE, END}, 1},
+        ScanCase{
+            "CommentsRaw",
+            MODE_RAW,
+            "//a\n/*b\n*/",
+            {SLASH, SLASH, id("a"), sp("\n"), SLASH, STAR, id("b"), sp("\n"), STAR, SLASH, END},
+            3},
+        ScanCase{"UpperCaseXIsNoPrefix", MODE_SKIP_COMMENTS, "0X1F", {num("0"), id("X1F"), END}, 1},
+        ScanCase{"BareHexPrefix", MODE_SKIP_COMMENTS, "0x", {num("0x"), END}, 1},
+        ScanCase{"HexRunsOverLetters",
+                 MODE_SKIP_COMMENTS,
+                 "0xFFL 0x1.5p3",
+                 {num("0xFFL"), num("0x1.5p3"), END},
+                 1},
+        ScanCase{"DoubleZeroHex", MODE_SKIP_COMMENTS, "00x1", {num("00"), id("x1"), END}, 1},
+        ScanCase{"DecimalTakesDigitsOnly",
+                 MODE_SKIP_COMMENTS,
+                 "123L 1.5 1e10 1_000 -1",
+                 {num("123"), id("L"), num("1"), id(".5"), num("1"), id("e10"), num("1"),
+                  id("_000"), MINUS, num("1"), END},
+                 1},
+        ScanCase{"DotsAreIdentifierChars",
+                 MODE_SKIP_COMMENTS,
+                 "a.b.c ... _x",
+                 {id("a.b.c"), id("..."), id("_x"), END},
+                 1},
+        ScanCase{"DollarIsOther", MODE_SKIP_COMMENTS, "$x", {other("$"), id("x"), END}, 1},
+        ScanCase{"OperatorsEveryMode",
+                 MODE_MARK_COMMENTS,
+                 "+-()=;",
+                 {PLUS, MINUS, LPAREN, RPAREN, ASSIGN, SEMI, END},
+                 1},
+        ScanCase{"Utf8IsTwoOtherTokens",
+                 MODE_RAW,
+                 "a\xC3\xA9z",
+                 {id("a"), other("\xC3"), other("\xA9"), id("z"), END},
+                 1},
+        ScanCase{"FormFeedIsNoBlank", MODE_RAW, "a\fb", {id("a"), other("\f"), id("b"), END}, 1}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+TEST(Scanner, RawTokensGiveBackTheTextWithLineCountsAlongTheWay) {
+    const std::string text =
+        "class A { // c\r\n\t/* x\n */ int y = 0x1F + 007; \"s\xC3\xA9\"\n\n   " +
+        std::string(1200, ' ') + "\n" + std::string(1100, 'q') + "9" + std::string(600, '7') +
+        "\n0x" + std::string(700, 'f');
+    Scanner scanner(text.c_str());
+    scanner.set_mode(MODE_RAW);
+    std::string joined;
+    char buffer[TOKEN_TEXT_SIZE];
+    while (scanner.next_token(buffer) != TK_END) {
+        joined += buffer;
+        int64_t feeds = 0;
+        for (const char* p = scanner.start; p != scanner.cursor; ++p) feeds += *p == '\n';
+        ASSERT_EQ(scanner.lineno, feeds + 1);
+        ASSERT_LE(std::string(buffer).size(), size_t{511});
+    }
+    EXPECT_EQ(joined, text);
+}
+
+TEST(Scanner, KeepsReturningEndWithAnEmptyText) {
+    const std::string text = "a  \n";
+    for (ScanMode mode : {MODE_MARK_COMMENTS, MODE_SKIP_COMMENTS, MODE_RAW}) {
+        Scanner scanner(text.c_str());
+        scanner.set_mode(mode);
+        char buffer[TOKEN_TEXT_SIZE];
+        while (scanner.next_token(buffer) != TK_END) {
+        }
+        for (int i = 0; i < 3; ++i) {
+            std::memset(buffer, 'z', sizeof buffer);
+            EXPECT_EQ(scanner.next_token(buffer), TK_END);
+            EXPECT_STREQ(buffer, "");
+            EXPECT_EQ(scanner.cursor, text.c_str() + text.size());
+            EXPECT_EQ(scanner.lineno, 2);
+        }
+    }
+}
+
+TEST(Scanner, NewScannerMarksComments) {
+    Scanner scanner("/* a */");
+    EXPECT_EQ(scanner.mode, MODE_MARK_COMMENTS);
+    EXPECT_EQ(scanner.lineno, 1);
+    char buffer[TOKEN_TEXT_SIZE];
+    EXPECT_EQ(scanner.next_token(buffer), TK_BLOCK_OPEN);
+}
+
+TEST(Scanner, SkipLineStopsOnTheLineFeedOrTheEnd) {
+    const char* text = "abc def\nxyz";
+    Scanner scanner(text);
+    scanner.set_mode(MODE_RAW);
+    char buffer[TOKEN_TEXT_SIZE];
+    scanner.next_token(buffer);
+    scanner.skip_line();
+    EXPECT_EQ(scanner.cursor, text + 7);
+    scanner.skip_line();  // already on the line feed
+    EXPECT_EQ(scanner.cursor, text + 7);
+    EXPECT_EQ(scanner.lineno, 1);
+    EXPECT_EQ(scanner.next_token(buffer), TK_SPACE);
+    EXPECT_STREQ(buffer, "\n");
+    EXPECT_EQ(scanner.lineno, 2);
+    scanner.skip_line();  // last line, no line feed
+    EXPECT_EQ(scanner.cursor, text + 11);
+    EXPECT_EQ(scanner.lineno, 2);
+    EXPECT_EQ(scanner.next_token(buffer), TK_END);
+}
+
+TEST(Scanner, SetModeGovernsTheVeryNextToken) {
+    Scanner scanner("a   /* c */ b");
+    scanner.set_mode(MODE_RAW);
+    char buffer[TOKEN_TEXT_SIZE];
+    EXPECT_EQ(scanner.next_token(buffer), TK_IDENT);
+    scanner.set_mode(MODE_SKIP_COMMENTS);
+    EXPECT_EQ(scanner.next_token(buffer), TK_IDENT);
+    EXPECT_STREQ(buffer, "b");
+}
+
+TEST(Scanner, TokenOfExactly511CharactersIsWhole) {
+    const std::string name(511, 'n');
+    Scanner scanner(name.c_str());
+    char buffer[TOKEN_TEXT_SIZE];
+    EXPECT_EQ(scanner.next_token(buffer), TK_IDENT);
+    EXPECT_EQ(std::string(buffer), name);
+    EXPECT_EQ(buffer[511], '\0');
+    EXPECT_FALSE(scanner.piece());
+    EXPECT_EQ(scanner.next_token(buffer), TK_END);
+}
+
+struct Piece {
+    int kind;
+    size_t length;
+    bool piece;
+};
+
+// Over-long runs come back in pieces of the run's own kind, whatever the byte that
+// begins a later piece would start on its own.
+TEST(Scanner, OverLongRunsComeBackInPiecesOfTheirOwnKind) {
+    struct Case {
+        std::string text;
+        ScanMode mode;
+        std::vector<Piece> pieces;
+    };
+    const std::vector<Case> cases = {
+        // An identifier whose second piece begins with digits, then "0x".
+        {std::string(511, 'a') + "0x12 ",
+         MODE_SKIP_COMMENTS,
+         {{TK_IDENT, 511, true}, {TK_IDENT, 4, true}}},
+        // A hex number whose second piece begins with a letter.
+        {"0x" + std::string(509, '1') + "abc",
+         MODE_SKIP_COMMENTS,
+         {{TK_NUMBER, 511, true}, {TK_NUMBER, 3, true}}},
+        // Decimal digits whose rest would otherwise read as "0x".
+        {std::string(512, '0') + "x1",
+         MODE_MARK_COMMENTS,
+         {{TK_NUMBER, 511, true}, {TK_NUMBER, 1, true}, {TK_IDENT, 2, false}}},
+        {std::string(1100, 'b'),
+         MODE_RAW,
+         {{TK_IDENT, 511, true}, {TK_IDENT, 511, true}, {TK_IDENT, 78, true}}},
+        {std::string(600, ' '), MODE_RAW, {{TK_SPACE, 511, false}, {TK_SPACE, 89, false}}},
+    };
+    for (const Case& c : cases) {
+        Scanner scanner(c.text.c_str());
+        scanner.set_mode(c.mode);
+        char buffer[TOKEN_TEXT_SIZE];
+        for (const Piece& expected : c.pieces) {
+            EXPECT_EQ(scanner.next_token(buffer), expected.kind) << c.text.substr(0, 20);
+            EXPECT_EQ(std::strlen(buffer), expected.length) << c.text.substr(0, 20);
+            EXPECT_EQ(scanner.piece(), expected.piece) << c.text.substr(0, 20);
+        }
+        EXPECT_EQ(scanner.next_token(buffer), TK_END);
+    }
+}
+
+TEST(Scanner, SkipLineEndsAPendingRun) {
+    const std::string text = std::string(600, 'a') + "\n1";
+    Scanner scanner(text.c_str());
+    scanner.set_mode(MODE_RAW);
+    char buffer[TOKEN_TEXT_SIZE];
+    EXPECT_EQ(scanner.next_token(buffer), TK_IDENT);
+    scanner.skip_line();
+    EXPECT_EQ(scanner.next_token(buffer), TK_SPACE);
+    EXPECT_EQ(scanner.next_token(buffer), TK_NUMBER);
+    EXPECT_FALSE(scanner.piece());
+}
+
+}  // namespace
+}  // namespace tovrin

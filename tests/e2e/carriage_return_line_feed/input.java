@@ -1,0 +1,4 @@
+class C {
+  final int A = 1;
+  g(A);
+}

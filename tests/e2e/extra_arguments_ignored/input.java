@@ -1,0 +1,2 @@
+final int A = 1;
+A

@@ -1,0 +1,2 @@
+int x = K;
+final int K = 5; final int J = 6;

@@ -1,0 +1,1 @@
+final int A = 1;
