@@ -36,16 +36,10 @@ void ConstantInliner::collect_constants() {
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
         std::string_view token = token_text(scanner);
         switch (modifier_keyword(token, scanner.piece())) {
-            case KW_FINAL:
-                final_seen = true;
-                continue;
-            case KW_INT:
-                int_seen = true;
-                continue;
-            case KW_OTHER_MODIFIER:
-                continue;
-            case KW_NONE:
-                break;
+            case KW_FINAL: final_seen = true; continue;
+            case KW_INT: int_seen = true; continue;
+            case KW_OTHER_MODIFIER: continue;
+            case KW_NONE: break;
         }
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
             collect_declaration(scanner, token.data(), token.size());

@@ -120,32 +120,15 @@ TokenKind Scanner::mark_comment() {
 TokenKind Scanner::dispatch() {
     unsigned char c = byte_at(cursor);
     switch (c) {
-        case '(':
-            ++cursor;
-            return TK_LPAREN;
-        case ')':
-            ++cursor;
-            return TK_RPAREN;
-        case '*':
-            ++cursor;
-            return TK_STAR;
-        case '+':
-            ++cursor;
-            return TK_PLUS;
-        case '-':
-            ++cursor;
-            return TK_MINUS;
-        case '/':
-            ++cursor;
-            return TK_SLASH;
-        case ';':
-            ++cursor;
-            return TK_SEMICOLON;
-        case '=':
-            ++cursor;
-            return TK_ASSIGN;
-        default:
-            break;
+        case '(': ++cursor; return TK_LPAREN;
+        case ')': ++cursor; return TK_RPAREN;
+        case '*': ++cursor; return TK_STAR;
+        case '+': ++cursor; return TK_PLUS;
+        case '-': ++cursor; return TK_MINUS;
+        case '/': ++cursor; return TK_SLASH;
+        case ';': ++cursor; return TK_SEMICOLON;
+        case '=': ++cursor; return TK_ASSIGN;
+        default: break;
     }
     if (is_letter(c) || c == '_' || c == '.') {
         return end_run(TK_IDENT, RUN_IDENT, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
