@@ -34,9 +34,9 @@ bool stdout_is_null_device() {
 }
 
 void say(const char* message, const char* path) {
-    std::string line(message);
-    if (path != nullptr) line += path;
-    write_fully(1, line.data(), line.size());
+    // No allocation here: this also reports that memory ran out.
+    write_fully(1, message, std::strlen(message));
+    if (path != nullptr) write_fully(1, path, std::strlen(path));
 }
 
 SourceText::~SourceText() {

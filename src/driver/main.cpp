@@ -47,16 +47,12 @@ int rewrite(const char* input_path, const char* output_path) {
         say("Can not write file:", output_path);
         return EXIT_FAILED;
     }
+    // Nobody can read a trace sent to the null device, so none is made.
+    tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
+                                                              : tovrin::TraceSink::to_fd(1);
+    tovrin::ConstantInliner inliner(source.data(), trace);
     std::string result;
-    try {
-        tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
-                                                                  : tovrin::TraceSink::to_fd(1);
-        tovrin::ConstantInliner inliner(source.data(), trace);
-        inliner.run(result);
-    } catch (const std::bad_alloc&) {
-        say("Not enough memory for file:", input_path);
-        return EXIT_FAILED;
-    }
+    inliner.run(result);
     if (!output.commit(result)) {
         say("Can not write file:", output_path);
         return EXIT_FAILED;
@@ -74,5 +70,11 @@ int main(int argc, char** argv) {
         tovrin::say("Tovrin inputjavafile outputjavafile");
         return EXIT_USAGE;
     }
-    return rewrite(argv[1], argv[2]);
+    try {
+        return rewrite(argv[1], argv[2]);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has removed any temporary file; the input is untouched.
+        tovrin::say("Not enough memory for file:", argv[1]);
+        return EXIT_FAILED;
+    }
 }

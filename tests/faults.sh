@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# End-to-end checks of tovrin under faults and hostile surroundings.
+# Usage: faults.sh TOVRIN CASE     (exit 0 pass, 1 fail, 77 skipped)
+set -u
+tovrin=$1
+case_name=$2
+work=$(mktemp -d)
+mounted=""
+cleanup() {
+    [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+expect_eq() {  # what, actual, expected
+    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+expect_ending() {  # file, text it must end with
+    [ "$(tail -c ${#2} "$1")" == "$2" ] || fail "$1 does not end with '$2'"
+}
+expect_same_file() {  # actual, expected
+    cmp -s "$1" "$2" || fail "$1 differs from $2"
+}
+
+# A small input, its rewrite and the trace of that rewrite.
+make_sample() {
+    printf 'class K {\n    static final int MAX = 0x10;\n    int a = MAX;\n}\n' >"$1"
+}
+printf 'class K {\n    int a = 0x10;\n}\n' >expected.java
+printf 'lineno =%s\n' 1 1 1 1 1 2 3 3 3 3 3 3 3 3 3 4 4 5 5 >expected.trace
+
+# No file other than these may remain in the folder: no temporary file.
+expect_only_files() {
+    expect_eq "files in $PWD" "$(ls -A | sort | tr '\n' ' ')" "$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
+}
+
+case_in_place_same_path() {
+    make_sample In.java
+    chmod 751 In.java
+    "$tovrin" In.java In.java >stdout
+    expect_eq status $? 0
+    expect_same_file In.java expected.java
+    expect_same_file stdout expected.trace
+    expect_eq mode "$(stat -c %a In.java)" 751
+    expect_only_files In.java expected.java expected.trace stdout
+}
+
+case_in_place_symbolic_link() {
+    make_sample In.java
+    chmod 604 In.java
+    ln -s In.java Link.java
+    "$tovrin" In.java Link.java >/dev/null
+    expect_eq status $? 0
+    [ -L Link.java ] || fail "Link.java is no longer a symbolic link"
+    expect_same_file Link.java expected.java
+    expect_eq mode "$(stat -c %a In.java)" 604
+    expect_only_files In.java Link.java expected.java expected.trace
+}
+
+case_in_place_hard_link() {
+    make_sample In.java
+    make_sample original.java
+    ln In.java Hard.java
+    "$tovrin" In.java Hard.java >/dev/null
+    expect_eq status $? 0
+    expect_same_file Hard.java expected.java
+    expect_same_file In.java original.java
+    expect_only_files In.java Hard.java original.java expected.java expected.trace
+}
+
+# The rewrite outgrows a small file system: the write of the replacement fails and
+# the file keeps its old content.
+case_in_place_disk_full() {
+    mkdir fs
+    if ! mount -t tmpfs -o size=64k tmpfs fs 2>/dev/null; then
+        echo "skipped: cannot mount a tmpfs here"
+        exit 77
+    fi
+    mounted=$work/fs
+    { echo "final int A = 123456789;"; for i in $(seq 10000); do printf "A "; done; echo; } >fs/In.java
+    cp fs/In.java original.java
+    (cd fs && "$tovrin" In.java In.java >../stdout)
+    expect_eq status $? 1
+    expect_ending stdout "Can not write file:In.java"
+    expect_same_file fs/In.java original.java
+    (cd fs && expect_only_files In.java)
+}
+
+case_output_device_full() {
+    make_sample In.java
+    "$tovrin" In.java /dev/full >stdout
+    expect_eq status $? 1
+    expect_ending stdout "Can not write file:/dev/full"
+}
+
+# A device output is written to, never replaced.
+case_output_null_device() {
+    make_sample In.java
+    "$tovrin" In.java /dev/null >stdout
+    expect_eq status $? 0
+    expect_same_file stdout expected.trace
+    [ -c /dev/null ] || fail "/dev/null is no longer a device"
+}
+
+case_output_is_a_folder() {
+    make_sample In.java
+    mkdir Out
+    "$tovrin" In.java Out >stdout
+    expect_eq status $? 1
+    expect_eq stdout "$(cat stdout)" "Can not write file:Out"
+}
+
+case_input_is_a_folder() {
+    mkdir In
+    "$tovrin" In Out.java >stdout
+    expect_eq status $? 1
+    expect_eq stdout "$(cat stdout)" "Can not read file:In"
+    [ -e Out.java ] && fail "Out.java was created"
+    echo old >Old.java
+    "$tovrin" In Old.java >stdout
+    expect_eq "Old.java" "$(cat Old.java)" old
+}
+
+# Reading this process's memory from address 0 fails with an I/O error.
+case_input_read_error() {
+    "$tovrin" /proc/self/mem Out.java >stdout
+    expect_eq status $? 1
+    expect_eq stdout "$(cat stdout)" "Can not read file:/proc/self/mem"
+    [ -e Out.java ] && fail "Out.java was created"
+}
+
+# Inputs of unknown size give what the same bytes give from a regular file.
+case_input_of_unknown_size() {
+    make_sample In.java
+    cat In.java | "$tovrin" /dev/stdin Out.java >stdout
+    expect_eq "pipe status" $? 0
+    expect_same_file Out.java expected.java
+    expect_same_file stdout expected.trace
+    rm Out.java
+    "$tovrin" <(cat In.java) Out.java >stdout
+    expect_eq "process substitution status" $? 0
+    expect_same_file Out.java expected.java
+    expect_same_file stdout expected.trace
+    # Larger than any first guess at the size, arriving in many small reads.
+    for i in $(seq 30000); do echo "int v$i = MAX;"; done >body
+    { echo "final int MAX = 7;"; cat body; } >Big.java
+    { echo; sed 's/MAX/7/' body; } >big.expected
+    (cat Big.java | while IFS= read -r line; do printf '%s\n' "$line"; done) |
+        "$tovrin" /dev/stdin BigOut.java >/dev/null
+    expect_eq "slow pipe status" $? 0
+    expect_same_file BigOut.java big.expected
+    # The zero byte ends the text at once, so an endless source of zeros is empty.
+    timeout 10 "$tovrin" /dev/zero Zero.java >stdout
+    expect_eq "/dev/zero status" $? 0
+    expect_eq "/dev/zero output size" "$(stat -c %s Zero.java)" 0
+    expect_eq "/dev/zero trace" "$(cat stdout)" "lineno =1"
+}
+
+# A file past 2 GiB: the declaration on its first line is removed and the use on
+# its last line replaced. Needs some 5 GiB of disk and memory.
+case_input_over_2gib() {
+    if [ "$(df -k --output=avail . | tail -1)" -lt 6000000 ]; then
+        echo "skipped: not enough free disk"
+        exit 77
+    fi
+    { echo "final int A = 7;"; head -c 2200000000 /dev/zero | tr '\0' ' '; echo; echo A; } >In.java
+    "$tovrin" In.java Out.java >/dev/null
+    expect_eq status $? 0
+    expect_eq size "$(stat -c %s Out.java)" $((1 + 2200000000 + 1 + 2))
+    expect_eq tail "$(tail -c 4 Out.java | od -An -tx1)" " 20 0a 37 0a"
+    expect_eq head "$(head -c 2 Out.java | od -An -tx1)" " 0a 20"
+}
+
+case_memory_exhausted() {
+    make_sample In.java
+    # Too large to read within the limit.
+    head -c 400000000 /dev/zero | tr '\0' ' ' >Large.java
+    (ulimit -v 300000 && exec "$tovrin" Large.java Out.java >stdout)
+    expect_eq "status reading" $? 1
+    expect_eq stdout "$(cat stdout)" "Not enough memory for file:Large.java"
+    [ -e Out.java ] && fail "Out.java was created"
+    # Read within the limit, but the rewrite outgrows it.
+    { echo "final int A = 123456789;"; head -c 60000000 /dev/zero | tr '\0' 'A' | sed 's/A/A /g'; } >Grows.java
+    cp Grows.java original.java
+    (ulimit -v 500000 && exec "$tovrin" Grows.java Grows.java >/dev/null 2>stderr)
+    expect_eq "status rewriting" $? 1
+    expect_same_file Grows.java original.java
+    [ -s stderr ] && fail "stderr: $(head -c 200 stderr)"
+    expect_only_files In.java Large.java Grows.java original.java expected.java expected.trace stdout stderr
+}
+
+case_standard_streams_closed() {
+    make_sample In.java
+    "$tovrin" In.java Out.java <&- >&- 2>&-
+    expect_eq status $? 0
+    expect_same_file Out.java expected.java
+}
+
+case_trace_reader_quits_early() {
+    make_sample In.java
+    for i in $(seq 20000); do echo "int v = MAX;"; done >>In.java
+    "$tovrin" In.java Out.java | head -1 >first
+    expect_eq status "${PIPESTATUS[0]}" 0
+    expect_eq "first line" "$(cat first)" "lineno =1"
+    { cat expected.java; for i in $(seq 20000); do echo "int v = 0x10;"; done; } >long.expected
+    expect_same_file Out.java long.expected
+}
+
+case_trace_output_fails() {
+    make_sample In.java
+    "$tovrin" In.java Out.java >/dev/full
+    expect_eq status $? 0
+    expect_same_file Out.java expected.java
+}
+
+"case_$case_name"
+[ "$failures" -eq 0 ]
