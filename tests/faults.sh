@@ -28,6 +28,14 @@ expect_same_file() {  # actual, expected
     cmp -s "$1" "$2" || fail "$1 differs from $2"
 }
 
+# The sanitizers reserve vast address space and slow every byte down.
+skip_when_sanitized() {
+    if [ -n "${TOVRIN_SANITIZED:-}" ]; then
+        echo "skipped under the sanitizers"
+        exit 77
+    fi
+}
+
 # A small input, its rewrite and the trace of that rewrite.
 make_sample() {
     printf 'class K {\n    static final int MAX = 0x10;\n    int a = MAX;\n}\n' >"$1"
@@ -165,6 +173,7 @@ case_input_of_unknown_size() {
 # A file past 2 GiB: the declaration on its first line is removed and the use on
 # its last line replaced. Needs some 5 GiB of disk and memory.
 case_input_over_2gib() {
+    skip_when_sanitized
     if [ "$(df -k --output=avail . | tail -1)" -lt 6000000 ]; then
         echo "skipped: not enough free disk"
         exit 77
@@ -178,6 +187,7 @@ case_input_over_2gib() {
 }
 
 case_memory_exhausted() {
+    skip_when_sanitized
     make_sample In.java
     # Too large to read within the limit.
     head -c 400000000 /dev/zero | tr '\0' ' ' >Large.java
