@@ -6,18 +6,45 @@ namespace tovrin {
 
 namespace {
 
-// Byte classes are plain ASCII tests; the locale plays no part.
-bool is_blank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+// Byte classes are plain ASCII tests, looked up in a table built from them; the
+// locale plays no part.
+enum ByteClass : unsigned char {
+    CLASS_BLANK = 1,  // space, tab, carriage return, line feed
+    CLASS_DIGIT = 2,
+    CLASS_IDENT = 4,        // letter, digit, "_" or "."
+    CLASS_IDENT_START = 8,  // letter, "_" or "."
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+    constexpr ByteClasses() : of() {
+        for (int c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            const bool digit = c >= '0' && c <= '9';
+            const bool start = letter || c == '_' || c == '.';
+            of[c] = static_cast<unsigned char>(
+                (c == ' ' || c == '\t' || c == '\r' || c == '\n' ? CLASS_BLANK : 0) |
+                (digit ? CLASS_DIGIT : 0) | (start || digit ? CLASS_IDENT : 0) |
+                (start ? CLASS_IDENT_START : 0));
+        }
+    }
+};
+constexpr ByteClasses kClasses;
+
+bool has_class(unsigned char c, ByteClass bits) {
+    return (kClasses.of[c] & bits) != 0;
 }
-bool is_letter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool is_blank(unsigned char c) {
+    return has_class(c, CLASS_BLANK);
 }
 bool is_digit(unsigned char c) {
-    return c >= '0' && c <= '9';
+    return has_class(c, CLASS_DIGIT);
 }
 bool is_ident_char(unsigned char c) {
-    return is_letter(c) || is_digit(c) || c == '_' || c == '.';
+    return has_class(c, CLASS_IDENT);
+}
+bool is_ident_start(unsigned char c) {
+    return has_class(c, CLASS_IDENT_START);
 }
 
 unsigned char byte_at(const char* p) {
@@ -130,7 +157,7 @@ TokenKind Scanner::dispatch() {
         case '=': ++cursor; return TK_ASSIGN;
         default: break;
     }
-    if (is_letter(c) || c == '_' || c == '.') {
+    if (is_ident_start(c)) {
         return end_run(TK_IDENT, RUN_IDENT, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
     }
     if (is_digit(c)) {

@@ -1,0 +1,61 @@
+// Throughput of the engine with the trace discarded: real Java text, and a class with
+// many constants and many uses of them.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "inliner/constant_inliner.h"
+
+namespace {
+
+// The real Java text named by TOVRIN_BENCH_JAVA, or the bundled example repeated.
+const std::string& real_java() {
+    static const std::string text = [] {
+        const char* path = std::getenv("TOVRIN_BENCH_JAVA");
+        std::ifstream in(path != nullptr ? path : TOVRIN_EXAMPLE, std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string repeated;
+        while (repeated.size() < (size_t{8} << 20)) repeated += file;
+        return path != nullptr ? file : repeated;
+    }();
+    return text;
+}
+
+// 20,000 constants, each used six times.
+const std::string& many_constants() {
+    static const std::string text = [] {
+        std::string s = "public class Many {\n";
+        for (int i = 0; i < 20000; ++i) {
+            s += "    static final int C" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+        }
+        s += "    static int sum() {\n        int s = 0;\n";
+        for (int i = 0; i < 120000; ++i) {
+            s += "        s += C" + std::to_string((i * 7919) % 20000) + ";\n";
+        }
+        s += "        return s;\n    }\n}\n";
+        return s;
+    }();
+    return text;
+}
+
+void rewrite(benchmark::State& state, const std::string& text) {
+    std::string output;
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str(), tovrin::TraceSink::discard());
+        benchmark::DoNotOptimize(inliner.run(output));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RealJava(benchmark::State& state) { rewrite(state, real_java()); }
+void BM_ManyConstants(benchmark::State& state) { rewrite(state, many_constants()); }
+
+}  // namespace
+
+BENCHMARK(BM_RealJava)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyConstants)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
