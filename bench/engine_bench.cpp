@@ -29,7 +29,8 @@ const std::string& many_constants() {
     static const std::string text = [] {
         std::string s = "public class Many {\n";
         for (int i = 0; i < 20000; ++i) {
-            s += "    static final int C" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+            s += "    static final int C" + std::to_string(i) + " = " + std::to_string(i * 7) +
+                 ";\n";
         }
         s += "    static int sum() {\n        int s = 0;\n";
         for (int i = 0; i < 120000; ++i) {
@@ -50,8 +51,12 @@ void rewrite(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_RealJava(benchmark::State& state) { rewrite(state, real_java()); }
-void BM_ManyConstants(benchmark::State& state) { rewrite(state, many_constants()); }
+void BM_RealJava(benchmark::State& state) {
+    rewrite(state, real_java());
+}
+void BM_ManyConstants(benchmark::State& state) {
+    rewrite(state, many_constants());
+}
 
 }  // namespace
 

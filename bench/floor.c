@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0) return 1;
     for (size_t begin = 0, end = 0; end < trace_size; begin = end) {
-        while (trace[end++] != '\n') {}
+        while (trace[end++] != '\n') {
+        }
         if (write(1, trace + begin, end - begin) < 0) return 1;
     }
     if (write(out, input, input_size) < 0 || close(out) != 0) return 1;

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: corpus_check FOLDER\n");
+        (void)std::fprintf(stderr, "usage: corpus_check FOLDER\n");
         return 2;
     }
     namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-        const std::string text(file.c_str());  // the first zero byte ends the text
+        const std::string text = file.substr(0, file.find('\0'));  // the first zero byte ends it
         std::string output;
         tovrin::ConstantInliner inliner(text.c_str(), tovrin::TraceSink::discard());
         const size_t count = inliner.run(output);

@@ -65,7 +65,7 @@ int rewrite(const char* input_path, const char* output_path) {
 int main(int argc, char** argv) {
     tovrin::guard_standard_descriptors();
     // A trace reader that quits early must not cost the output file.
-    ::signal(SIGPIPE, SIG_IGN);
+    (void)::signal(SIGPIPE, SIG_IGN);
     if (argc < 3) {
         tovrin::say("Tovrin inputjavafile outputjavafile");
         return EXIT_USAGE;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs a build into an empty prefix and packs it as a .deb, then checks what
+# each holds. Usage: package_check.sh BUILD_DIR
+set -u
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail=1
+for file in bin/tovrin share/man/man1/tovrin.1; do
+    [ -f "$work/prefix/$file" ] || { echo "install lacks $file"; fail=1; }
+done
+[ -x "$work/prefix/bin/tovrin" ] || { echo "installed tovrin is not executable"; fail=1; }
+
+if ! command -v dpkg-deb >/dev/null; then
+    echo "skipped the package: no dpkg-deb"
+    exit $fail
+fi
+(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || { echo "cpack failed"; exit 1; }
+deb=$(ls "$work"/package/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for file in ./usr/bin/tovrin ./usr/share/man/man1/tovrin.1 ./usr/share/doc/tovrin/LICENSE; do
+    grep -q " $file\$" <<<"$contents" || { echo "package lacks $file"; fail=1; }
+done
+for field in Maintainer Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "package has no $field"; fail=1; }
+done
+exit $fail
