@@ -56,6 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inliner.defs.empty()) {
         check(output.size() == length && std::memcmp(output.data(), text.data(), length) == 0);
     }
+    // The untraced rewrite, as a string and as spans, and the token-by-token
+    // collector come to the same.
+    std::string quiet;
+    ConstantInliner untraced(text.data(), TraceSink::discard());
+    check(untraced.run(quiet) == count && quiet == output);
+    std::vector<TextSpan> spans;
+    ConstantInliner pieces(text.data(), TraceSink::discard());
+    check(pieces.run(spans) == count);
+    std::string joined;
+    for (const TextSpan& span : spans) joined.append(span.data, span.size);
+    check(joined == output);
+    ConstantInliner stepwise(text.data(), TraceSink::discard());
+    stepwise.collect_constants_stepwise();
+    check(stepwise.defs.size() == inliner.defs.size());
+    for (size_t i = 0; i < stepwise.defs.size(); ++i) {
+        const ConstantDef& a = *stepwise.defs[i];
+        const ConstantDef& b = *inliner.defs[i];
+        check(std::strcmp(a.name, b.name) == 0 && std::strcmp(a.value, b.value) == 0 && a.line == b.line);
+    }
+
     for (const auto& def : inliner.defs) {
         check(std::strlen(def->name) <= MAX_TOKEN_LENGTH &&
               std::strlen(def->value) <= MAX_TOKEN_LENGTH);

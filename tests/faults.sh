@@ -186,6 +186,15 @@ case_input_over_2gib() {
     expect_eq head "$(head -c 2 Out.java | od -An -tx1)" " 0a 20"
 }
 
+# The input is cut short by someone else while the run waits on its trace reader.
+case_input_shrinks_during_run() {
+    for i in $(seq 200000); do echo "int a = 1;"; done >In.java
+    ( "$tovrin" In.java In.java; echo $? >status ) | { sleep 1; truncate -s 0 In.java; cat >stdout; }
+    expect_eq status "$(cat status)" 1
+    expect_ending stdout "Can not read file:In.java"
+    expect_only_files In.java status stdout expected.java expected.trace
+}
+
 case_memory_exhausted() {
     skip_when_sanitized
     make_sample In.java

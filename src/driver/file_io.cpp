@@ -1,8 +1,13 @@
 #include "driver/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,8 +44,56 @@ void say(const char* message, const char* path) {
     if (path != nullptr) write_fully(1, path, std::strlen(path));
 }
 
+namespace {
+
+// What a SIGBUS handler needs once a mapped input shrank under the run: the message
+// and the temporary file to remove, kept where a signal handler may read them.
+const char* shrunk_input_path = nullptr;
+char temporary_to_remove[4096];
+
+void on_input_shrunk(int) {
+    if (temporary_to_remove[0] != '\0') ::unlink(temporary_to_remove);
+    say("Can not read file:", shrunk_input_path);
+    ::_exit(1);
+}
+
+}  // namespace
+
 SourceText::~SourceText() {
-    std::free(data_);
+    if (mapped_ != 0) {
+        ::munmap(data_, mapped_);
+    } else {
+        std::free(data_);
+    }
+}
+
+SourceText::Status SourceText::read_from(int fd, const struct stat& input, const char* path) {
+    if (S_ISREG(input.st_mode) && input.st_size > 0) {
+        Status status = map(fd, static_cast<size_t>(input.st_size), path);
+        if (status != READ_FAILED) return status;
+    }
+    return read_stream(fd);
+}
+
+// Maps the file over a zero-filled area one byte longer, so that a zero byte always
+// follows it, even when the file fills its last page.
+SourceText::Status SourceText::map(int fd, size_t size, const char* path) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t length = (size / page + 1) * page;
+    void* area = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return errno == ENOMEM ? READ_NO_MEMORY : READ_FAILED;
+    if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) ==
+        MAP_FAILED) {
+        ::munmap(area, length);
+        return READ_FAILED;  // read it instead
+    }
+    data_ = static_cast<char*>(area);
+    mapped_ = length;
+    shrunk_input_path = path;
+    struct sigaction action = {};
+    action.sa_handler = on_input_shrunk;
+    ::sigaction(SIGBUS, &action, nullptr);
+    return READ_OK;
 }
 
 bool SourceText::reserve(size_t capacity) {
@@ -51,7 +104,7 @@ bool SourceText::reserve(size_t capacity) {
     return true;
 }
 
-SourceText::Status SourceText::read_from(int fd) {
+SourceText::Status SourceText::read_stream(int fd) {
     // A measured size fills the block exactly; a pipe or device starts small and
     // doubles. A file that grows while it is read grows the block the same way.
     const int64_t measured = file_size(fd);
@@ -102,7 +155,42 @@ OutputFile::~OutputFile() {
 void OutputFile::discard_temporary() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    temporary_to_remove[0] = '\0';
 }
+
+namespace {
+
+// Writes every span, up to IOV_MAX of them a call, resuming after short writes,
+// interrupted calls and a full non-blocking descriptor.
+bool write_spans(int fd, const std::vector<TextSpan>& spans) {
+    std::vector<iovec> pending;
+    pending.reserve(spans.size());
+    for (const TextSpan& span : spans) pending.push_back({const_cast<char*>(span.data), span.size});
+    size_t first = 0;
+    while (first < pending.size()) {
+        const int count = static_cast<int>(std::min<size_t>(pending.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, &pending[first], count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        if (n <= 0) return false;
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            iovec& v = pending[first];
+            const size_t step = std::min(done, v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + step;
+            v.iov_len -= step;
+            done -= step;
+            if (v.iov_len == 0) ++first;
+        }
+        while (first < pending.size() && pending[first].iov_len == 0) ++first;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool OutputFile::open(const char* path, const struct stat& input) {
     struct stat output;
@@ -126,6 +214,9 @@ bool OutputFile::open_replacement(const std::string& target, const struct stat& 
     if (fd_ < 0) return false;
     temporary_ = pattern;
     target_ = target;
+    if (pattern.size() < sizeof temporary_to_remove) {
+        std::memcpy(temporary_to_remove, pattern.c_str(), pattern.size() + 1);
+    }
     // Ownership may be beyond this user's power to keep; the permission bits are not.
     if (::fchown(fd_, input.st_uid, input.st_gid) != 0) {
         // Keeping the caller as owner is the best left; nothing to undo.
@@ -133,14 +224,15 @@ bool OutputFile::open_replacement(const std::string& target, const struct stat& 
     return ::fchmod(fd_, input.st_mode & 07777) == 0 && ::fcntl(fd_, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-bool OutputFile::commit(const std::string& text) {
-    bool written = write_fully(fd_, text.data(), text.size());
+bool OutputFile::commit(const std::vector<TextSpan>& text) {
+    bool written = write_spans(fd_, text);
     if (written && !temporary_.empty()) written = ::fsync(fd_) == 0;
     written = ::close(fd_) == 0 && written;
     fd_ = -1;
     if (!written || temporary_.empty()) return written;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
     temporary_.clear();
+    temporary_to_remove[0] = '\0';
     return true;
 }
 

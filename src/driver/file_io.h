@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
 
 namespace tovrin {
 
@@ -25,10 +28,11 @@ bool stdout_is_null_device();
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);
 
-// A zero-terminated text read whole from a descriptor. Holds its bytes in a block
+// A zero-terminated text read whole from a descriptor. A regular file is mapped
+// into memory, with a zero byte after its end; anything else is read into a block
 // obtained with malloc, so that growing it need not copy or zero-fill.
 class SourceText {
-  public:
+public:
     enum Status { READ_OK, READ_FAILED, READ_NO_MEMORY };
 
     SourceText() = default;
@@ -37,17 +41,21 @@ class SourceText {
     ~SourceText();
 
     // Reads until the end of the input or its first zero byte, which ends the text.
-    Status read_from(int fd);
+    // `path` names the input in the message given should a mapped file shrink under
+    // the run, which ends it with status 1.
+    Status read_from(int fd, const struct stat& input, const char* path);
 
     const char* data() const { return data_; }
-    size_t size() const { return size_; }
 
-  private:
+private:
+    Status map(int fd, size_t size, const char* path);
+    Status read_stream(int fd);
     bool reserve(size_t capacity);
 
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t mapped_ = 0;  // length of the mapping, when mapped
 };
 
 // Where the result goes. For an ordinary output the file is created or emptied when
@@ -55,7 +63,7 @@ class SourceText {
 // temporary file beside it that replaces the output path only once it is written
 // whole; until then, and on any failure, the file keeps its old content.
 class OutputFile {
-  public:
+public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -64,9 +72,10 @@ class OutputFile {
     // `input` describes the open input file, to recognise the same file by device
     // and inode under whatever name, link or symbolic link.
     bool open(const char* path, const struct stat& input);
-    bool commit(const std::string& text);
+    // Writes the text the spans make up, and for an in-place run puts it in place.
+    bool commit(const std::vector<TextSpan>& text);
 
-  private:
+private:
     bool open_replacement(const std::string& target, const struct stat& input);
     void discard_temporary();
 

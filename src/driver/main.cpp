@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <new>
-#include <string>
+#include <vector>
 
 #include "driver/file_io.h"
 #include "inliner/constant_inliner.h"
@@ -30,7 +30,7 @@ int rewrite(const char* input_path, const char* output_path) {
     tovrin::SourceText source;
     tovrin::SourceText::Status status = tovrin::SourceText::READ_FAILED;
     if (::fstat(input, &input_stat) == 0 && !S_ISDIR(input_stat.st_mode)) {
-        status = source.read_from(input);
+        status = source.read_from(input, input_stat, input_path);
     }
     ::close(input);
     if (status == tovrin::SourceText::READ_NO_MEMORY) {
@@ -51,7 +51,7 @@ int rewrite(const char* input_path, const char* output_path) {
     tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
                                                               : tovrin::TraceSink::to_fd(1);
     tovrin::ConstantInliner inliner(source.data(), trace);
-    std::string result;
+    std::vector<tovrin::TextSpan> result;
     inliner.run(result);
     if (!output.commit(result)) {
         say("Can not write file:", output_path);

@@ -1,8 +1,15 @@
 // Pass 1: finds "final int NAME = NUMBER;" shaped declarations in the token stream.
+//
+// The walk skips ahead between the places that can matter: while neither "final" nor
+// "int" has been seen, every token leaves the collector's state as it is, so only a
+// comment opener or one of those two keywords needs a look. From a keyword on, tokens
+// are read one by one until the state is clear again.
 #include <cstring>
 #include <string_view>
 
 #include "inliner/constant_inliner.h"
+#include "scanner/byte_class.h"
+#include "scanner/text_search.h"
 
 namespace tovrin {
 
@@ -26,11 +33,93 @@ std::string_view token_text(const Scanner& scanner) {
                             static_cast<size_t>(scanner.cursor - scanner.token_start()));
 }
 
+// Whether the whole token "final" or "int" begins at `p`. A token begins at an
+// identifier character that opens its run, or at the first non-digit of a run
+// opened by decimal digits ("1final" is a number and then "final").
+bool flag_keyword_at(const char* text, const char* p) {
+    const char* word = p[0] == 'f' ? "final" : "int";
+    size_t length = 0;
+    // Byte by byte, so that the text's terminating zero stops the comparison.
+    for (; word[length] != '\0'; ++length) {
+        if (p[length] != word[length]) return false;
+    }
+    if (is_ident_char(p[length])) return false;
+    const char* run = p;
+    while (run != text && is_digit(run[-1])) --run;
+    return run == text || !is_ident_char(run[-1]);
+}
+
+// Past the comment that opens at `slash`, or just past the slash when none does.
+// The search for "*/" begins at the star of "/*", so "/*/" is a whole comment.
+const char* skip_comment(const char* slash, const char* end) {
+    if (slash[1] == '/') {
+        const void* feed = std::memchr(slash, '\n', static_cast<size_t>(end - slash));
+        return feed != nullptr ? static_cast<const char*>(feed) : end;
+    }
+    if (slash[1] != '*') return slash + 1;
+    for (const char* star = slash + 1; star != nullptr;) {
+        if (star[1] == '/') return star + 2;
+        star = static_cast<const char*>(
+            std::memchr(star + 1, '*', static_cast<size_t>(end - star - 1)));
+    }
+    return end;
+}
+
+// Line of a place in the text, counted on from the last place asked about.
+class LineCounter {
+public:
+    explicit LineCounter(const char* text) : at_(text) {}
+    int64_t line_at(const char* p) {
+        line_ += count_line_feeds(at_, p);
+        at_ = p;
+        return line_;
+    }
+
+private:
+    const char* at_;
+    int64_t line_ = 1;
+};
+
 }  // namespace
 
 void ConstantInliner::collect_constants() {
+    const char* const end = text + std::strlen(text);
+    LineCounter lines(text);
+    for (const char* p = text; p < end;) {
+        const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end - p));
+        const bool ident_before = p != text && is_ident_char(p[-1]);
+        const bool digit_before = p != text && is_digit(p[-1]);
+        const uint64_t ident_prev = (m.ident << 1) | (ident_before ? 1 : 0);
+        const uint64_t digit_prev = (m.digit << 1) | (digit_before ? 1 : 0);
+        uint64_t stops = m.slash | (m.f_or_i & (~ident_prev | digit_prev));
+        const char* next = p + 64;
+        while (stops != 0) {
+            const char* s = p + __builtin_ctzll(stops);
+            stops &= stops - 1;
+            if (*s == '/') {
+                const char* after = skip_comment(s, end);
+                if (after == s + 1) continue;
+                next = after;
+                break;
+            }
+            if (!flag_keyword_at(text, s)) continue;
+            Scanner scanner(s);
+            scanner.set_mode(MODE_SKIP_COMMENTS);
+            collect_tokens(scanner, lines.line_at(s) - 1, true);
+            next = scanner.cursor;
+            break;
+        }
+        p = next;
+    }
+}
+
+void ConstantInliner::collect_constants_stepwise() {
     Scanner scanner(text);
     scanner.set_mode(MODE_SKIP_COMMENTS);
+    collect_tokens(scanner, 0, false);
+}
+
+void ConstantInliner::collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear) {
     bool final_seen = false;
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
@@ -42,28 +131,28 @@ void ConstantInliner::collect_constants() {
             case KW_NONE: break;
         }
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
-            collect_declaration(scanner, token.data(), token.size());
+            collect_declaration(scanner, token, lines_before);
         }
         final_seen = false;
         int_seen = false;
+        if (until_clear) return;
     }
 }
 
 // Reads on from a candidate name: "=", one whole number token, ";". Appends a record
 // when all three follow; otherwise the tokens read are used up and nothing remains.
-bool ConstantInliner::collect_declaration(Scanner& scanner, const char* name_start,
-                                          size_t name_length) {
-    if (scanner.scan() != TK_ASSIGN) return false;
-    if (scanner.scan() != TK_NUMBER || scanner.piece()) return false;
+void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view name,
+                                          int64_t lines_before) {
+    if (scanner.scan() != TK_ASSIGN) return;
+    if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
-    if (scanner.scan() != TK_SEMICOLON) return false;
+    if (scanner.scan() != TK_SEMICOLON) return;
 
     auto def = std::make_unique<ConstantDef>();
-    std::memcpy(def->name, name_start, name_length);
+    std::memcpy(def->name, name.data(), name.size());
     std::memcpy(def->value, value.data(), value.size());
-    def->line = scanner.lineno;
+    def->line = lines_before + scanner.lineno;
     defs.push_back(std::move(def));
-    return true;
 }
 
 }  // namespace tovrin

@@ -21,12 +21,21 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
     return os << r.name << "=" << r.value << "@" << r.line;
 }
 
-std::vector<Record> collect(const std::string& text) {
-    ConstantInliner inliner(text.c_str(), TraceSink::discard());
-    inliner.collect_constants();
+std::vector<Record> records_of(const ConstantInliner& inliner) {
     std::vector<Record> records;
     for (const auto& def : inliner.defs) records.push_back({def->name, def->value, def->line});
     return records;
+}
+
+// Collects the records of `text`, checking on the way that the token-by-token walk
+// finds the same.
+std::vector<Record> collect(const std::string& text) {
+    ConstantInliner inliner(text.c_str(), TraceSink::discard());
+    inliner.collect_constants();
+    ConstantInliner stepwise(text.c_str(), TraceSink::discard());
+    stepwise.collect_constants_stepwise();
+    EXPECT_EQ(records_of(inliner), records_of(stepwise)) << "the two walks disagree";
+    return records_of(inliner);
 }
 
 // Places `line` on line `n` of a text.
@@ -81,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         CollectCase{on_line(20, "for (final int i = 0; i < n; i++)"), {{"i", "0", 20}}},
         CollectCase{on_line(11, "String s = \"final int Q = 1;\";"), {{"Q", "1", 11}}},
         CollectCase{"void f(final int x)", {}}, CollectCase{"final int A = 5", {}},
-        CollectCase{"", {}}, CollectCase{"class A { int x = 1; }", {}}));
+        CollectCase{"", {}},
+        CollectCase{"1final int A = 1; 0x1final int B = 2; xfinal int C = 3;", {{"A", "1", 1}}},
+        CollectCase{"a/b final int A = 1; /*/ final int B = 2; */ int final C = 3;",
+                    {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 1}}},
+        CollectCase{std::string(70, 'z') + " final\n" + std::string(80, ' ') + "int D = 4;",
+                    {{"D", "4", 2}}},
+        CollectCase{"class A { int x = 1; }", {}}));
 
 TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
     const std::string long_name(600, 'N');

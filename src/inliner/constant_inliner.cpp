@@ -1,72 +1,140 @@
-// Pass 2: the rewrite of the text, token by token.
+// Pass 2: the rewrite of the text.
 #include "inliner/constant_inliner.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+
+#include "inliner/name_index.h"
+#include "scanner/byte_class.h"
+#include "scanner/text_search.h"
 
 namespace tovrin {
 
 namespace {
 
-// Maps each name to the first record that declares it, so that a lookup costs the
-// same however large the table grows. A filter on the length and three bytes of a
-// name turns most identifiers away before any hashing.
-class NameIndex {
-  public:
-    explicit NameIndex(const std::vector<std::unique_ptr<ConstantDef>>& defs) {
-        first_.reserve(defs.size());
-        for (const auto& def : defs) {
-            const std::string_view name(def->name);
-            first_.emplace(name, def.get());
-            const uint32_t bit = filter_bit(name);
-            filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-        }
-    }
-
-    bool empty() const { return first_.empty(); }
-
-    const ConstantDef* find(std::string_view name) const {
-        const uint32_t bit = filter_bit(name);
-        if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;
-        auto it = first_.find(name);
-        return it == first_.end() ? nullptr : it->second;
-    }
-
-  private:
-    static constexpr uint32_t FILTER_BITS = 1 << 16;
-
-    // Names are never empty: they are identifier tokens.
-    static uint32_t filter_bit(std::string_view name) {
-        const uint32_t first = static_cast<unsigned char>(name.front());
-        const uint32_t last = static_cast<unsigned char>(name.back());
-        const uint32_t middle = static_cast<unsigned char>(name[name.size() / 2]);
-        const uint32_t mixed = (static_cast<uint32_t>(name.size()) * 0x9E3779B1u) ^
-                               (first * 0x85EBCA77u) ^ (last * 0xC2B2AE3Du) ^
-                               (middle * 0x27D4EB2Fu);
-        return (mixed >> 7) % FILTER_BITS;
-    }
-
-    std::unordered_map<std::string_view, const ConstantDef*> first_;
-    uint64_t filter_[FILTER_BITS / 64] = {};
-};
-
 // The drop line once no record is left to drop: no line has it.
 constexpr int64_t NO_DROP = INT64_MIN;
+
+class StringOutput {
+public:
+    explicit StringOutput(std::string& text) : text_(text) { text_.clear(); }
+    void reserve(size_t size) { text_.reserve(size); }
+    void append(const char* data, size_t size) { text_.append(data, size); }
+    size_t size() const { return text_.size(); }
+
+private:
+    std::string& text_;
+};
+
+// Joins pieces that follow each other in memory, so unchanged text stays one span.
+class SpanOutput {
+public:
+    explicit SpanOutput(std::vector<TextSpan>& spans) : spans_(spans) { spans_.clear(); }
+    void reserve(size_t) {}
+    void append(const char* data, size_t size) {
+        if (size == 0) return;
+        if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
+            spans_.back().size += size;
+        } else {
+            spans_.push_back({data, size});
+        }
+        size_ += size;
+    }
+    size_t size() const { return size_; }
+
+private:
+    std::vector<TextSpan>& spans_;
+    size_t size_ = 0;
+};
+
+// The identifier token that could be a name in the identifier run that begins at
+// `run`: the run itself when a letter, "_" or "." opens it; what follows the digits
+// when decimal digits open it; none in a "0x" number. Sets `end` past the token.
+const char* name_token_in_run(const char* run, const char*& end) {
+    if (is_digit(*run)) {
+        if (run[0] == '0' && run[1] == 'x') return nullptr;
+        while (is_digit(*run)) ++run;
+        if (!is_ident_char(*run)) return nullptr;
+    }
+    end = run;
+    while (is_ident_char(*end)) ++end;
+    return run;
+}
+
+// Appends [from, to) with every whole-token name replaced by its value. Identifier
+// runs never cross `to`, which stands on a blank or at the end of the text. Runs are
+// found 64 bytes at a time, and only those whose first two bytes begin some name are
+// followed to their end.
+template <class Output>
+void append_replacing(const char* text, const char* from, const char* to, const NameIndex& index,
+                      Output& output) {
+    const char* copied = from;
+    if (!index.empty()) {
+        for (const char* p = from; p < to;) {
+            const NameMasks m = classify_for_names(p, static_cast<size_t>(to - p));
+            const bool ident_before = p != text && is_ident_char(p[-1]);
+            uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
+            const char* next = p + 64;
+            while (starts != 0) {
+                const char* run = p + __builtin_ctzll(starts);
+                starts &= starts - 1;
+                if (!is_digit(*run) && !index.may_begin(run)) continue;
+                const char* end = run;
+                const char* name = name_token_in_run(run, end);
+                if (name == nullptr || (name != run && !index.may_begin(name))) continue;
+                const size_t length = static_cast<size_t>(end - name);
+                const ConstantDef* def = length <= MAX_TOKEN_LENGTH
+                                             ? index.find(std::string_view(name, length))
+                                             : nullptr;
+                if (def != nullptr) {
+                    output.append(copied, static_cast<size_t>(name - copied));
+                    output.append(def->value, std::strlen(def->value));
+                    copied = end;
+                }
+                if (end > p + 64) {
+                    next = end;  // the run went on into later blocks
+                    break;
+                }
+            }
+            p = next;
+        }
+    }
+    output.append(copied, static_cast<size_t>(to - copied));
+}
 
 }  // namespace
 
 size_t ConstantInliner::run(std::string& output) {
+    StringOutput out(output);
+    out.reserve(std::strlen(text));
+    return rewrite(out);
+}
+
+size_t ConstantInliner::run(std::vector<TextSpan>& output) {
+    SpanOutput out(output);
+    return rewrite(out);
+}
+
+template <class Output>
+size_t ConstantInliner::rewrite(Output& output) {
     collect_constants();
     const NameIndex index(defs);
+    if (trace_.discards()) {
+        rewrite_untraced(output, index);
+    } else {
+        rewrite_traced(output, index);
+    }
+    return output.size() + 1;
+}
 
+// Token by token, one trace line each.
+template <class Output>
+void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
     Scanner scanner(text);
     scanner.set_mode(MODE_RAW);
     size_t next_drop = 0;
     int64_t drop_line = defs.empty() ? NO_DROP : defs[0]->line;
-    output.clear();
-    output.reserve(std::strlen(text));
 
     // Unchanged text is copied in spans: `copied` is where the span not yet copied
     // begins, and it is flushed only before a drop, a replacement or the end.
@@ -95,11 +163,49 @@ size_t ConstantInliner::run(std::string& output) {
             index.find(std::string_view(start, static_cast<size_t>(scanner.cursor - start)));
         if (def == nullptr) continue;
         flush(start);
-        output.append(def->value);
+        output.append(def->value, std::strlen(def->value));
         copied = scanner.cursor;
     }
     flush(scanner.cursor);
-    return output.size() + 1;
+}
+
+// The same result without a trace, so without reading every token: each drop is
+// found from the line count alone, and names are looked for in the text between.
+template <class Output>
+void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index) {
+    const char* const end = text + std::strlen(text);
+    const char* pos = text;  // where the token-by-token scanner would stand
+    int64_t pos_line = 1;
+    for (const auto& def : defs) {
+        const int64_t line = def->line;
+        if (line < pos_line) break;  // no later token ends on that line: no more drops
+        const char* drop;            // the token that first ends on `line`
+        const char* after;
+        if (line == pos_line) {
+            Scanner scanner(pos);
+            scanner.set_mode(MODE_RAW);
+            scanner.scan();
+            if (scanner.lineno != 1) break;
+            drop = pos;
+            after = scanner.cursor;
+        } else {
+            // The line feed that reaches `line` lies in a blank run, handed out in
+            // pieces of MAX_TOKEN_LENGTH from where the run begins.
+            const char* feed = find_line_feed(pos, end, line - pos_line);
+            if (feed == nullptr) break;
+            const char* run = feed;
+            while (run != pos && is_blank(run[-1])) --run;
+            drop = run + (feed - run) / MAX_TOKEN_LENGTH * MAX_TOKEN_LENGTH;
+            after = drop;
+            for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(*after); ++n) ++after;
+            if (count_line_feeds(feed + 1, after) != 0) break;
+        }
+        append_replacing(text, pos, drop, index, output);
+        const void* feed = std::memchr(after, '\n', static_cast<size_t>(end - after));
+        pos = feed != nullptr ? static_cast<const char*>(feed) : end;
+        pos_line = line;
+    }
+    append_replacing(text, pos, end, index, output);
 }
 
 }  // namespace tovrin

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "inliner/trace_sink.h"
@@ -21,8 +22,16 @@ struct ConstantDef {
     char value[TOKEN_TEXT_SIZE];  // the number token exactly as written
 };
 
+class NameIndex;
+
+// A piece of the rewritten text: a stretch of the source text or a constant's value.
+struct TextSpan {
+    const char* data;
+    size_t size;
+};
+
 class ConstantInliner {
-  public:
+public:
     // The zero-terminated source text; not owned, must outlive the inliner.
     const char* text;
     // The constant table, in the order the declarations end in the text.
@@ -38,11 +47,27 @@ class ConstantInliner {
     // One trace line goes to the sink for every token the rewrite scans.
     size_t run(std::string& output);
 
+    // The same, with the rewritten text given as the spans that laid end to end make
+    // it, so that it can be written without being copied first. The spans point into
+    // the text and into `defs`: they are good while both live.
+    size_t run(std::vector<TextSpan>& output);
+
     // Appends one record to `defs` for every declaration in the text.
     void collect_constants();
 
-  private:
-    bool collect_declaration(Scanner& scanner, const char* name_start, size_t name_length);
+    // The same records, found by reading every token of the text one by one: the
+    // plain walk that collect_constants must always agree with.
+    void collect_constants_stepwise();
+
+private:
+    template <class Output>
+    size_t rewrite(Output& output);
+    template <class Output>
+    void rewrite_traced(Output& output, const NameIndex& index);
+    template <class Output>
+    void rewrite_untraced(Output& output, const NameIndex& index);
+    void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear);
+    void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_before);
 
     TraceSink trace_;
 };

@@ -17,10 +17,24 @@ struct Result {
     std::string trace;
 };
 
+// Rewrites `text` with a trace, and checks on the way that the untraced rewrite, as
+// one string and as spans, comes to the same text.
 Result rewrite(const std::string& text) {
     Result r;
     ConstantInliner inliner(text.c_str(), TraceSink::to_string(&r.trace));
     r.count = inliner.run(r.output);
+
+    std::string quiet;
+    ConstantInliner untraced(text.c_str(), TraceSink::discard());
+    EXPECT_EQ(untraced.run(quiet), r.count);
+    EXPECT_EQ(quiet, r.output) << "untraced rewrite differs";
+
+    std::vector<TextSpan> spans;
+    ConstantInliner pieces(text.c_str(), TraceSink::discard());
+    EXPECT_EQ(pieces.run(spans), r.count);
+    std::string joined;
+    for (const TextSpan& span : spans) joined.append(span.data, span.size);
+    EXPECT_EQ(joined, r.output) << "rewrite as spans differs";
     return r;
 }
 
@@ -131,6 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"CommentsAndStringsAreReplacedPartsAreNot",
                     "final int N = 9;\n/* N */ s = \"N\"; K.N N_x xN N.y N(N)\n",
                     "\n/* 9 */ s = \"9\"; K.N N_x xN N.y 9(9)\n", ""},
+        RewriteCase{"NamesAfterDigitsButNotInHexNumbers",
+                    "final int x1 = 5;\n12x1 0x1 00x1 0x1x1 x1\n", "\n125 0x1 005 0x1x1 5\n", ""},
+        RewriteCase{
+            "DropAfterALongBlankRun",
+            "a;" + std::string(700, ' ') + "\n" + std::string(600, '\t') + "final int A = 1;\nA\n",
+            "a;" + std::string(511, ' ') + "\n1\n", ""},
+        RewriteCase{"DropWhereTheLineFeedOpensALaterPiece",
+                    "a;" + std::string(1022, ' ') + "\n  final int A = 1;\nA\n",
+                    "a;" + std::string(1022, ' ') + "\n1\n", ""},
+        RewriteCase{"NamesAcrossBlockBoundaries",
+                    "final int LONG_CONSTANT_NAME = 7;\n" + std::string(60, 'x') +
+                        " LONG_CONSTANT_NAME " + std::string(100, 'y') + " LONG_CONSTANT_NAME;",
+                    "\n" + std::string(60, 'x') + " 7 " + std::string(100, 'y') + " 7;", ""},
+        RewriteCase{"NoDropForALineAlreadyLeft",
+                    "final int A = 1; final int B = 2;\nfinal int C = 3;\nA B C\n",
+                    "\nfinal int 3 = 3;\n1 2 3\n", ""},
         RewriteCase{"HexValueStaysAsWritten", "final int H = 0x1F;\nh = H;", "\nh = 0x1F;", ""},
         RewriteCase{"ZeroByteEndsTheText",
                     "final int A = 1;\nA" + std::string(1, '\0') + "A;\nfinal int B = 2;\nB\n",

@@ -18,7 +18,7 @@ bool write_fully(int fd, const char* data, size_t size);
 // the caller goes on undisturbed. A string sink collects the lines for tests; a
 // discarding sink formats nothing at all.
 class TraceSink {
-  public:
+public:
     TraceSink() : fd_(1) {}  // standard output
     static TraceSink to_fd(int fd);
     static TraceSink to_string(std::string* lines);
@@ -30,7 +30,7 @@ class TraceSink {
         if (!discards()) emit(lineno);
     }
 
-  private:
+private:
     TraceSink(int fd, std::string* lines) : fd_(fd), lines_(lines) {}
     void emit(int64_t lineno);
 

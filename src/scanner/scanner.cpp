@@ -2,63 +2,20 @@
 
 #include <cstring>
 
+#include "scanner/byte_class.h"
+
 namespace tovrin {
 
 namespace {
 
-// Byte classes are plain ASCII tests, looked up in a table built from them; the
-// locale plays no part.
-enum ByteClass : unsigned char {
-    CLASS_BLANK = 1,  // space, tab, carriage return, line feed
-    CLASS_DIGIT = 2,
-    CLASS_IDENT = 4,        // letter, digit, "_" or "."
-    CLASS_IDENT_START = 8,  // letter, "_" or "."
-};
-
-struct ByteClasses {
-    unsigned char of[256];
-    constexpr ByteClasses() : of() {
-        for (int c = 0; c < 256; ++c) {
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            const bool digit = c >= '0' && c <= '9';
-            const bool start = letter || c == '_' || c == '.';
-            of[c] = static_cast<unsigned char>(
-                (c == ' ' || c == '\t' || c == '\r' || c == '\n' ? CLASS_BLANK : 0) |
-                (digit ? CLASS_DIGIT : 0) | (start || digit ? CLASS_IDENT : 0) |
-                (start ? CLASS_IDENT_START : 0));
-        }
-    }
-};
-constexpr ByteClasses kClasses;
-
-bool has_class(unsigned char c, ByteClass bits) {
-    return (kClasses.of[c] & bits) != 0;
-}
-bool is_blank(unsigned char c) {
-    return has_class(c, CLASS_BLANK);
-}
-bool is_digit(unsigned char c) {
-    return has_class(c, CLASS_DIGIT);
-}
-bool is_ident_char(unsigned char c) {
-    return has_class(c, CLASS_IDENT);
-}
-bool is_ident_start(unsigned char c) {
-    return has_class(c, CLASS_IDENT_START);
-}
-
-unsigned char byte_at(const char* p) {
-    return static_cast<unsigned char>(*p);
-}
-
 // Moves `p` over at most `limit` bytes of class `Member`; true when the run goes on
 // beyond them. The terminating zero belongs to no class, so `p` never passes it.
-template <bool (*Member)(unsigned char)>
+template <bool (*Member)(char)>
 bool advance_run(const char*& p, int limit) {
     for (int n = 0; n < limit; ++n, ++p) {
-        if (!Member(byte_at(p))) return false;
+        if (!Member(*p)) return false;
     }
-    return Member(byte_at(p));
+    return Member(*p);
 }
 
 }  // namespace
@@ -89,7 +46,7 @@ TokenKind Scanner::scan() {
 // and TK_OTHER when the cursor stands on the first byte of an ordinary token.
 TokenKind Scanner::skip_blanks_and_comments() {
     for (;;) {
-        unsigned char c = byte_at(cursor);
+        char c = *cursor;
         if (is_blank(c)) {
             if (c == '\n') ++lineno;
             ++cursor;
@@ -145,7 +102,7 @@ TokenKind Scanner::mark_comment() {
 }
 
 TokenKind Scanner::dispatch() {
-    unsigned char c = byte_at(cursor);
+    char c = *cursor;
     switch (c) {
         case '(': ++cursor; return TK_LPAREN;
         case ')': ++cursor; return TK_RPAREN;
@@ -195,7 +152,7 @@ TokenKind Scanner::continue_run() {
 
 // A blank run is cut after MAX_TOKEN_LENGTH bytes; the rest is a blank run of its own.
 TokenKind Scanner::take_space() {
-    for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(byte_at(cursor)); ++n, ++cursor) {
+    for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(*cursor); ++n, ++cursor) {
         if (*cursor == '\n') ++lineno;
     }
     return TK_SPACE;

@@ -44,7 +44,7 @@ constexpr int MAX_TOKEN_LENGTH = TOKEN_TEXT_SIZE - 1;
 // and so not a whole token. An over-long blank run is split too, its later pieces
 // simply being blank runs of their own.
 class Scanner {
-  public:
+public:
     // Line of the cursor: one plus the line feeds passed so far.
     int64_t lineno;
     const char* start;
@@ -70,7 +70,7 @@ class Scanner {
     const char* token_start() const { return token_; }
     bool piece() const { return piece_; }
 
-  private:
+private:
     // An over-long run whose next piece is still due.
     enum Run { RUN_NONE, RUN_IDENT, RUN_DECIMAL, RUN_HEX };
 

@@ -1,0 +1,82 @@
+// Lookup of the constant table by name, for the rewrite pass.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
+#include "scanner/byte_class.h"
+
+namespace tovrin {
+
+// Maps each name to the first record that declares it, so that a lookup costs the
+// same however large the table grows. A filter on the length and three bytes of a
+// name turns most identifiers away before any hashing.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<std::unique_ptr<ConstantDef>>& defs) {
+        // The keys are copies packed side by side: the records lie far apart.
+        size_t total = 0;
+        for (const auto& def : defs) total += std::strlen(def->name);
+        names_.reserve(total);
+        first_.reserve(defs.size());
+        for (const auto& def : defs) {
+            const size_t offset = names_.size();
+            names_ += def->name;
+            const std::string_view name(names_.data() + offset, names_.size() - offset);
+            first_.emplace(name, def.get());
+            const uint32_t bit = filter_bit(name);
+            filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+            const unsigned pair = pair_index(def->name[0], def->name[1]);
+            pairs_[pair / 64] |= uint64_t{1} << (pair % 64);
+        }
+    }
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+
+    bool empty() const { return first_.empty(); }
+
+    // Whether some name begins like the identifier token at `token`: its first byte
+    // and the one after it, or the token's end when that byte ends it.
+    bool may_begin(const char* token) const {
+        const unsigned pair = pair_index(token[0], is_ident_char(token[1]) ? token[1] : '\0');
+        return (pairs_[pair / 64] & (uint64_t{1} << (pair % 64))) != 0;
+    }
+
+    const ConstantDef* find(std::string_view name) const {
+        const uint32_t bit = filter_bit(name);
+        if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;
+        auto it = first_.find(name);
+        return it == first_.end() ? nullptr : it->second;
+    }
+
+private:
+    static constexpr uint32_t FILTER_BITS = 1 << 16;
+
+    static unsigned pair_index(char first, char second) {
+        return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+    }
+
+    // Names are never empty: they are identifier tokens.
+    static uint32_t filter_bit(std::string_view name) {
+        const uint32_t first = static_cast<unsigned char>(name.front());
+        const uint32_t last = static_cast<unsigned char>(name.back());
+        const uint32_t middle = static_cast<unsigned char>(name[name.size() / 2]);
+        const uint32_t mixed = (static_cast<uint32_t>(name.size()) * 0x9E3779B1u) ^
+                               (first * 0x85EBCA77u) ^ (last * 0xC2B2AE3Du) ^
+                               (middle * 0x27D4EB2Fu);
+        return (mixed >> 7) % FILTER_BITS;
+    }
+
+    std::string names_;
+    std::unordered_map<std::string_view, const ConstantDef*> first_;
+    uint64_t filter_[FILTER_BITS / 64] = {};
+    uint64_t pairs_[(1 << 16) / 64] = {};
+};
+
+}  // namespace tovrin

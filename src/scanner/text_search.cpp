@@ -1,0 +1,157 @@
+#include "scanner/text_search.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "scanner/byte_class.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tovrin {
+
+namespace {
+
+#if defined(__SSE2__)
+
+// Bytes in [low, low + count), by a signed comparison after a shift: SSE2 compares
+// signed bytes only.
+__m128i in_range(__m128i bytes, char low, int count) {
+    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+
+uint64_t bits(__m128i bytes, int shift) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(bytes))) << shift;
+}
+
+__m128i load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i digits(__m128i v) {
+    return in_range(v, '0', 10);
+}
+
+__m128i ident_chars(__m128i v, __m128i digit) {
+    // Setting bit 5 folds upper-case letters onto lower-case ones.
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+    return _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(underscore, dot));
+}
+
+NameMasks names_in_full_block(const char* p) {
+    NameMasks m{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = load(p + 16 * i);
+        const __m128i digit = digits(v);
+        m.ident |= bits(ident_chars(v, digit), 16 * i);
+        m.digit |= bits(digit, 16 * i);
+    }
+    return m;
+}
+
+CollectorMasks collector_in_full_block(const char* p) {
+    CollectorMasks m{0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = load(p + 16 * i);
+        const __m128i digit = digits(v);
+        const __m128i f_or_i = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('f')),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('i')));
+        m.ident |= bits(ident_chars(v, digit), 16 * i);
+        m.digit |= bits(digit, 16 * i);
+        m.slash |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), 16 * i);
+        m.f_or_i |= bits(f_or_i, 16 * i);
+    }
+    return m;
+}
+
+// Line feeds in 16 * n bytes, n at most 255: each match subtracts one from a byte
+// counter, and the counters are summed at the end.
+int64_t line_feeds_in_blocks(const char* p, int n) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    __m128i counters = _mm_setzero_si128();
+    for (int i = 0; i < n; ++i) {
+        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(load(p + 16 * i), feed));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+}
+
+#else
+
+NameMasks names_in_full_block(const char* p) {
+    NameMasks m{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        if (is_ident_char(p[i])) m.ident |= uint64_t{1} << i;
+        if (is_digit(p[i])) m.digit |= uint64_t{1} << i;
+    }
+    return m;
+}
+
+CollectorMasks collector_in_full_block(const char* p) {
+    const NameMasks names = names_in_full_block(p);
+    CollectorMasks m{names.ident, names.digit, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        if (p[i] == '/') m.slash |= uint64_t{1} << i;
+        if (p[i] == 'f' || p[i] == 'i') m.f_or_i |= uint64_t{1} << i;
+    }
+    return m;
+}
+
+#endif
+
+// Calls `classify` on the 64 bytes at `p`, through a zero-padded copy when fewer
+// belong to the text.
+template <class Masks>
+Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) {
+    if (available >= 64) return classify(p);
+    char padded[64] = {};
+    std::memcpy(padded, p, available);
+    return classify(padded);
+}
+
+}  // namespace
+
+NameMasks classify_for_names(const char* p, size_t available) {
+    return classify(p, available, names_in_full_block);
+}
+
+CollectorMasks classify_for_collector(const char* p, size_t available) {
+    return classify(p, available, collector_in_full_block);
+}
+
+int64_t count_line_feeds(const char* begin, const char* end) {
+    int64_t count = 0;
+#if defined(__SSE2__)
+    while (end - begin >= 16) {
+        const int blocks = static_cast<int>(std::min<ptrdiff_t>((end - begin) / 16, 255));
+        count += line_feeds_in_blocks(begin, blocks);
+        begin += 16 * blocks;
+    }
+#endif
+    for (; begin != end; ++begin) count += *begin == '\n';
+    return count;
+}
+
+const char* find_line_feed(const char* begin, const char* end, int64_t nth) {
+#if defined(__SSE2__)
+    // Whole stretches of 4 KiB are counted first, then the last one byte by byte.
+    while (end - begin >= 4096) {
+        const int64_t here =
+            line_feeds_in_blocks(begin, 255) + line_feeds_in_blocks(begin + 4080, 1);
+        if (here >= nth) break;
+        nth -= here;
+        begin += 4096;
+    }
+#endif
+    for (; begin != end; ++begin) {
+        if (*begin == '\n' && --nth == 0) return begin;
+    }
+    return nullptr;
+}
+
+}  // namespace tovrin

@@ -1,0 +1,34 @@
+// Searches over a whole zero-terminated text that skip most bytes 64 at a time:
+// line feeds, the places where the declaration collector must look, and the
+// identifier runs that could be a constant's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tovrin {
+
+// Number of line feeds in [begin, end).
+int64_t count_line_feeds(const char* begin, const char* end);
+
+// The `nth` (1-based) line feed in [begin, end), or nullptr when there are fewer.
+const char* find_line_feed(const char* begin, const char* end, int64_t nth);
+
+// Bit masks over 64 bytes of text, bit i standing for byte i.
+struct NameMasks {
+    uint64_t ident;  // identifier characters
+    uint64_t digit;  // digits
+};
+struct CollectorMasks {
+    uint64_t ident;   // identifier characters
+    uint64_t digit;   // digits
+    uint64_t slash;   // "/"
+    uint64_t f_or_i;  // "f" or "i"
+};
+
+// Classify the 64 bytes at `p`, of which `available` (any number) belong to the
+// text; bytes past those count as zero bytes and are never read.
+NameMasks classify_for_names(const char* p, size_t available);
+CollectorMasks classify_for_collector(const char* p, size_t available);
+
+}  // namespace tovrin
