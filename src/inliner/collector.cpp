@@ -83,7 +83,10 @@ private:
 }  // namespace
 
 void ConstantInliner::collect_constants() {
-    const char* const end = text + std::strlen(text);
+    collect_constants(text + std::strlen(text));
+}
+
+void ConstantInliner::collect_constants(const char* end) {
     LineCounter lines(text);
     for (const char* p = text; p < end;) {
         const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end - p));

@@ -77,19 +77,20 @@ void append_replacing(const char* text, const char* from, const char* to, const 
             uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
             const char* next = p + 64;
             while (starts != 0) {
-                const char* run = p + __builtin_ctzll(starts);
+                const int bit = __builtin_ctzll(starts);
                 starts &= starts - 1;
-                if (!is_digit(*run) && !index.may_begin(run)) continue;
+                const char* run = p + bit;
+                if (((m.digit >> bit) & 1) == 0 && !index.may_begin(run)) continue;
                 const char* end = run;
                 const char* name = name_token_in_run(run, end);
                 if (name == nullptr || (name != run && !index.may_begin(name))) continue;
                 const size_t length = static_cast<size_t>(end - name);
-                const ConstantDef* def = length <= MAX_TOKEN_LENGTH
-                                             ? index.find(std::string_view(name, length))
-                                             : nullptr;
-                if (def != nullptr) {
+                const NameIndex::Value* value = length <= MAX_TOKEN_LENGTH
+                                                    ? index.find(std::string_view(name, length))
+                                                    : nullptr;
+                if (value != nullptr) {
                     output.append(copied, static_cast<size_t>(name - copied));
-                    output.append(def->value, std::strlen(def->value));
+                    output.append(value->text, value->length);
                     copied = end;
                 }
                 if (end > p + 64) {
@@ -107,7 +108,6 @@ void append_replacing(const char* text, const char* from, const char* to, const 
 
 size_t ConstantInliner::run(std::string& output) {
     StringOutput out(output);
-    out.reserve(std::strlen(text));
     return rewrite(out);
 }
 
@@ -118,10 +118,12 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
 
 template <class Output>
 size_t ConstantInliner::rewrite(Output& output) {
-    collect_constants();
+    const char* const end = text + std::strlen(text);
+    output.reserve(static_cast<size_t>(end - text));
+    collect_constants(end);
     const NameIndex index(defs);
     if (trace_.discards()) {
-        rewrite_untraced(output, index);
+        rewrite_untraced(output, index, end);
     } else {
         rewrite_traced(output, index);
     }
@@ -159,11 +161,11 @@ void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
         if (kind == TK_END) break;
         if (kind != TK_IDENT || scanner.piece() || index.empty()) continue;
         const char* start = scanner.token_start();
-        const ConstantDef* def =
+        const NameIndex::Value* value =
             index.find(std::string_view(start, static_cast<size_t>(scanner.cursor - start)));
-        if (def == nullptr) continue;
+        if (value == nullptr) continue;
         flush(start);
-        output.append(def->value, std::strlen(def->value));
+        output.append(value->text, value->length);
         copied = scanner.cursor;
     }
     flush(scanner.cursor);
@@ -172,8 +174,7 @@ void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
 // The same result without a trace, so without reading every token: each drop is
 // found from the line count alone, and names are looked for in the text between.
 template <class Output>
-void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index) {
-    const char* const end = text + std::strlen(text);
+void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, const char* end) {
     const char* pos = text;  // where the token-by-token scanner would stand
     int64_t pos_line = 1;
     for (const auto& def : defs) {

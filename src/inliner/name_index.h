@@ -29,34 +29,53 @@ public:
             const size_t offset = names_.size();
             names_ += def->name;
             const std::string_view name(names_.data() + offset, names_.size() - offset);
-            first_.emplace(name, def.get());
+            first_.emplace(name, Value{def->value, std::strlen(def->value)});
             const uint32_t bit = filter_bit(name);
             filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-            const unsigned pair = pair_index(def->name[0], def->name[1]);
-            pairs_[pair / 64] |= uint64_t{1} << (pair % 64);
+            if (def->name[1] != '\0') {
+                set_pair(def->name[0], def->name[1]);
+                continue;
+            }
+            // A one-byte name is followed in the text by whatever ends its token.
+            for (int after = 0; after < 256; ++after) {
+                if (!is_ident_char(static_cast<char>(after))) {
+                    set_pair(def->name[0], static_cast<char>(after));
+                }
+            }
         }
     }
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
 
+    // The value text of the first record that declares a name.
+    struct Value {
+        const char* text;
+        size_t length;
+    };
+
     bool empty() const { return first_.empty(); }
 
-    // Whether some name begins like the identifier token at `token`: its first byte
-    // and the one after it, or the token's end when that byte ends it.
+    // Whether some name begins with the first two bytes of the identifier token at
+    // `token` (the second being whatever ends a one-byte token).
     bool may_begin(const char* token) const {
-        const unsigned pair = pair_index(token[0], is_ident_char(token[1]) ? token[1] : '\0');
+        const unsigned pair = pair_index(token[0], token[1]);
         return (pairs_[pair / 64] & (uint64_t{1} << (pair % 64))) != 0;
     }
 
-    const ConstantDef* find(std::string_view name) const {
+    const Value* find(std::string_view name) const {
         const uint32_t bit = filter_bit(name);
         if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;
         auto it = first_.find(name);
-        return it == first_.end() ? nullptr : it->second;
+        return it == first_.end() ? nullptr : &it->second;
     }
 
 private:
     static constexpr uint32_t FILTER_BITS = 1 << 16;
+
+    void set_pair(char first, char second) {
+        const unsigned pair = pair_index(first, second);
+        pairs_[pair / 64] |= uint64_t{1} << (pair % 64);
+    }
 
     static unsigned pair_index(char first, char second) {
         return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
@@ -74,7 +93,7 @@ private:
     }
 
     std::string names_;
-    std::unordered_map<std::string_view, const ConstantDef*> first_;
+    std::unordered_map<std::string_view, Value> first_;
     uint64_t filter_[FILTER_BITS / 64] = {};
     uint64_t pairs_[(1 << 16) / 64] = {};
 };

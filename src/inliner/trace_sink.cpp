@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tovrin {
 
@@ -34,8 +35,16 @@ TraceSink TraceSink::to_string(std::string* lines) {
 }
 
 void TraceSink::emit(int64_t lineno) {
-    // "lineno =" + at most 20 characters of a signed 64-bit number + line feed.
-    char line[32] = "lineno =";
+    // A line holds several tokens, so the text of the last line number is kept.
+    if (length_ == 0 || lineno != formatted_) format(lineno);
+    if (lines_ != nullptr) {
+        lines_->append(line_, length_);
+    } else if (!write_fully(fd_, line_, length_)) {
+        fd_ = -1;
+    }
+}
+
+void TraceSink::format(int64_t lineno) {
     char digits[24];
     char* d = digits + sizeof digits;
     uint64_t magnitude =
@@ -45,15 +54,11 @@ void TraceSink::emit(int64_t lineno) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (lineno < 0) *--d = '-';
-    size_t length = 8;
-    while (d != digits + sizeof digits) line[length++] = *d++;
-    line[length++] = '\n';
-
-    if (lines_ != nullptr) {
-        lines_->append(line, length);
-    } else if (!write_fully(fd_, line, length)) {
-        fd_ = -1;
-    }
+    std::memcpy(line_, "lineno =", 8);
+    length_ = 8;
+    while (d != digits + sizeof digits) line_[length_++] = *d++;
+    line_[length_++] = '\n';
+    formatted_ = lineno;
 }
 
 }  // namespace tovrin

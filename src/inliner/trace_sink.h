@@ -33,9 +33,14 @@ public:
 private:
     TraceSink(int fd, std::string* lines) : fd_(fd), lines_(lines) {}
     void emit(int64_t lineno);
+    void format(int64_t lineno);
 
     int fd_;
     std::string* lines_;
+    // The last line formatted: "lineno =" + up to 20 characters + line feed.
+    char line_[32];
+    size_t length_ = 0;
+    int64_t formatted_ = 0;
 };
 
 }  // namespace tovrin
