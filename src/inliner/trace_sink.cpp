@@ -34,14 +34,18 @@ TraceSink TraceSink::to_string(std::string* lines) {
     return TraceSink(-1, lines);
 }
 
-void TraceSink::emit(int64_t lineno) {
+void TraceSink::append(int64_t lineno) {
     // A line holds several tokens, so the text of the last line number is kept.
     if (length_ == 0 || lineno != formatted_) format(lineno);
-    if (lines_ != nullptr) {
-        lines_->append(line_, length_);
-    } else if (!write_fully(fd_, line_, length_)) {
-        fd_ = -1;
+    lines_->append(line_, length_);
+}
+
+void TraceSink::flush() {
+    for (int i = 0; i < held_count_ && fd_ >= 0; ++i) {
+        if (length_ == 0 || held_[i] != formatted_) format(held_[i]);
+        if (!write_fully(fd_, line_, length_)) fd_ = -1;
     }
+    held_count_ = 0;
 }
 
 void TraceSink::format(int64_t lineno) {

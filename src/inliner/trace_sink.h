@@ -13,10 +13,12 @@ bool write_fully(int fd, const char* data, size_t size);
 
 // Receives one trace line ("lineno =" number, line feed) per scanned token.
 //
-// A descriptor sink writes each line with one system call as soon as it is made, so
-// nothing is held back; after the descriptor fails once, later lines are dropped and
-// the caller goes on undisturbed. A string sink collects the lines for tests; a
-// discarding sink formats nothing at all.
+// A descriptor sink writes each line with a system call of its own, in order. It
+// holds back at most TRACE_BATCH line numbers and writes them in one go, so that the
+// scanning between two writes is not slowed by what every system call costs the
+// processor's caches and predictors; flush() writes what is held back. After the
+// descriptor fails once, later lines are dropped and the caller goes on undisturbed.
+// A string sink collects the lines for tests; a discarding sink formats nothing.
 class TraceSink {
 public:
     TraceSink() : fd_(1) {}  // standard output
@@ -27,12 +29,22 @@ public:
     bool discards() const { return fd_ < 0 && lines_ == nullptr; }
 
     void line(int64_t lineno) {
-        if (!discards()) emit(lineno);
+        if (lines_ != nullptr) {
+            append(lineno);
+        } else if (fd_ >= 0) {
+            held_[held_count_++] = lineno;
+            if (held_count_ == TRACE_BATCH) flush();
+        }
     }
+
+    // Writes the lines held back.
+    void flush();
+
+    static constexpr int TRACE_BATCH = 64;
 
 private:
     TraceSink(int fd, std::string* lines) : fd_(fd), lines_(lines) {}
-    void emit(int64_t lineno);
+    void append(int64_t lineno);
     void format(int64_t lineno);
 
     int fd_;
@@ -41,6 +53,8 @@ private:
     char line_[32];
     size_t length_ = 0;
     int64_t formatted_ = 0;
+    int64_t held_[TRACE_BATCH];
+    int held_count_ = 0;
 };
 
 }  // namespace tovrin
