@@ -1,10 +1,8 @@
 #include "driver/file_io.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "inliner/trace_sink.h"
 
@@ -160,34 +159,30 @@ void OutputFile::discard_temporary() {
 
 namespace {
 
-// Writes every span, up to IOV_MAX of them a call, resuming after short writes,
-// interrupted calls and a full non-blocking descriptor.
+// Writes every span in order. Short spans are gathered in a staging block first,
+// for the kernel copies many small pieces much more slowly than one large one;
+// long spans go out from where they are, without a copy.
 bool write_spans(int fd, const std::vector<TextSpan>& spans) {
-    std::vector<iovec> pending;
-    pending.reserve(spans.size());
-    for (const TextSpan& span : spans) pending.push_back({const_cast<char*>(span.data), span.size});
-    size_t first = 0;
-    while (first < pending.size()) {
-        const int count = static_cast<int>(std::min<size_t>(pending.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd, &pending[first], count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+    constexpr size_t STAGING = size_t{1} << 20;
+    constexpr size_t LONG_SPAN = size_t{64} << 10;
+    std::unique_ptr<char[]> staging;
+    size_t staged = 0;
+    auto flush = [&] {
+        const bool ok = write_fully(fd, staging.get(), staged);
+        staged = 0;
+        return ok;
+    };
+    for (const TextSpan& span : spans) {
+        if (span.size >= LONG_SPAN) {
+            if (!flush() || !write_fully(fd, span.data, span.size)) return false;
             continue;
         }
-        if (n <= 0) return false;
-        for (size_t done = static_cast<size_t>(n); done > 0;) {
-            iovec& v = pending[first];
-            const size_t step = std::min(done, v.iov_len);
-            v.iov_base = static_cast<char*>(v.iov_base) + step;
-            v.iov_len -= step;
-            done -= step;
-            if (v.iov_len == 0) ++first;
-        }
-        while (first < pending.size() && pending[first].iov_len == 0) ++first;
+        if (staging == nullptr) staging.reset(new char[STAGING]);
+        if (staged + span.size > STAGING && !flush()) return false;
+        std::memcpy(staging.get() + staged, span.data, span.size);
+        staged += span.size;
     }
-    return true;
+    return flush();
 }
 
 }  // namespace
