@@ -1,12 +1,12 @@
 // Lookup of the constant table by name, for the rewrite pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "inliner/constant_inliner.h"
@@ -14,46 +14,32 @@
 
 namespace tovrin {
 
-// Maps each name to the first record that declares it, so that a lookup costs the
-// same however large the table grows. A filter on the length and three bytes of a
+// Maps each name to the value of the first record that declares it, so that a lookup
+// costs the same however large the table grows. The table is one flat array probed
+// in line, with each name's hash beside it; a filter on the first two bytes of a
 // name turns most identifiers away before any hashing.
 class NameIndex {
 public:
-    explicit NameIndex(const std::vector<std::unique_ptr<ConstantDef>>& defs) {
-        // The keys are copies packed side by side: the records lie far apart.
-        size_t total = 0;
-        for (const auto& def : defs) total += std::strlen(def->name);
-        names_.reserve(total);
-        first_.reserve(defs.size());
-        for (const auto& def : defs) {
-            const size_t offset = names_.size();
-            names_ += def->name;
-            const std::string_view name(names_.data() + offset, names_.size() - offset);
-            first_.emplace(name, Value{def->value, std::strlen(def->value)});
-            const uint32_t bit = filter_bit(name);
-            filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-            if (def->name[1] != '\0') {
-                set_pair(def->name[0], def->name[1]);
-                continue;
-            }
-            // A one-byte name is followed in the text by whatever ends its token.
-            for (int after = 0; after < 256; ++after) {
-                if (!is_ident_char(static_cast<char>(after))) {
-                    set_pair(def->name[0], static_cast<char>(after));
-                }
-            }
-        }
-    }
-    NameIndex(const NameIndex&) = delete;
-    NameIndex& operator=(const NameIndex&) = delete;
-
     // The value text of the first record that declares a name.
     struct Value {
         const char* text;
         size_t length;
     };
 
-    bool empty() const { return first_.empty(); }
+    explicit NameIndex(const std::vector<std::unique_ptr<ConstantDef>>& defs) {
+        size_t capacity = 16;
+        while (capacity < 2 * defs.size()) capacity *= 2;
+        slots_.resize(defs.size() == 0 ? 0 : capacity);
+        // Names are copied side by side, for the records lie far apart in memory.
+        size_t total = 0;
+        for (const auto& def : defs) total += std::strlen(def->name);
+        names_.reserve(total);
+        for (const auto& def : defs) insert(*def);
+    }
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+
+    bool empty() const { return slots_.empty(); }
 
     // Whether some name begins with the first two bytes of the identifier token at
     // `token` (the second being whatever ends a one-byte token).
@@ -63,14 +49,57 @@ public:
     }
 
     const Value* find(std::string_view name) const {
-        const uint32_t bit = filter_bit(name);
-        if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;
-        auto it = first_.find(name);
-        return it == first_.end() ? nullptr : &it->second;
+        if (slots_.empty() || !may_begin_name(name)) return nullptr;
+        const uint64_t hash = hash_of(name);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.value.text == nullptr) return nullptr;
+            if (slot.hash == hash && slot.name_length == name.size() &&
+                std::memcmp(names_.data() + slot.name_offset, name.data(), name.size()) == 0) {
+                return &slot.value;
+            }
+        }
     }
 
 private:
-    static constexpr uint32_t FILTER_BITS = 1 << 16;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t name_offset = 0;  // in names_
+        uint32_t name_length = 0;
+        Value value{nullptr, 0};  // no text: the slot is free
+    };
+
+    // A later record of a name already present changes nothing: the first one wins.
+    void insert(const ConstantDef& def) {
+        const std::string_view name(def.name);
+        const uint64_t hash = hash_of(name);
+        size_t i = hash & (slots_.size() - 1);
+        for (; slots_[i].value.text != nullptr; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == hash && slot.name_length == name.size() &&
+                names_.compare(slot.name_offset, slot.name_length, name) == 0) {
+                return;
+            }
+        }
+        slots_[i] =
+            Slot{hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
+                 Value{def.value, std::strlen(def.value)}};
+        names_ += name;
+        if (name.size() > 1) {
+            set_pair(name[0], name[1]);
+            return;
+        }
+        // A one-byte name is followed in the text by whatever ends its token.
+        for (int after = 0; after < 256; ++after) {
+            if (!is_ident_char(static_cast<char>(after)))
+                set_pair(name[0], static_cast<char>(after));
+        }
+    }
+
+    bool may_begin_name(std::string_view name) const {
+        const unsigned pair = pair_index(name[0], name.size() > 1 ? name[1] : '\0');
+        return (pairs_[pair / 64] & (uint64_t{1} << (pair % 64))) != 0;
+    }
 
     void set_pair(char first, char second) {
         const unsigned pair = pair_index(first, second);
@@ -81,20 +110,15 @@ private:
         return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
     }
 
-    // Names are never empty: they are identifier tokens.
-    static uint32_t filter_bit(std::string_view name) {
-        const uint32_t first = static_cast<unsigned char>(name.front());
-        const uint32_t last = static_cast<unsigned char>(name.back());
-        const uint32_t middle = static_cast<unsigned char>(name[name.size() / 2]);
-        const uint32_t mixed = (static_cast<uint32_t>(name.size()) * 0x9E3779B1u) ^
-                               (first * 0x85EBCA77u) ^ (last * 0xC2B2AE3Du) ^
-                               (middle * 0x27D4EB2Fu);
-        return (mixed >> 7) % FILTER_BITS;
+    // FNV-1a, folded so that the low bits, which pick the slot, see every byte.
+    static uint64_t hash_of(std::string_view name) {
+        uint64_t hash = 0xCBF29CE484222325u;
+        for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        return hash ^ (hash >> 29);
     }
 
+    std::vector<Slot> slots_;
     std::string names_;
-    std::unordered_map<std::string_view, Value> first_;
-    uint64_t filter_[FILTER_BITS / 64] = {};
     uint64_t pairs_[(1 << 16) / 64] = {};
 };
 
