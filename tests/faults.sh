@@ -186,13 +186,15 @@ case_input_over_2gib() {
     expect_eq head "$(head -c 2 Out.java | od -An -tx1)" " 0a 20"
 }
 
-# The input is cut short by someone else while the run waits on its trace reader.
+# The input is cut short by someone else while the run waits on its trace reader:
+# the text was read whole before, so the run finishes with what it read.
 case_input_shrinks_during_run() {
     for i in $(seq 200000); do echo "int a = 1;"; done >In.java
+    cp In.java original.java
     ( "$tovrin" In.java In.java; echo $? >status ) | { sleep 1; truncate -s 0 In.java; cat >stdout; }
-    expect_eq status "$(cat status)" 1
-    expect_ending stdout "Can not read file:In.java"
-    expect_only_files In.java status stdout expected.java expected.trace
+    expect_eq status "$(cat status)" 0
+    expect_same_file In.java original.java
+    expect_only_files In.java original.java status stdout expected.java expected.trace
 }
 
 case_memory_exhausted() {

@@ -1,7 +1,6 @@
 #include "driver/file_io.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,65 +44,60 @@ void say(const char* message, const char* path) {
 
 namespace {
 
-// What a SIGBUS handler needs once a mapped input shrank under the run: the message
-// and the temporary file to remove, kept where a signal handler may read them.
-const char* shrunk_input_path = nullptr;
-char temporary_to_remove[4096];
+// Blocks of this size or more get a mapping of their own, backed by huge pages where
+// the system offers them: reading into such a block, and every pass over it, then
+// costs far fewer page faults and address translations.
+constexpr size_t LARGE_BLOCK = size_t{4} << 20;
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
-void on_input_shrunk(int) {
-    if (temporary_to_remove[0] != '\0') ::unlink(temporary_to_remove);
-    say("Can not read file:", shrunk_input_path);
-    ::_exit(1);
+size_t round_up(size_t size, size_t unit) {
+    return (size + unit - 1) / unit * unit;
 }
 
 }  // namespace
 
 SourceText::~SourceText() {
+    release();
+}
+
+void SourceText::release() {
     if (mapped_ != 0) {
-        ::munmap(data_, mapped_);
+        ::munmap(mapping_, mapped_);
     } else {
         std::free(data_);
     }
-}
-
-SourceText::Status SourceText::read_from(int fd, const struct stat& input, const char* path) {
-    if (S_ISREG(input.st_mode) && input.st_size > 0) {
-        Status status = map(fd, static_cast<size_t>(input.st_size), path);
-        if (status != READ_FAILED) return status;
-    }
-    return read_stream(fd);
-}
-
-// Maps the file over a zero-filled area one byte longer, so that a zero byte always
-// follows it, even when the file fills its last page.
-SourceText::Status SourceText::map(int fd, size_t size, const char* path) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t length = (size / page + 1) * page;
-    void* area = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) return errno == ENOMEM ? READ_NO_MEMORY : READ_FAILED;
-    if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) ==
-        MAP_FAILED) {
-        ::munmap(area, length);
-        return READ_FAILED;  // read it instead
-    }
-    data_ = static_cast<char*>(area);
-    mapped_ = length;
-    shrunk_input_path = path;
-    struct sigaction action = {};
-    action.sa_handler = on_input_shrunk;
-    ::sigaction(SIGBUS, &action, nullptr);
-    return READ_OK;
+    data_ = nullptr;
+    mapping_ = nullptr;
+    mapped_ = 0;
 }
 
 bool SourceText::reserve(size_t capacity) {
-    char* grown = static_cast<char*>(std::realloc(data_, capacity));
-    if (grown == nullptr) return false;
-    data_ = grown;
+    if (capacity < LARGE_BLOCK && mapped_ == 0) {
+        char* grown = static_cast<char*>(std::realloc(data_, capacity));
+        if (grown == nullptr) return false;
+        data_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+    if (capacity > SIZE_MAX - 2 * HUGE_PAGE) return false;
+    const size_t length = round_up(capacity, HUGE_PAGE) + HUGE_PAGE;
+    void* mapping =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return false;
+    char* block =
+        reinterpret_cast<char*>(round_up(reinterpret_cast<uintptr_t>(mapping), HUGE_PAGE));
+    // Only a hint: without huge pages the block works the same, more slowly.
+    (void)::madvise(block, round_up(capacity, HUGE_PAGE), MADV_HUGEPAGE);
+    if (size_ != 0) std::memcpy(block, data_, size_);
+    release();
+    data_ = block;
+    mapping_ = mapping;
+    mapped_ = length;
     capacity_ = capacity;
     return true;
 }
 
-SourceText::Status SourceText::read_stream(int fd) {
+SourceText::Status SourceText::read_from(int fd) {
     // A measured size fills the block exactly; a pipe or device starts small and
     // doubles. A file that grows while it is read grows the block the same way.
     const int64_t measured = file_size(fd);
@@ -154,7 +148,6 @@ OutputFile::~OutputFile() {
 void OutputFile::discard_temporary() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
-    temporary_to_remove[0] = '\0';
 }
 
 namespace {
@@ -209,9 +202,6 @@ bool OutputFile::open_replacement(const std::string& target, const struct stat& 
     if (fd_ < 0) return false;
     temporary_ = pattern;
     target_ = target;
-    if (pattern.size() < sizeof temporary_to_remove) {
-        std::memcpy(temporary_to_remove, pattern.c_str(), pattern.size() + 1);
-    }
     // Ownership may be beyond this user's power to keep; the permission bits are not.
     if (::fchown(fd_, input.st_uid, input.st_gid) != 0) {
         // Keeping the caller as owner is the best left; nothing to undo.
@@ -227,7 +217,6 @@ bool OutputFile::commit(const std::vector<TextSpan>& text) {
     if (!written || temporary_.empty()) return written;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
     temporary_.clear();
-    temporary_to_remove[0] = '\0';
     return true;
 }
 

@@ -28,9 +28,8 @@ bool stdout_is_null_device();
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);
 
-// A zero-terminated text read whole from a descriptor. A regular file is mapped
-// into memory, with a zero byte after its end; anything else is read into a block
-// obtained with malloc, so that growing it need not copy or zero-fill.
+// A zero-terminated text read whole from a descriptor, into one block that grows as
+// needed (a regular file's size is known at once, so its block fits it exactly).
 class SourceText {
 public:
     enum Status { READ_OK, READ_FAILED, READ_NO_MEMORY };
@@ -41,21 +40,19 @@ public:
     ~SourceText();
 
     // Reads until the end of the input or its first zero byte, which ends the text.
-    // `path` names the input in the message given should a mapped file shrink under
-    // the run, which ends it with status 1.
-    Status read_from(int fd, const struct stat& input, const char* path);
+    Status read_from(int fd);
 
     const char* data() const { return data_; }
 
 private:
-    Status map(int fd, size_t size, const char* path);
-    Status read_stream(int fd);
     bool reserve(size_t capacity);
+    void release();
 
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
-    size_t mapped_ = 0;  // length of the mapping, when mapped
+    void* mapping_ = nullptr;  // a large block's own mapping, if it has one
+    size_t mapped_ = 0;
 };
 
 // Where the result goes. For an ordinary output the file is created or emptied when

@@ -30,7 +30,7 @@ int rewrite(const char* input_path, const char* output_path) {
     tovrin::SourceText source;
     tovrin::SourceText::Status status = tovrin::SourceText::READ_FAILED;
     if (::fstat(input, &input_stat) == 0 && !S_ISDIR(input_stat.st_mode)) {
-        status = source.read_from(input, input_stat, input_path);
+        status = source.read_from(input);
     }
     ::close(input);
     if (status == tovrin::SourceText::READ_NO_MEMORY) {
