@@ -50,6 +50,8 @@ public:
 
     const Value* find(std::string_view name) const {
         if (slots_.empty() || !may_begin_name(name)) return nullptr;
+        const uint32_t shape = shape_of(name);
+        if ((shapes_[shape / 64] & (uint64_t{1} << (shape % 64))) == 0) return nullptr;
         const uint64_t hash = hash_of(name);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const Slot& slot = slots_[i];
@@ -85,6 +87,8 @@ private:
             Slot{hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
                  Value{def.value, std::strlen(def.value)}};
         names_ += name;
+        const uint32_t shape = shape_of(name);
+        shapes_[shape / 64] |= uint64_t{1} << (shape % 64);
         if (name.size() > 1) {
             set_pair(name[0], name[1]);
             return;
@@ -110,6 +114,19 @@ private:
         return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
     }
 
+    // A few bits of a name that cost less than its hash: its length and four of its
+    // bytes, mixed into an index of the shape filter.
+    static uint32_t shape_of(std::string_view name) {
+        const uint32_t first = static_cast<unsigned char>(name.front());
+        const uint32_t last = static_cast<unsigned char>(name.back());
+        const uint32_t middle = static_cast<unsigned char>(name[name.size() / 2]);
+        const uint32_t second = static_cast<unsigned char>(name[name.size() > 1 ? 1 : 0]);
+        const uint32_t mixed = static_cast<uint32_t>(name.size()) * 0x9E3779B1u ^
+                               first * 0x85EBCA77u ^ last * 0xC2B2AE3Du ^ middle * 0x27D4EB2Fu ^
+                               second * 0x165667B1u;
+        return (mixed ^ (mixed >> 15)) % SHAPE_BITS;
+    }
+
     // FNV-1a, folded so that the low bits, which pick the slot, see every byte.
     static uint64_t hash_of(std::string_view name) {
         uint64_t hash = 0xCBF29CE484222325u;
@@ -117,8 +134,11 @@ private:
         return hash ^ (hash >> 29);
     }
 
+    static constexpr uint32_t SHAPE_BITS = uint32_t{1} << 20;
+
     std::vector<Slot> slots_;
     std::string names_;
+    std::vector<uint64_t> shapes_ = std::vector<uint64_t>(SHAPE_BITS / 64);
     uint64_t pairs_[(1 << 16) / 64] = {};
 };
 
