@@ -30,6 +30,10 @@ public:
         size_t capacity = 16;
         while (capacity < 2 * defs.size()) capacity *= 2;
         slots_.resize(defs.size() == 0 ? 0 : capacity);
+        // About 64 bits a name keeps the filter's false matches near one in sixty.
+        shape_bits_ = 4096;
+        while (shape_bits_ < MAX_SHAPE_BITS && shape_bits_ < 64 * defs.size()) shape_bits_ *= 2;
+        shapes_.assign(defs.empty() ? 0 : shape_bits_ / 64, 0);
         // Names are copied side by side, for the records lie far apart in memory.
         size_t total = 0;
         for (const auto& def : defs) total += std::strlen(def->name);
@@ -50,7 +54,7 @@ public:
 
     const Value* find(std::string_view name) const {
         if (slots_.empty() || !may_begin_name(name)) return nullptr;
-        const uint32_t shape = shape_of(name);
+        const uint32_t shape = shape_of(name) & (shape_bits_ - 1);
         if ((shapes_[shape / 64] & (uint64_t{1} << (shape % 64))) == 0) return nullptr;
         const uint64_t hash = hash_of(name);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
@@ -87,7 +91,7 @@ private:
             Slot{hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
                  Value{def.value, std::strlen(def.value)}};
         names_ += name;
-        const uint32_t shape = shape_of(name);
+        const uint32_t shape = shape_of(name) & (shape_bits_ - 1);
         shapes_[shape / 64] |= uint64_t{1} << (shape % 64);
         if (name.size() > 1) {
             set_pair(name[0], name[1]);
@@ -115,7 +119,7 @@ private:
     }
 
     // A few bits of a name that cost less than its hash: its length and four of its
-    // bytes, mixed into an index of the shape filter.
+    // bytes, mixed; the low bits index the shape filter.
     static uint32_t shape_of(std::string_view name) {
         const uint32_t first = static_cast<unsigned char>(name.front());
         const uint32_t last = static_cast<unsigned char>(name.back());
@@ -124,7 +128,7 @@ private:
         const uint32_t mixed = static_cast<uint32_t>(name.size()) * 0x9E3779B1u ^
                                first * 0x85EBCA77u ^ last * 0xC2B2AE3Du ^ middle * 0x27D4EB2Fu ^
                                second * 0x165667B1u;
-        return (mixed ^ (mixed >> 15)) % SHAPE_BITS;
+        return mixed ^ (mixed >> 15);
     }
 
     // FNV-1a, folded so that the low bits, which pick the slot, see every byte.
@@ -134,11 +138,12 @@ private:
         return hash ^ (hash >> 29);
     }
 
-    static constexpr uint32_t SHAPE_BITS = uint32_t{1} << 20;
+    static constexpr uint32_t MAX_SHAPE_BITS = uint32_t{1} << 20;
 
     std::vector<Slot> slots_;
     std::string names_;
-    std::vector<uint64_t> shapes_ = std::vector<uint64_t>(SHAPE_BITS / 64);
+    uint32_t shape_bits_ = 0;  // a power of two
+    std::vector<uint64_t> shapes_;
     uint64_t pairs_[(1 << 16) / 64] = {};
 };
 
