@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < stepwise.defs.size(); ++i) {
         const ConstantDef& a = *stepwise.defs[i];
         const ConstantDef& b = *inliner.defs[i];
-        check(std::strcmp(a.name, b.name) == 0 && std::strcmp(a.value, b.value) == 0 && a.line == b.line);
+        check(std::strcmp(a.name, b.name) == 0 && std::strcmp(a.value, b.value) == 0 &&
+              a.line == b.line);
     }
 
     for (const auto& def : inliner.defs) {

@@ -84,8 +84,8 @@ bool SourceText::reserve(size_t capacity) {
     void* mapping =
         ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return false;
-    char* block =
-        reinterpret_cast<char*>(round_up(reinterpret_cast<uintptr_t>(mapping), HUGE_PAGE));
+    const uintptr_t address = reinterpret_cast<uintptr_t>(mapping);
+    char* block = static_cast<char*>(mapping) + (round_up(address, HUGE_PAGE) - address);
     // Only a hint: without huge pages the block works the same, more slowly.
     (void)::madvise(block, round_up(capacity, HUGE_PAGE), MADV_HUGEPAGE);
     if (size_ != 0) std::memcpy(block, data_, size_);

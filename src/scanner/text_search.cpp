@@ -46,7 +46,7 @@ __m128i ident_chars(__m128i v, __m128i digit) {
 NameMasks names_in_full_block(const char* p) {
     NameMasks m{0, 0};
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = load(p + 16 * i);
+        const __m128i v = load(p + ptrdiff_t{16} * i);
         const __m128i digit = digits(v);
         m.ident |= bits(ident_chars(v, digit), 16 * i);
         m.digit |= bits(digit, 16 * i);
@@ -57,7 +57,7 @@ NameMasks names_in_full_block(const char* p) {
 CollectorMasks collector_in_full_block(const char* p) {
     CollectorMasks m{0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = load(p + 16 * i);
+        const __m128i v = load(p + ptrdiff_t{16} * i);
         const __m128i digit = digits(v);
         const __m128i f_or_i = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('f')),
                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('i')));
@@ -75,7 +75,7 @@ int64_t line_feeds_in_blocks(const char* p, int n) {
     const __m128i feed = _mm_set1_epi8('\n');
     __m128i counters = _mm_setzero_si128();
     for (int i = 0; i < n; ++i) {
-        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(load(p + 16 * i), feed));
+        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(load(p + ptrdiff_t{16} * i), feed));
     }
     const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
@@ -130,7 +130,7 @@ int64_t count_line_feeds(const char* begin, const char* end) {
     while (end - begin >= 16) {
         const int blocks = static_cast<int>(std::min<ptrdiff_t>((end - begin) / 16, 255));
         count += line_feeds_in_blocks(begin, blocks);
-        begin += 16 * blocks;
+        begin += ptrdiff_t{16} * blocks;
     }
 #endif
     for (; begin != end; ++begin) count += *begin == '\n';
