@@ -106,35 +106,29 @@ SourceText::Status SourceText::read_from(int fd) {
                              : size_t{1} << 16;
     if (!reserve(first)) return READ_NO_MEMORY;
     for (;;) {
-        if (size_ + 1 == capacity_) {
-            // The block is full: look for more before growing, so that a file of
-            // exactly the measured size costs no larger block.
-            char probe[4096];
-            ssize_t n = ::read(fd, probe, sizeof probe);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return READ_FAILED;
-            if (n == 0) break;
-            if (capacity_ > SIZE_MAX / 2 || !reserve(capacity_ * 2)) return READ_NO_MEMORY;
-            std::memcpy(data_ + size_, probe, static_cast<size_t>(n));
-            const char* zero = static_cast<const char*>(std::memchr(data_ + size_, 0, n));
-            if (zero != nullptr) {
-                size_ = static_cast<size_t>(zero - data_);
-                break;
-            }
-            size_ += static_cast<size_t>(n);
-            continue;
-        }
-        ssize_t n = ::read(fd, data_ + size_, capacity_ - 1 - size_);
+        // A full block first takes a small read aside, so that a file of exactly the
+        // measured size costs no larger block.
+        char probe[4096];
+        const bool full = size_ + 1 == capacity_;
+        ssize_t n =
+            ::read(fd, full ? probe : data_ + size_, full ? sizeof probe : capacity_ - 1 - size_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return READ_FAILED;
         if (n == 0) break;
+        const size_t got = static_cast<size_t>(n);
+        if (full) {
+            if (capacity_ > SIZE_MAX / 2 || !reserve(std::max(capacity_ * 2, size_ + got + 1))) {
+                return READ_NO_MEMORY;
+            }
+            std::memcpy(data_ + size_, probe, got);
+        }
         // The first zero byte ends the text; nothing after it is needed.
-        const char* zero = static_cast<const char*>(std::memchr(data_ + size_, 0, n));
+        const char* zero = static_cast<const char*>(std::memchr(data_ + size_, 0, got));
         if (zero != nullptr) {
             size_ = static_cast<size_t>(zero - data_);
             break;
         }
-        size_ += static_cast<size_t>(n);
+        size_ += got;
     }
     data_[size_] = '\0';
     return READ_OK;
