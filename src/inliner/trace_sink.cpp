@@ -35,20 +35,22 @@ TraceSink TraceSink::to_string(std::string* lines) {
 }
 
 void TraceSink::append(int64_t lineno) {
-    // A line holds several tokens, so the text of the last line number is kept.
-    if (length_ == 0 || lineno != formatted_) format(lineno);
+    format(lineno);
     lines_->append(line_, length_);
 }
 
 void TraceSink::flush() {
     for (int i = 0; i < held_count_ && fd_ >= 0; ++i) {
-        if (length_ == 0 || held_[i] != formatted_) format(held_[i]);
+        format(held_[i]);
         if (!write_fully(fd_, line_, length_)) fd_ = -1;
     }
     held_count_ = 0;
 }
 
+// A line holds several tokens, so the text of the last line number is kept and
+// made anew only when the number changes.
 void TraceSink::format(int64_t lineno) {
+    if (length_ != 0 && lineno == formatted_) return;
     char digits[24];
     char* d = digits + sizeof digits;
     uint64_t magnitude =
