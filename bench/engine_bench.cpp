@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "inliner/constant_inliner.h"
 
@@ -54,6 +55,26 @@ void rewrite(benchmark::State& state, const std::string& text) {
 void BM_RealJava(benchmark::State& state) {
     rewrite(state, real_java());
 }
+// The rewrite as the tool makes it: spans over the text, nothing copied.
+void BM_RealJavaSpans(benchmark::State& state) {
+    const std::string& text = real_java();
+    std::vector<tovrin::TextSpan> output;
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str(), tovrin::TraceSink::discard());
+        benchmark::DoNotOptimize(inliner.run(output));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+// The first pass alone.
+void BM_RealJavaCollect(benchmark::State& state) {
+    const std::string& text = real_java();
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str());
+        inliner.collect_constants();
+        benchmark::DoNotOptimize(inliner.defs.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
 void BM_ManyConstants(benchmark::State& state) {
     rewrite(state, many_constants());
 }
@@ -61,6 +82,8 @@ void BM_ManyConstants(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RealJava)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealJavaSpans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealJavaCollect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyConstants)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

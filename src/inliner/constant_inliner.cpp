@@ -1,6 +1,7 @@
 // Pass 2: the rewrite of the text.
 #include "inliner/constant_inliner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -64,39 +65,55 @@ const char* name_token_in_run(const char* run, const char*& end) {
 
 // Appends [from, to) with every whole-token name replaced by its value. Identifier
 // runs never cross `to`, which stands on a blank or at the end of the text. Runs are
-// found 64 bytes at a time, and only those whose first two bytes begin some name are
-// followed to their end.
+// found 64 bytes at a time; a run that ends in its block is measured from the masks
+// and looked up only when the index's filter lets its bytes through. Runs that go on
+// into the next block are followed byte by byte.
 template <class Output>
 void append_replacing(const char* text, const char* from, const char* to, const NameIndex& index,
                       Output& output) {
     const char* copied = from;
+    auto replace = [&](const char* name, const char* end) {
+        const size_t length = static_cast<size_t>(end - name);
+        const NameIndex::Value* value =
+            length <= MAX_TOKEN_LENGTH ? index.find(std::string_view(name, length)) : nullptr;
+        if (value == nullptr) return;
+        output.append(copied, static_cast<size_t>(name - copied));
+        output.append(value->text, value->length);
+        copied = end;
+    };
     if (!index.empty()) {
         for (const char* p = from; p < to;) {
             const NameMasks m = classify_for_names(p, static_cast<size_t>(to - p));
             const bool ident_before = p != text && is_ident_char(p[-1]);
+            const bool ident_after = to - p > 64 && is_ident_char(p[64]);
             uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
+            // Bit i is set where byte i is the last of its run.
+            const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
+            const uint64_t letters = m.ident & ~m.digit;
             const char* next = p + 64;
             while (starts != 0) {
                 const int bit = __builtin_ctzll(starts);
                 starts &= starts - 1;
-                const char* run = p + bit;
-                if (((m.digit >> bit) & 1) == 0 && !index.may_begin(run)) continue;
-                const char* end = run;
-                const char* name = name_token_in_run(run, end);
-                if (name == nullptr || (name != run && !index.may_begin(name))) continue;
-                const size_t length = static_cast<size_t>(end - name);
-                const NameIndex::Value* value = length <= MAX_TOKEN_LENGTH
-                                                    ? index.find(std::string_view(name, length))
-                                                    : nullptr;
-                if (value != nullptr) {
-                    output.append(copied, static_cast<size_t>(name - copied));
-                    output.append(value->text, value->length);
-                    copied = end;
-                }
-                if (end > p + 64) {
-                    next = end;  // the run went on into later blocks
+                const uint64_t run_ends = ends >> bit;
+                if (run_ends == 0) {
+                    // The run goes on into the next block.
+                    const char* end = p + bit;
+                    const char* name = name_token_in_run(p + bit, end);
+                    if (name != nullptr) replace(name, end);
+                    next = std::max(end, next);
                     break;
                 }
+                const int last = bit + __builtin_ctzll(run_ends);
+                int first = bit;
+                if ((m.digit >> bit) & 1) {
+                    // Digits first: a number, then perhaps a name, unless "0x" opens it.
+                    const uint64_t run_letters = (letters >> bit) << bit;
+                    if (run_letters == 0 || __builtin_ctzll(run_letters) > last) continue;
+                    if (p[bit] == '0' && p[bit + 1] == 'x') continue;
+                    first = __builtin_ctzll(run_letters);
+                }
+                const size_t length = static_cast<size_t>(last - first + 1);
+                if (index.may_be(p + first, length)) replace(p + first, p + last + 1);
             }
             p = next;
         }

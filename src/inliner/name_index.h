@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "inliner/constant_inliner.h"
-#include "scanner/byte_class.h"
 
 namespace tovrin {
 
 // Maps each name to the value of the first record that declares it, so that a lookup
 // costs the same however large the table grows. The table is one flat array probed
-// in line, with each name's hash beside it; a filter on the first two bytes of a
-// name turns most identifiers away before any hashing.
+// in line, with each name's hash beside it. A bit filter keyed on a name's length and
+// its first, second and last bytes turns nearly every other identifier away before
+// any hashing.
 class NameIndex {
 public:
     // The value text of the first record that declares a name.
@@ -31,9 +31,12 @@ public:
         while (capacity < 2 * defs.size()) capacity *= 2;
         slots_.resize(defs.size() == 0 ? 0 : capacity);
         // About 64 bits a name keeps the filter's false matches near one in sixty.
-        shape_bits_ = 4096;
-        while (shape_bits_ < MAX_SHAPE_BITS && shape_bits_ < 64 * defs.size()) shape_bits_ *= 2;
-        shapes_.assign(defs.empty() ? 0 : shape_bits_ / 64, 0);
+        filter_shift_ = 32 - MIN_FILTER_LOG2;
+        while (filter_shift_ > 32 - MAX_FILTER_LOG2 &&
+               (uint64_t{1} << (32 - filter_shift_)) < 64 * defs.size()) {
+            --filter_shift_;
+        }
+        filter_.assign(defs.empty() ? 0 : (size_t{1} << (32 - filter_shift_)) / 64, 0);
         // Names are copied side by side, for the records lie far apart in memory.
         size_t total = 0;
         for (const auto& def : defs) total += std::strlen(def->name);
@@ -45,17 +48,15 @@ public:
 
     bool empty() const { return slots_.empty(); }
 
-    // Whether some name begins with the first two bytes of the identifier token at
-    // `token` (the second being whatever ends a one-byte token).
-    bool may_begin(const char* token) const {
-        const unsigned pair = pair_index(token[0], token[1]);
-        return (pairs_[pair / 64] & (uint64_t{1} << (pair % 64))) != 0;
+    // Whether the `length` bytes at `name` (length at least one) may be a name. False
+    // means they are not; true means only that find() has to look.
+    bool may_be(const char* name, size_t length) const {
+        const uint32_t bit = filter_bit(name, length);
+        return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
     }
 
     const Value* find(std::string_view name) const {
-        if (slots_.empty() || !may_begin_name(name)) return nullptr;
-        const uint32_t shape = shape_of(name) & (shape_bits_ - 1);
-        if ((shapes_[shape / 64] & (uint64_t{1} << (shape % 64))) == 0) return nullptr;
+        if (slots_.empty() || name.empty() || !may_be(name.data(), name.size())) return nullptr;
         const uint64_t hash = hash_of(name);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const Slot& slot = slots_[i];
@@ -91,44 +92,19 @@ private:
             Slot{hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
                  Value{def.value, std::strlen(def.value)}};
         names_ += name;
-        const uint32_t shape = shape_of(name) & (shape_bits_ - 1);
-        shapes_[shape / 64] |= uint64_t{1} << (shape % 64);
-        if (name.size() > 1) {
-            set_pair(name[0], name[1]);
-            return;
-        }
-        // A one-byte name is followed in the text by whatever ends its token.
-        for (int after = 0; after < 256; ++after) {
-            if (!is_ident_char(static_cast<char>(after)))
-                set_pair(name[0], static_cast<char>(after));
-        }
+        const uint32_t bit = filter_bit(name.data(), name.size());
+        filter_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
 
-    bool may_begin_name(std::string_view name) const {
-        const unsigned pair = pair_index(name[0], name.size() > 1 ? name[1] : '\0');
-        return (pairs_[pair / 64] & (uint64_t{1} << (pair % 64))) != 0;
-    }
-
-    void set_pair(char first, char second) {
-        const unsigned pair = pair_index(first, second);
-        pairs_[pair / 64] |= uint64_t{1} << (pair % 64);
-    }
-
-    static unsigned pair_index(char first, char second) {
-        return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
-    }
-
-    // A few bits of a name that cost less than its hash: its length and four of its
-    // bytes, mixed; the low bits index the shape filter.
-    static uint32_t shape_of(std::string_view name) {
-        const uint32_t first = static_cast<unsigned char>(name.front());
-        const uint32_t last = static_cast<unsigned char>(name.back());
-        const uint32_t middle = static_cast<unsigned char>(name[name.size() / 2]);
-        const uint32_t second = static_cast<unsigned char>(name[name.size() > 1 ? 1 : 0]);
-        const uint32_t mixed = static_cast<uint32_t>(name.size()) * 0x9E3779B1u ^
-                               first * 0x85EBCA77u ^ last * 0xC2B2AE3Du ^ middle * 0x27D4EB2Fu ^
-                               second * 0x165667B1u;
-        return mixed ^ (mixed >> 15);
+    // The filter bit of a name: its length and three of its bytes, mixed, of which
+    // the top bits pick the bit. Only bytes of the name itself are read.
+    uint32_t filter_bit(const char* name, size_t length) const {
+        const uint32_t first = static_cast<unsigned char>(name[0]);
+        const uint32_t second = static_cast<unsigned char>(name[length > 1 ? 1 : 0]);
+        const uint32_t last = static_cast<unsigned char>(name[length - 1]);
+        const uint32_t key = (first | second << 8 | last << 16) ^ static_cast<uint32_t>(length)
+                                                                      << 24;
+        return (key * 0x9E3779B1u) >> filter_shift_;
     }
 
     // FNV-1a, folded so that the low bits, which pick the slot, see every byte.
@@ -138,13 +114,13 @@ private:
         return hash ^ (hash >> 29);
     }
 
-    static constexpr uint32_t MAX_SHAPE_BITS = uint32_t{1} << 20;
+    static constexpr int MIN_FILTER_LOG2 = 15;
+    static constexpr int MAX_FILTER_LOG2 = 22;
 
     std::vector<Slot> slots_;
     std::string names_;
-    uint32_t shape_bits_ = 0;  // a power of two
-    std::vector<uint64_t> shapes_;
-    uint64_t pairs_[(1 << 16) / 64] = {};
+    int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
+    std::vector<uint64_t> filter_;
 };
 
 }  // namespace tovrin
