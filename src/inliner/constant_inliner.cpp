@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "inliner/name_index.h"
 #include "scanner/byte_class.h"
@@ -32,7 +36,9 @@ private:
 class SpanOutput {
 public:
     explicit SpanOutput(std::vector<TextSpan>& spans) : spans_(spans) { spans_.clear(); }
-    void reserve(size_t) {}
+    // Room for a span every 256 bytes, which real source text seldom outgrows; pages
+    // of the room that are never used cost nothing.
+    void reserve(size_t size) { spans_.reserve(size / 256); }
     void append(const char* data, size_t size) {
         if (size == 0) return;
         if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
@@ -121,6 +127,56 @@ void append_replacing(const char* text, const char* from, const char* to, const 
     output.append(copied, static_cast<size_t>(to - copied));
 }
 
+// A stretch of the text that is kept, with its names still to be replaced.
+struct Stretch {
+    const char* from;
+    const char* to;
+};
+
+// Below this many bytes a second thread costs more than it saves.
+constexpr size_t PARALLEL_TEXT_SIZE = size_t{1} << 20;
+
+// The stretches of the text the drops leave, in order, found from the line count
+// alone: each drop begins at the token that first ends on its record's line.
+std::vector<Stretch> kept_stretches(const char* text,
+                                    const std::vector<std::unique_ptr<ConstantDef>>& defs,
+                                    const char* end) {
+    std::vector<Stretch> kept;
+    const char* pos = text;  // where the token-by-token scanner would stand
+    int64_t pos_line = 1;
+    for (const auto& def : defs) {
+        const int64_t line = def->line;
+        if (line < pos_line) break;  // no later token ends on that line: no more drops
+        const char* drop;            // the token that first ends on `line`
+        const char* after;
+        if (line == pos_line) {
+            Scanner scanner(pos);
+            scanner.set_mode(MODE_RAW);
+            scanner.scan();
+            if (scanner.lineno != 1) break;
+            drop = pos;
+            after = scanner.cursor;
+        } else {
+            // The line feed that reaches `line` lies in a blank run, handed out in
+            // pieces of MAX_TOKEN_LENGTH from where the run begins.
+            const char* feed = find_line_feed(pos, end, line - pos_line);
+            if (feed == nullptr) break;
+            const char* run = feed;
+            while (run != pos && is_blank(run[-1])) --run;
+            drop = run + (feed - run) / MAX_TOKEN_LENGTH * MAX_TOKEN_LENGTH;
+            after = drop;
+            for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(*after); ++n) ++after;
+            if (count_line_feeds(feed + 1, after) != 0) break;
+        }
+        kept.push_back({pos, drop});
+        const void* feed = std::memchr(after, '\n', static_cast<size_t>(end - after));
+        pos = feed != nullptr ? static_cast<const char*>(feed) : end;
+        pos_line = line;
+    }
+    kept.push_back({pos, end});
+    return kept;
+}
+
 }  // namespace
 
 size_t ConstantInliner::run(std::string& output) {
@@ -196,40 +252,71 @@ void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
 
 // The same result without a trace, so without reading every token: each drop is
 // found from the line count alone, and names are looked for in the text between.
+// On a large text a helper thread takes the second half of that search.
 template <class Output>
 void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, const char* end) {
-    const char* pos = text;  // where the token-by-token scanner would stand
-    int64_t pos_line = 1;
-    for (const auto& def : defs) {
-        const int64_t line = def->line;
-        if (line < pos_line) break;  // no later token ends on that line: no more drops
-        const char* drop;            // the token that first ends on `line`
-        const char* after;
-        if (line == pos_line) {
-            Scanner scanner(pos);
-            scanner.set_mode(MODE_RAW);
-            scanner.scan();
-            if (scanner.lineno != 1) break;
-            drop = pos;
-            after = scanner.cursor;
-        } else {
-            // The line feed that reaches `line` lies in a blank run, handed out in
-            // pieces of MAX_TOKEN_LENGTH from where the run begins.
-            const char* feed = find_line_feed(pos, end, line - pos_line);
-            if (feed == nullptr) break;
-            const char* run = feed;
-            while (run != pos && is_blank(run[-1])) --run;
-            drop = run + (feed - run) / MAX_TOKEN_LENGTH * MAX_TOKEN_LENGTH;
-            after = drop;
-            for (int n = 0; n < MAX_TOKEN_LENGTH && is_blank(*after); ++n) ++after;
-            if (count_line_feeds(feed + 1, after) != 0) break;
+    const std::vector<Stretch> kept = kept_stretches(text, defs, end);
+    size_t total = 0;
+    for (const Stretch& stretch : kept) total += static_cast<size_t>(stretch.to - stretch.from);
+    if (index.empty() || total < PARALLEL_TEXT_SIZE || std::thread::hardware_concurrency() < 2) {
+        for (const Stretch& stretch : kept) {
+            append_replacing(text, stretch.from, stretch.to, index, output);
         }
-        append_replacing(text, pos, drop, index, output);
-        const void* feed = std::memchr(after, '\n', static_cast<size_t>(end - after));
-        pos = feed != nullptr ? static_cast<const char*>(feed) : end;
-        pos_line = line;
+        return;
     }
-    append_replacing(text, pos, end, index, output);
+
+    // Halve the work at a byte outside any identifier run, so no run is cut.
+    std::vector<Stretch> first;
+    std::vector<Stretch> second;
+    size_t before = 0;
+    for (const Stretch& stretch : kept) {
+        const size_t size = static_cast<size_t>(stretch.to - stretch.from);
+        if (before >= total / 2) {
+            second.push_back(stretch);
+        } else if (before + size <= total / 2) {
+            first.push_back(stretch);
+        } else {
+            const char* cut = stretch.from + (total / 2 - before);
+            while (cut < stretch.to && is_ident_char(*cut)) ++cut;
+            first.push_back({stretch.from, cut});
+            second.push_back({cut, stretch.to});
+        }
+        before += size;
+    }
+
+    std::vector<TextSpan> second_spans;
+    std::exception_ptr second_failure;
+    auto rewrite_second = [&] {
+        try {
+            SpanOutput second_output(second_spans);
+            second_output.reserve(total - total / 2);
+            for (const Stretch& stretch : second) {
+                append_replacing(text, stretch.from, stretch.to, index, second_output);
+            }
+        } catch (...) {
+            second_failure = std::current_exception();
+        }
+    };
+    {
+        // Joined however the first half ends, so the helper never outlives what it reads.
+        struct Helper {
+            std::thread thread;
+            ~Helper() {
+                if (thread.joinable()) thread.join();
+            }
+        } helper;
+        try {
+            helper.thread = std::thread(rewrite_second);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does both halves.
+        }
+        for (const Stretch& stretch : first) {
+            append_replacing(text, stretch.from, stretch.to, index, output);
+        }
+        if (!helper.thread.joinable()) rewrite_second();
+    }
+    if (second_failure) std::rethrow_exception(second_failure);
+    for (const TextSpan& span : second_spans) output.append(span.data, span.size);
 }
 
 }  // namespace tovrin

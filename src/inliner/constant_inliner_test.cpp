@@ -17,6 +17,20 @@ struct Result {
     std::string trace;
 };
 
+// Equal texts; otherwise where they part, with a little of each around it, for a
+// whole-text diff of megabytes would take minutes.
+::testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    const auto parted =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const size_t at = static_cast<size_t>(parted.first - actual.begin());
+    const size_t from = at < 20 ? 0 : at - 20;
+    return ::testing::AssertionFailure()
+           << "the texts part at byte " << at << " (sizes " << actual.size() << " and "
+           << expected.size() << "): \"" << actual.substr(from, 40) << "\" against \""
+           << expected.substr(from, 40) << "\"";
+}
+
 // Rewrites `text` with a trace, and checks on the way that the untraced rewrite, as
 // one string and as spans, comes to the same text.
 Result rewrite(const std::string& text) {
@@ -27,14 +41,14 @@ Result rewrite(const std::string& text) {
     std::string quiet;
     ConstantInliner untraced(text.c_str(), TraceSink::discard());
     EXPECT_EQ(untraced.run(quiet), r.count);
-    EXPECT_EQ(quiet, r.output) << "untraced rewrite differs";
+    EXPECT_TRUE(same_text(quiet, r.output)) << "untraced rewrite differs";
 
     std::vector<TextSpan> spans;
     ConstantInliner pieces(text.c_str(), TraceSink::discard());
     EXPECT_EQ(pieces.run(spans), r.count);
     std::string joined;
     for (const TextSpan& span : spans) joined.append(span.data, span.size);
-    EXPECT_EQ(joined, r.output) << "rewrite as spans differs";
+    EXPECT_TRUE(same_text(joined, r.output)) << "rewrite as spans differs";
     return r;
 }
 
@@ -175,6 +189,26 @@ TEST(Rewrite, OutputGrowsPastTwiceTheInput) {
     for (int i = 0; i < 100000; ++i) expected += "123456789+";
     EXPECT_EQ(r.output, expected);
     EXPECT_EQ(r.count, expected.size() + 1);
+}
+
+// Texts of over a megabyte are rewritten in two halves at once when untraced. The
+// padding moves the halfway point through every part of the repeated line, so the
+// cut lands inside names, numbers and blanks in turn.
+TEST(Rewrite, LargeTextCutInHalvesGivesTheSameResult) {
+    for (int padding = 0; padding < 30; padding += 5) {
+        std::string text = "//" + std::string(static_cast<size_t>(padding), '-') + "\n";
+        std::string expected = text;
+        text += "final int LONG_CONSTANT_NAME = 7;\nfinal int K = 3;\n";
+        for (int line = 0; text.size() < (size_t{5} << 18); ++line) {
+            if (line % 1000 == 999) {
+                text += "final int K = 5;\n";  // a later record: its line goes, K stays 3
+                continue;
+            }
+            text += "v = LONG_CONSTANT_NAME+K*9K;\n";
+            expected += "v = 7+3*93;\n";
+        }
+        EXPECT_TRUE(same_text(rewrite(text).output, expected)) << "padding " << padding;
+    }
 }
 
 TEST(Rewrite, PiecesOfAnOverLongIdentifierAreNeverReplaced) {
