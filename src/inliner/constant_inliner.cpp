@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "inliner/name_index.h"
+#include "inliner/side_by_side.h"
 #include "scanner/byte_class.h"
 #include "scanner/text_search.h"
 
@@ -258,7 +256,7 @@ void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, c
     const std::vector<Stretch> kept = kept_stretches(text, defs, end);
     size_t total = 0;
     for (const Stretch& stretch : kept) total += static_cast<size_t>(stretch.to - stretch.from);
-    if (index.empty() || total < PARALLEL_TEXT_SIZE || std::thread::hardware_concurrency() < 2) {
+    if (index.empty() || total < PARALLEL_TEXT_SIZE) {
         for (const Stretch& stretch : kept) {
             append_replacing(text, stretch.from, stretch.to, index, output);
         }
@@ -285,37 +283,19 @@ void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, c
     }
 
     std::vector<TextSpan> second_spans;
-    std::exception_ptr second_failure;
-    auto rewrite_second = [&] {
-        try {
+    run_side_by_side(
+        [&] {
+            for (const Stretch& stretch : first) {
+                append_replacing(text, stretch.from, stretch.to, index, output);
+            }
+        },
+        [&] {
             SpanOutput second_output(second_spans);
             second_output.reserve(total - total / 2);
             for (const Stretch& stretch : second) {
                 append_replacing(text, stretch.from, stretch.to, index, second_output);
             }
-        } catch (...) {
-            second_failure = std::current_exception();
-        }
-    };
-    {
-        // Joined however the first half ends, so the helper never outlives what it reads.
-        struct Helper {
-            std::thread thread;
-            ~Helper() {
-                if (thread.joinable()) thread.join();
-            }
-        } helper;
-        try {
-            helper.thread = std::thread(rewrite_second);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does both halves.
-        }
-        for (const Stretch& stretch : first) {
-            append_replacing(text, stretch.from, stretch.to, index, output);
-        }
-        if (!helper.thread.joinable()) rewrite_second();
-    }
-    if (second_failure) std::rethrow_exception(second_failure);
+        });
     for (const TextSpan& span : second_spans) output.append(span.data, span.size);
 }
 

@@ -67,8 +67,6 @@ private:
     template <class Output>
     void rewrite_untraced(Output& output, const NameIndex& index, const char* end);
     void collect_constants(const char* end);
-    void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear);
-    void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_before);
 
     TraceSink trace_;
 };
