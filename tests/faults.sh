@@ -170,6 +170,28 @@ case_input_of_unknown_size() {
     expect_eq "/dev/zero trace" "$(cat stdout)" "lineno =1"
 }
 
+# A large regular file is read in two halves at once; what comes out is what the
+# same bytes give through a pipe, read the plain way. A zero byte in either half
+# ends the text there.
+case_large_input_read_in_halves() {
+    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
+    # Near its end, then near its start: the second half's zero byte, then both.
+    for zero_at in none $(($(stat -c %s Large.java) - 1000)) 1000; do
+        if [ "$zero_at" != none ]; then
+            printf '\0' | dd of=Large.java bs=1 seek="$zero_at" conv=notrunc status=none
+        fi
+        "$tovrin" Large.java Out.java >/dev/null
+        expect_eq "status, zero byte at $zero_at" $? 0
+        cat Large.java | "$tovrin" /dev/stdin Piped.java >/dev/null
+        expect_same_file Out.java Piped.java
+    done
+    # The plain file's own rewrite, known without the tool: the first line goes.
+    awk 'BEGIN { print ""; for (i = 0; i < 700000; i++) printf "int v%d = 7;\n", i }' >expected.large
+    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
+    "$tovrin" Large.java Out.java >/dev/null
+    expect_same_file Out.java expected.large
+}
+
 # A file past 2 GiB: the declaration on its first line is removed and the use on
 # its last line replaced. Needs some 5 GiB of disk and memory.
 case_input_over_2gib() {
