@@ -141,24 +141,31 @@ public:
 
     int64_t line_at(const char* p) { return lines_.line_at(p); }
 
-    // Walks on until it stands at or past `pause`, noting where it lands if asked.
+    // Walks on until it stands at or past `pause`, noting the first places where it
+    // lands if asked: the first walk meets the second near where the second began.
     void walk_to(const char* pause, std::vector<Landing>* landings) {
         while (p_ < pause && p_ < end_) {
-            if (step() && landings != nullptr) landings->push_back({p_, into_.size()});
+            if (step() && landings != nullptr && landings->size() < MAX_LANDINGS) {
+                landings->push_back({p_, into_.size()});
+            }
         }
     }
 
     // Walks on until it lands where another walk landed; returns the index of that
-    // landing, or the number of landings when the text ends first.
+    // landing. When it passes the last one noted instead, it walks on alone to the
+    // end of the text and returns the number of landings.
     size_t walk_to_landing_of(const std::vector<Landing>& landings) {
         size_t i = 0;
-        while (p_ < end_) {
+        while (p_ < end_ && i < landings.size()) {
             if (!step()) continue;
             while (i < landings.size() && landings[i].at < p_) ++i;
             if (i < landings.size() && landings[i].at == p_) return i;
         }
+        walk_to(end_, nullptr);
         return landings.size();
     }
+
+    static constexpr size_t MAX_LANDINGS = 4096;
 
 private:
     // Past the next 64 bytes, or past the first comment or keyword in them; true when
@@ -224,8 +231,14 @@ void ConstantInliner::collect_constants(const char* end) {
     std::vector<Landing> second_landings;
     run_side_by_side([&] { first.walk_to(middle, nullptr); },
                      [&] {
-                         Walk second(text, end, middle, second_records);
-                         second.walk_to(end, &second_landings);
+                         // Filled here and handed over at the end, so that the two
+                         // threads write to no memory they share while they run.
+                         Records records;
+                         std::vector<Landing> landings;
+                         Walk second(text, end, middle, records);
+                         second.walk_to(end, &landings);
+                         second_records = std::move(records);
+                         second_landings = std::move(landings);
                      });
     const int64_t lines_before_middle = first.line_at(middle) - 1;
     const size_t met = first.walk_to_landing_of(second_landings);

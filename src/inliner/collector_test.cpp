@@ -116,6 +116,11 @@ std::string around_middle(const std::string& core, size_t middle_at, const std::
 
 TEST(Collector, LargeTextWalkedFromTheMiddleTooFindsTheSameRecords) {
     const std::string tail = "final int TAIL = 9;\n";
+    // Where the first walk sees one comment, the second sees thousands of
+    // declarations, each a place where it lands.
+    std::string long_comment = "/* a\n";
+    for (int i = 0; i < 5000; ++i) long_comment += "final int IN_COMMENT = 1;\n";
+    long_comment += "*/ final int AFTER = 2;\n";
     struct Case {
         const char* what;
         std::string core;
@@ -129,6 +134,9 @@ TEST(Collector, LargeTextWalkedFromTheMiddleTooFindsTheSameRecords) {
          "final int\nSPLIT = 3;\n",
          {"SPLIT", "TAIL"}},
         {"middle inside a comment that never ends", "/* a\nfinal int NEVER = 4;\n", {}},
+        {"middle inside a comment longer than the second walk's notes",
+         long_comment,
+         {"AFTER", "TAIL"}},
         {"middle on an ordinary line", "final int A = 5;\nfinal int B = 6;\n", {"A", "B", "TAIL"}},
     };
     for (const Case& c : cases) {

@@ -290,11 +290,15 @@ void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, c
             }
         },
         [&] {
-            SpanOutput second_output(second_spans);
+            // Filled here and handed over at the end, so that the two threads write
+            // to no memory they share while they run.
+            std::vector<TextSpan> spans;
+            SpanOutput second_output(spans);
             second_output.reserve(total - total / 2);
             for (const Stretch& stretch : second) {
                 append_replacing(text, stretch.from, stretch.to, index, second_output);
             }
+            second_spans = std::move(spans);
         });
     for (const TextSpan& span : second_spans) output.append(span.data, span.size);
 }
