@@ -43,6 +43,8 @@ public:
     Status read_from(int fd);
 
     const char* data() const { return data_; }
+    // Where the terminating zero stands: the text holds no zero byte before it.
+    size_t size() const { return size_; }
 
 private:
     bool reserve(size_t capacity);

@@ -50,7 +50,7 @@ int rewrite(const char* input_path, const char* output_path) {
     // Nobody can read a trace sent to the null device, so none is made.
     tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
                                                               : tovrin::TraceSink::to_fd(1);
-    tovrin::ConstantInliner inliner(source.data(), trace);
+    tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;
     inliner.run(result);
     if (!output.commit(result)) {

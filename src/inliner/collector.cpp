@@ -85,10 +85,17 @@ private:
 
 using Records = std::vector<std::unique_ptr<ConstantDef>>;
 
+// The records a walk appends to, with where each declaration's ";" stands.
+struct Table {
+    Records& defs;
+    std::vector<const char*>& semicolons;
+    size_t size() const { return defs.size(); }
+};
+
 // Reads on from a candidate name: "=", one whole number token, ";". Appends a record
 // when all three follow; otherwise the tokens read are used up and nothing remains.
 void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_before,
-                         Records& into) {
+                         Table into) {
     if (scanner.scan() != TK_ASSIGN) return;
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
@@ -98,12 +105,13 @@ void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_
     std::memcpy(def->name, name.data(), name.size());
     std::memcpy(def->value, value.data(), value.size());
     def->line = lines_before + scanner.lineno;
-    into.push_back(std::move(def));
+    into.defs.push_back(std::move(def));
+    into.semicolons.push_back(scanner.cursor - 1);
 }
 
 // Reads tokens through the keyword rows and appends a record for every declaration.
 // With `until_clear`, returns at the first token that leaves the state clear.
-void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear, Records& into) {
+void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear, Table into) {
     bool final_seen = false;
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
@@ -136,7 +144,7 @@ struct Landing {
 // place go on alike from there.
 class Walk {
 public:
-    Walk(const char* text, const char* end, const char* from, Records& into)
+    Walk(const char* text, const char* end, const char* from, Table into)
         : text_(text), end_(end), p_(from), lines_(from, 1), into_(into) {}
 
     int64_t line_at(const char* p) { return lines_.line_at(p); }
@@ -202,7 +210,7 @@ private:
     const char* end_;
     const char* p_;
     LineCounter lines_;
-    Records& into_;
+    Table into_;
 };
 
 // Below this many bytes a second walk costs more than it saves.
@@ -221,23 +229,26 @@ void ConstantInliner::collect_constants(const char* end) {
     const size_t size = static_cast<size_t>(end - text);
     const void* feed =
         size < PARALLEL_TEXT_SIZE ? nullptr : std::memchr(text + size / 2, '\n', size - size / 2);
-    Walk first(text, end, text, defs);
+    Walk first(text, end, text, Table{defs, semicolons_});
     if (feed == nullptr) {
         first.walk_to(end, nullptr);
         return;
     }
     const char* middle = static_cast<const char*>(feed) + 1;
     Records second_records;
+    std::vector<const char*> second_semicolons;
     std::vector<Landing> second_landings;
     run_side_by_side([&] { first.walk_to(middle, nullptr); },
                      [&] {
                          // Filled here and handed over at the end, so that the two
                          // threads write to no memory they share while they run.
                          Records records;
+                         std::vector<const char*> semicolons;
                          std::vector<Landing> landings;
-                         Walk second(text, end, middle, records);
+                         Walk second(text, end, middle, Table{records, semicolons});
                          second.walk_to(end, &landings);
                          second_records = std::move(records);
+                         second_semicolons = std::move(semicolons);
                          second_landings = std::move(landings);
                      });
     const int64_t lines_before_middle = first.line_at(middle) - 1;
@@ -246,13 +257,14 @@ void ConstantInliner::collect_constants(const char* end) {
     for (size_t i = second_landings[met].records; i < second_records.size(); ++i) {
         second_records[i]->line += lines_before_middle;
         defs.push_back(std::move(second_records[i]));
+        semicolons_.push_back(second_semicolons[i]);
     }
 }
 
 void ConstantInliner::collect_constants_stepwise() {
     Scanner scanner(text);
     scanner.set_mode(MODE_SKIP_COMMENTS);
-    collect_tokens(scanner, 0, false, defs);
+    collect_tokens(scanner, 0, false, Table{defs, semicolons_});
 }
 
 }  // namespace tovrin

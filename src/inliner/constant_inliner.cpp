@@ -134,16 +134,19 @@ struct Stretch {
 // Below this many bytes a second thread costs more than it saves.
 constexpr size_t PARALLEL_TEXT_SIZE = size_t{1} << 20;
 
-// The stretches of the text the drops leave, in order, found from the line count
-// alone: each drop begins at the token that first ends on its record's line.
+// The stretches of the text the drops leave, in order: each drop begins at the token
+// that first ends on its record's line. The line feed that reaches that line is the
+// last one before the record's ";" where `semicolons` tells where that stands, and is
+// found by counting lines otherwise.
 std::vector<Stretch> kept_stretches(const char* text,
                                     const std::vector<std::unique_ptr<ConstantDef>>& defs,
-                                    const char* end) {
+                                    const std::vector<const char*>& semicolons, const char* end) {
+    const bool ends_known = semicolons.size() == defs.size();
     std::vector<Stretch> kept;
     const char* pos = text;  // where the token-by-token scanner would stand
     int64_t pos_line = 1;
-    for (const auto& def : defs) {
-        const int64_t line = def->line;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const int64_t line = defs[i]->line;
         if (line < pos_line) break;  // no later token ends on that line: no more drops
         const char* drop;            // the token that first ends on `line`
         const char* after;
@@ -157,7 +160,10 @@ std::vector<Stretch> kept_stretches(const char* text,
         } else {
             // The line feed that reaches `line` lies in a blank run, handed out in
             // pieces of MAX_TOKEN_LENGTH from where the run begins.
-            const char* feed = find_line_feed(pos, end, line - pos_line);
+            const char* feed = ends_known
+                                   ? static_cast<const char*>(memrchr(
+                                         pos, '\n', static_cast<size_t>(semicolons[i] - pos)))
+                                   : find_line_feed(pos, end, line - pos_line);
             if (feed == nullptr) break;
             const char* run = feed;
             while (run != pos && is_blank(run[-1])) --run;
@@ -189,7 +195,7 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
 
 template <class Output>
 size_t ConstantInliner::rewrite(Output& output) {
-    const char* const end = text + std::strlen(text);
+    const char* const end = text + (length_ != SIZE_MAX ? length_ : std::strlen(text));
     output.reserve(static_cast<size_t>(end - text));
     collect_constants(end);
     const NameIndex index(defs);
@@ -253,7 +259,7 @@ void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
 // On a large text a helper thread takes the second half of that search.
 template <class Output>
 void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, const char* end) {
-    const std::vector<Stretch> kept = kept_stretches(text, defs, end);
+    const std::vector<Stretch> kept = kept_stretches(text, defs, semicolons_, end);
     size_t total = 0;
     for (const Stretch& stretch : kept) total += static_cast<size_t>(stretch.to - stretch.from);
     if (index.empty() || total < PARALLEL_TEXT_SIZE) {

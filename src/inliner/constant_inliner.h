@@ -39,6 +39,10 @@ public:
 
     explicit ConstantInliner(const char* source, TraceSink trace = TraceSink())
         : text(source), trace_(trace) {}
+    // The same, for a caller that knows where the text's terminating zero stands
+    // (no zero byte comes before it), which saves looking for it.
+    ConstantInliner(const char* source, size_t length, TraceSink trace)
+        : text(source), trace_(trace), length_(length) {}
     ConstantInliner(const ConstantInliner&) = delete;
     ConstantInliner& operator=(const ConstantInliner&) = delete;
 
@@ -69,6 +73,10 @@ private:
     void collect_constants(const char* end);
 
     TraceSink trace_;
+    // Where the declaration of each record in `defs` ends, while the two are filled
+    // together: the rewrite then finds each dropped line without counting lines.
+    std::vector<const char*> semicolons_;
+    size_t length_ = SIZE_MAX;  // unknown until looked for
 };
 
 }  // namespace tovrin

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,6 +211,26 @@ TEST(Rewrite, LargeTextCutInHalvesGivesTheSameResult) {
         }
         EXPECT_TRUE(same_text(rewrite(text).output, expected)) << "padding " << padding;
     }
+}
+
+// The table is the inliner's own field: a record put there before the run is dropped
+// and replaced like a collected one, by the untraced rewrite as well.
+TEST(Rewrite, RecordPutInTheTableBeforeTheRunCountsLikeACollectedOne) {
+    const std::string text = "int a = K;\nint K = 1;\nfinal int B = 2;\nB + K\n";
+    auto rewrite_with_record = [&](TraceSink trace) {
+        ConstantInliner inliner(text.c_str(), trace);
+        auto def = std::make_unique<ConstantDef>();
+        std::strcpy(def->name, "K");
+        std::strcpy(def->value, "7");
+        def->line = 2;
+        inliner.defs.push_back(std::move(def));
+        std::string output;
+        inliner.run(output);
+        return output;
+    };
+    std::string trace;
+    EXPECT_EQ(rewrite_with_record(TraceSink::to_string(&trace)), "int a = 7;\n2 + 7\n");
+    EXPECT_EQ(rewrite_with_record(TraceSink::discard()), "int a = 7;\n2 + 7\n");
 }
 
 TEST(Rewrite, PiecesOfAnOverLongIdentifierAreNeverReplaced) {
