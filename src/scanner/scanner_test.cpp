@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "scanner/byte_class.h"
+#include "scanner/text_search.h"
 
 namespace tovrin {
 namespace {
@@ -341,6 +345,43 @@ TEST(Scanner, SkipLineEndsAPendingRun) {
     EXPECT_EQ(scanner.next_token(buffer), TK_SPACE);
     EXPECT_EQ(scanner.next_token(buffer), TK_NUMBER);
     EXPECT_FALSE(scanner.piece());
+}
+
+// Each way of classifying 64 bytes at once marks exactly the bytes that the byte
+// classes give, for every byte value in every position.
+TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
+    std::vector<std::string> blocks;
+    for (int start = 0; start < 256; start += 64) {
+        std::string block;
+        for (int i = 0; i < 64; ++i) block += static_cast<char>(start + i);
+        blocks.push_back(block);
+        std::reverse(block.begin(), block.end());
+        blocks.push_back(block);
+    }
+    blocks.push_back("final int X = 0x1F; // a/b *c* _d.e 9z ifif  ff ii /\n\t\r{}()[]<>;=+-!");
+    blocks.back().resize(64, 'f');
+    for (const BlockClassifier& classifier : block_classifiers()) {
+        SCOPED_TRACE(classifier.name);
+        for (const std::string& block : blocks) {
+            uint64_t ident = 0, digit = 0, slash = 0, f_or_i = 0;
+            for (int i = 0; i < 64; ++i) {
+                const char c = block[static_cast<size_t>(i)];
+                const uint64_t bit = uint64_t{1} << i;
+                if (is_ident_char(c)) ident |= bit;
+                if (is_digit(c)) digit |= bit;
+                if (c == '/') slash |= bit;
+                if (c == 'f' || c == 'i') f_or_i |= bit;
+            }
+            const NameMasks names = classifier.names(block.data());
+            EXPECT_EQ(names.ident, ident);
+            EXPECT_EQ(names.digit, digit);
+            const CollectorMasks collector = classifier.collector(block.data());
+            EXPECT_EQ(collector.ident, ident);
+            EXPECT_EQ(collector.digit, digit);
+            EXPECT_EQ(collector.slash, slash);
+            EXPECT_EQ(collector.f_or_i, f_or_i);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TOVRIN_AVX2 1
+#endif
 
 namespace tovrin {
 
@@ -81,6 +85,63 @@ int64_t line_feeds_in_blocks(const char* p, int n) {
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 }
 
+#if defined(TOVRIN_AVX2)
+
+// The same classes 32 bytes at a time, on processors that have AVX2; picked at run
+// time, so that the program still runs on those that do not.
+#define TOVRIN_TARGET_AVX2 __attribute__((target("avx2")))
+
+TOVRIN_TARGET_AVX2 __m256i in_range_256(__m256i bytes, char low, int count) {
+    const __m256i shifted = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
+}
+
+TOVRIN_TARGET_AVX2 uint64_t bits_256(__m256i bytes, int shift) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes))) << shift;
+}
+
+TOVRIN_TARGET_AVX2 __m256i ident_chars_256(__m256i v, __m256i digit) {
+    const __m256i letter = in_range_256(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), 'a', 26);
+    const __m256i underscore = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_'));
+    const __m256i dot = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+    return _mm256_or_si256(_mm256_or_si256(letter, digit), _mm256_or_si256(underscore, dot));
+}
+
+TOVRIN_TARGET_AVX2 NameMasks names_in_full_block_avx2(const char* p) {
+    NameMasks m{0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
+        const __m256i digit = in_range_256(v, '0', 10);
+        m.ident |= bits_256(ident_chars_256(v, digit), 32 * i);
+        m.digit |= bits_256(digit, 32 * i);
+    }
+    return m;
+}
+
+TOVRIN_TARGET_AVX2 CollectorMasks collector_in_full_block_avx2(const char* p) {
+    CollectorMasks m{0, 0, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
+        const __m256i digit = in_range_256(v, '0', 10);
+        const __m256i f_or_i = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('f')),
+                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8('i')));
+        m.ident |= bits_256(ident_chars_256(v, digit), 32 * i);
+        m.digit |= bits_256(digit, 32 * i);
+        m.slash |= bits_256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), 32 * i);
+        m.f_or_i |= bits_256(f_or_i, 32 * i);
+    }
+    return m;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
 #else
 
 NameMasks names_in_full_block(const char* p) {
@@ -117,11 +178,35 @@ Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) 
 }  // namespace
 
 NameMasks classify_for_names(const char* p, size_t available) {
+#if defined(TOVRIN_AVX2)
+    static NameMasks (*const in_block)(const char*) =
+        has_avx2() ? names_in_full_block_avx2 : names_in_full_block;
+    return classify(p, available, in_block);
+#else
     return classify(p, available, names_in_full_block);
+#endif
 }
 
 CollectorMasks classify_for_collector(const char* p, size_t available) {
+#if defined(TOVRIN_AVX2)
+    static CollectorMasks (*const in_block)(const char*) =
+        has_avx2() ? collector_in_full_block_avx2 : collector_in_full_block;
+    return classify(p, available, in_block);
+#else
     return classify(p, available, collector_in_full_block);
+#endif
+}
+
+std::vector<BlockClassifier> block_classifiers() {
+#if defined(__SSE2__)
+    std::vector<BlockClassifier> all{{"sse2", names_in_full_block, collector_in_full_block}};
+#else
+    std::vector<BlockClassifier> all{{"plain", names_in_full_block, collector_in_full_block}};
+#endif
+#if defined(TOVRIN_AVX2)
+    if (has_avx2()) all.push_back({"avx2", names_in_full_block_avx2, collector_in_full_block_avx2});
+#endif
+    return all;
 }
 
 int64_t count_line_feeds(const char* begin, const char* end) {

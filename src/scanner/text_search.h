@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tovrin {
 
@@ -30,5 +31,15 @@ struct CollectorMasks {
 // text; bytes past those count as zero bytes and are never read.
 NameMasks classify_for_names(const char* p, size_t available);
 CollectorMasks classify_for_collector(const char* p, size_t available);
+
+// Every way this build classifies 64 bytes held whole in memory, by name ("sse2",
+// "avx2", "plain"), of which the searches above use the fastest the processor has.
+// They must all agree; tests hold each of them to the byte classes.
+struct BlockClassifier {
+    const char* name;
+    NameMasks (*names)(const char* p);
+    CollectorMasks (*collector)(const char* p);
+};
+std::vector<BlockClassifier> block_classifiers();
 
 }  // namespace tovrin
