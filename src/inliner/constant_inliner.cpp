@@ -1,7 +1,6 @@
 // Pass 2: the rewrite of the text.
 #include "inliner/constant_inliner.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -53,25 +52,21 @@ private:
     size_t size_ = 0;
 };
 
-// The identifier token that could be a name in the identifier run that begins at
-// `run`: the run itself when a letter, "_" or "." opens it; what follows the digits
-// when decimal digits open it; none in a "0x" number. Sets `end` past the token.
-const char* name_token_in_run(const char* run, const char*& end) {
-    if (is_digit(*run)) {
-        if (run[0] == '0' && run[1] == 'x') return nullptr;
-        while (is_digit(*run)) ++run;
-        if (!is_ident_char(*run)) return nullptr;
-    }
-    end = run;
-    while (is_ident_char(*end)) ++end;
-    return run;
+// Where the identifier token that could be a name begins in the identifier run
+// [run, end): the run's start when a letter, "_" or "." opens it; the first byte
+// after the digits when decimal digits open it; none in a "0x" number.
+const char* name_in_run(const char* run, const char* end) {
+    if (!is_digit(*run)) return run;
+    if (run[0] == '0' && run[1] == 'x') return nullptr;
+    while (run != end && is_digit(*run)) ++run;
+    return run != end ? run : nullptr;
 }
 
 // Appends [from, to) with every whole-token name replaced by its value. Identifier
 // runs never cross `to`, which stands on a blank or at the end of the text. Runs are
-// found 64 bytes at a time; a run that ends in its block is measured from the masks
-// and looked up only when the index's filter lets its bytes through. Runs that go on
-// into the next block are followed byte by byte.
+// found and measured 64 bytes at a time, and looked up only when the index's filter
+// lets their bytes through; a run that goes on into later blocks is measured as
+// they come.
 template <class Output>
 void append_replacing(const char* text, const char* from, const char* to, const NameIndex& index,
                       Output& output) {
@@ -86,25 +81,29 @@ void append_replacing(const char* text, const char* from, const char* to, const 
         copied = end;
     };
     if (!index.empty()) {
-        for (const char* p = from; p < to;) {
+        const char* pending = nullptr;  // a run that went on past the last block
+        for (const char* p = from; p < to; p += 64) {
             const NameMasks m = classify_for_names(p, static_cast<size_t>(to - p));
+            if (pending != nullptr) {
+                const uint64_t after_run = ~m.ident;
+                if (after_run == 0) continue;
+                const char* end = p + __builtin_ctzll(after_run);
+                const char* name = name_in_run(pending, end);
+                if (name != nullptr) replace(name, end);
+                pending = nullptr;
+            }
             const bool ident_before = p != text && is_ident_char(p[-1]);
             const bool ident_after = to - p > 64 && is_ident_char(p[64]);
             uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
             // Bit i is set where byte i is the last of its run.
             const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
             const uint64_t letters = m.ident & ~m.digit;
-            const char* next = p + 64;
             while (starts != 0) {
                 const int bit = __builtin_ctzll(starts);
                 starts &= starts - 1;
                 const uint64_t run_ends = ends >> bit;
                 if (run_ends == 0) {
-                    // The run goes on into the next block.
-                    const char* end = p + bit;
-                    const char* name = name_token_in_run(p + bit, end);
-                    if (name != nullptr) replace(name, end);
-                    next = std::max(end, next);
+                    pending = p + bit;
                     break;
                 }
                 const int last = bit + __builtin_ctzll(run_ends);
@@ -119,7 +118,6 @@ void append_replacing(const char* text, const char* from, const char* to, const 
                 const size_t length = static_cast<size_t>(last - first + 1);
                 if (index.may_be(p + first, length)) replace(p + first, p + last + 1);
             }
-            p = next;
         }
     }
     output.append(copied, static_cast<size_t>(to - copied));
