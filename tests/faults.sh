@@ -122,6 +122,16 @@ case_output_is_a_folder() {
     "$tovrin" In.java Out >stdout
     expect_eq status $? 1
     expect_eq stdout "$(cat stdout)" "Can not write file:Out"
+    # Without a trace the output is opened while the text is rewritten; it fails
+    # the same way, large input or small.
+    "$tovrin" In.java Out >/dev/null
+    expect_eq "status without a trace" $? 1
+    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
+    "$tovrin" Large.java Out >/dev/null
+    expect_eq "status without a trace, large input" $? 1
+    "$tovrin" Large.java missing/Out.java >/dev/null
+    expect_eq "status without a trace, missing folder" $? 1
+    expect_eq "folder left empty" "$(ls -A Out)" ""
 }
 
 case_input_is_a_folder() {
