@@ -139,9 +139,9 @@ struct Landing {
 };
 
 // The skip-ahead walk, with lines counted from the line it starts on as line 1.
-// Between its steps the collector's state is clear, so where the
-// walk goes from a place depends on that place alone: two walks that land on one
-// place go on alike from there.
+// Between its steps the collector's state is clear, so where the walk goes from a
+// place depends on that place alone: two walks that land on one place go on alike
+// from there.
 class Walk {
 public:
     Walk(const char* text, const char* end, const char* from, Table into)

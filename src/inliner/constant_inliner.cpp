@@ -158,7 +158,7 @@ std::vector<Stretch> kept_stretches(const char* text,
         } else {
             // The line feed that reaches `line` lies in a blank run, handed out in
             // pieces of MAX_TOKEN_LENGTH from where the run begins.
-            const char* feed = ends_known
+            const char* feed = ends_known && semicolons[i] > pos
                                    ? static_cast<const char*>(memrchr(
                                          pos, '\n', static_cast<size_t>(semicolons[i] - pos)))
                                    : find_line_feed(pos, end, line - pos_line);
