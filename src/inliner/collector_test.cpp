@@ -109,7 +109,7 @@ std::string around_middle(const std::string& core, size_t middle_at, const std::
     const size_t after_size = before.size() + 2 * middle_at - core.size() - tail.size();
     while (after.size() + line.size() <= after_size) after += line;
     after.append(after_size - after.size(), ' ');
-    const std::string text = before + core + after + tail;
+    std::string text = before + core + after + tail;
     EXPECT_EQ(text.size() / 2, before.size() + middle_at);
     return text;
 }

@@ -81,16 +81,16 @@ void append_replacing(const char* text, const char* from, const char* to, const 
         copied = end;
     };
     if (!index.empty()) {
-        const char* pending = nullptr;  // a run that went on past the last block
+        const char* pending = to;  // a run that went on past the last block; `to` for none
         for (const char* p = from; p < to; p += 64) {
             const NameMasks m = classify_for_names(p, static_cast<size_t>(to - p));
-            if (pending != nullptr) {
+            if (pending != to) {
                 const uint64_t after_run = ~m.ident;
                 if (after_run == 0) continue;
                 const char* end = p + __builtin_ctzll(after_run);
                 const char* name = name_in_run(pending, end);
                 if (name != nullptr) replace(name, end);
-                pending = nullptr;
+                pending = to;
             }
             const bool ident_before = p != text && is_ident_char(p[-1]);
             const bool ident_after = to - p > 64 && is_ident_char(p[64]);
@@ -115,7 +115,7 @@ void append_replacing(const char* text, const char* from, const char* to, const 
                     if (p[bit] == '0' && p[bit + 1] == 'x') continue;
                     first = __builtin_ctzll(run_letters);
                 }
-                const size_t length = static_cast<size_t>(last - first + 1);
+                const size_t length = static_cast<size_t>(last - first) + 1;
                 if (index.may_be(p + first, length)) replace(p + first, p + last + 1);
             }
         }
