@@ -122,8 +122,7 @@ case_output_is_a_folder() {
     "$tovrin" In.java Out >stdout
     expect_eq status $? 1
     expect_eq stdout "$(cat stdout)" "Can not write file:Out"
-    # Without a trace the output is opened while the text is rewritten; it fails
-    # the same way, large input or small.
+    # Without a trace it fails the same way, large input or small.
     "$tovrin" In.java Out >/dev/null
     expect_eq "status without a trace" $? 1
     awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
@@ -180,12 +179,11 @@ case_input_of_unknown_size() {
     expect_eq "/dev/zero trace" "$(cat stdout)" "lineno =1"
 }
 
-# A large regular file is read in two halves at once; what comes out is what the
-# same bytes give through a pipe, read the plain way. A zero byte in either half
-# ends the text there.
-case_large_input_read_in_halves() {
+# A large regular file, read into a block of its measured size, gives what the same
+# bytes give through a pipe, read in growing blocks. A zero byte ends the text there.
+case_large_input() {
     awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
-    # Near its end, then near its start: the second half's zero byte, then both.
+    # A zero byte near its end, then another near its start.
     for zero_at in none $(($(stat -c %s Large.java) - 1000)) 1000; do
         if [ "$zero_at" != none ]; then
             printf '\0' | dd of=Large.java bs=1 seek="$zero_at" conv=notrunc status=none

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "inliner/side_by_side.h"
 #include "inliner/trace_sink.h"
 
 namespace tovrin {
@@ -53,24 +52,6 @@ constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
 size_t round_up(size_t size, size_t unit) {
     return (size + unit - 1) / unit * unit;
-}
-
-// From this size on, a file is read in two halves at once: the kernel's copying, and
-// clearing the pages it copies into, then take two processors.
-constexpr size_t TWO_HALVES = size_t{8} << 20;
-
-// Reads `size` bytes at `offset` into `into`, stopping early only at the end of the
-// file. The count read, or -1 when reading fails.
-ssize_t read_at(int fd, char* into, size_t size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 }  // namespace
@@ -124,11 +105,6 @@ SourceText::Status SourceText::read_from(int fd) {
                              ? static_cast<size_t>(measured) + 1
                              : size_t{1} << 16;
     if (!reserve(first)) return READ_NO_MEMORY;
-    if (first - 1 >= TWO_HALVES && ::lseek(fd, 0, SEEK_CUR) == 0) {
-        bool ended = false;
-        const Status status = read_halves(fd, first - 1, ended);
-        if (status != READ_OK || ended) return status;
-    }
     for (;;) {
         // A full block first takes a small read aside, so that a file of exactly the
         // measured size costs no larger block.
@@ -156,37 +132,6 @@ SourceText::Status SourceText::read_from(int fd) {
     }
     data_[size_] = '\0';
     return READ_OK;
-}
-
-SourceText::Status SourceText::read_halves(int fd, size_t size, bool& ended) {
-    // Cut on a huge page, so that each half fills pages of its own. Each half also
-    // looks for the zero byte that would end the text early.
-    const size_t half = std::min(round_up(size / 2, HUGE_PAGE), size);
-    struct Half {
-        ssize_t got;
-        const void* zero;
-    } first{0, nullptr}, second{0, nullptr};
-    auto read_half = [&](Half& h, size_t offset, size_t length) {
-        h.got = read_at(fd, data_ + offset, length, static_cast<off_t>(offset));
-        if (h.got > 0) h.zero = std::memchr(data_ + offset, 0, static_cast<size_t>(h.got));
-    };
-    run_side_by_side([&] { read_half(first, 0, half); },
-                     [&] { read_half(second, half, size - half); });
-    if (first.got < 0 || second.got < 0) return READ_FAILED;
-    if (static_cast<size_t>(first.got) != half || static_cast<size_t>(second.got) != size - half) {
-        // The file shrank meanwhile: it is read again the plain way.
-        return ::lseek(fd, 0, SEEK_SET) == 0 ? READ_OK : READ_FAILED;
-    }
-    const void* zero = first.zero != nullptr ? first.zero : second.zero;
-    if (zero != nullptr) {
-        size_ = static_cast<size_t>(static_cast<const char*>(zero) - data_);
-        data_[size_] = '\0';
-        ended = true;
-        return READ_OK;
-    }
-    // Read on from the measured end, in case the file grew.
-    size_ = size;
-    return ::lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0 ? READ_OK : READ_FAILED;
 }
 
 OutputFile::~OutputFile() {

@@ -48,10 +48,6 @@ public:
 
 private:
     bool reserve(size_t capacity);
-    // Reads the first `size` bytes of a regular file in two halves at once. Sets
-    // `ended` when a zero byte ended the text; otherwise the rest of the file, if
-    // any, is for the plain read loop, which starts over when the file shrank.
-    Status read_halves(int fd, size_t size, bool& ended);
     void release();
 
     char* data_ = nullptr;

@@ -12,7 +12,6 @@
 
 #include "driver/file_io.h"
 #include "inliner/constant_inliner.h"
-#include "inliner/side_by_side.h"
 
 namespace {
 
@@ -43,28 +42,18 @@ int rewrite(const char* input_path, const char* output_path) {
         return EXIT_FAILED;
     }
 
-    // Nobody can read a trace sent to the null device, so none is made.
-    const bool traced = !tovrin::stdout_is_null_device();
     tovrin::OutputFile output;
-    // The message that the output cannot be written comes before any trace.
-    bool opened = !traced || output.open(output_path, input_stat);
-    if (!opened) {
+    if (!output.open(output_path, input_stat)) {
         say("Can not write file:", output_path);
         return EXIT_FAILED;
     }
-    tovrin::ConstantInliner inliner(
-        source.data(), source.size(),
-        traced ? tovrin::TraceSink::to_fd(1) : tovrin::TraceSink::discard());
+    // Nobody can read a trace sent to the null device, so none is made.
+    tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
+                                                              : tovrin::TraceSink::to_fd(1);
+    tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text and the inliner
-    if (traced) {
-        inliner.run(result);
-    } else {
-        // Emptying an existing output keeps the kernel busy for a while; with no trace
-        // to keep in order, that goes on beside the rewrite.
-        tovrin::run_side_by_side([&] { inliner.run(result); },
-                                 [&] { opened = output.open(output_path, input_stat); });
-    }
-    if (!opened || !output.commit(result)) {
+    inliner.run(result);
+    if (!output.commit(result)) {
         say("Can not write file:", output_path);
         return EXIT_FAILED;
     }

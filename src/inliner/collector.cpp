@@ -5,12 +5,9 @@
 // comment opener or one of those two keywords needs a look. From a keyword on, tokens
 // are read one by one until the state is clear again.
 #include <cstring>
-#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "inliner/constant_inliner.h"
-#include "inliner/side_by_side.h"
 #include "scanner/byte_class.h"
 #include "scanner/text_search.h"
 
@@ -71,47 +68,61 @@ const char* skip_comment(const char* slash, const char* end) {
 // Line of a place in the text, counted on from the last place asked about.
 class LineCounter {
 public:
-    LineCounter(const char* at, int64_t line) : at_(at), line_(line) {}
+    explicit LineCounter(const char* text) : at_(text) {}
     int64_t line_at(const char* p) {
-        line_ += p >= at_ ? count_line_feeds(at_, p) : -count_line_feeds(p, at_);
+        line_ += count_line_feeds(at_, p);
         at_ = p;
         return line_;
     }
 
 private:
     const char* at_;
-    int64_t line_;
+    int64_t line_ = 1;
 };
 
-using Records = std::vector<std::unique_ptr<ConstantDef>>;
+}  // namespace
 
-// The records a walk appends to, with where each declaration's ";" stands.
-struct Table {
-    Records& defs;
-    std::vector<const char*>& semicolons;
-    size_t size() const { return defs.size(); }
-};
-
-// Reads on from a candidate name: "=", one whole number token, ";". Appends a record
-// when all three follow; otherwise the tokens read are used up and nothing remains.
-void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_before,
-                         Table into) {
-    if (scanner.scan() != TK_ASSIGN) return;
-    if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
-    std::string_view value = token_text(scanner);
-    if (scanner.scan() != TK_SEMICOLON) return;
-
-    auto def = std::make_unique<ConstantDef>();
-    std::memcpy(def->name, name.data(), name.size());
-    std::memcpy(def->value, value.data(), value.size());
-    def->line = lines_before + scanner.lineno;
-    into.defs.push_back(std::move(def));
-    into.semicolons.push_back(scanner.cursor - 1);
+void ConstantInliner::collect_constants() {
+    collect_constants(text + std::strlen(text));
 }
 
-// Reads tokens through the keyword rows and appends a record for every declaration.
-// With `until_clear`, returns at the first token that leaves the state clear.
-void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear, Table into) {
+void ConstantInliner::collect_constants(const char* end) {
+    LineCounter lines(text);
+    for (const char* p = text; p < end;) {
+        const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end - p));
+        const bool ident_before = p != text && is_ident_char(p[-1]);
+        const bool digit_before = p != text && is_digit(p[-1]);
+        const uint64_t ident_prev = (m.ident << 1) | (ident_before ? 1 : 0);
+        const uint64_t digit_prev = (m.digit << 1) | (digit_before ? 1 : 0);
+        uint64_t stops = m.slash | (m.f_or_i & (~ident_prev | digit_prev));
+        const char* next = p + 64;
+        while (stops != 0) {
+            const char* s = p + __builtin_ctzll(stops);
+            stops &= stops - 1;
+            if (*s == '/') {
+                const char* after = skip_comment(s, end);
+                if (after == s + 1) continue;
+                next = after;
+                break;
+            }
+            if (!flag_keyword_at(text, s)) continue;
+            Scanner scanner(s);
+            scanner.set_mode(MODE_SKIP_COMMENTS);
+            collect_tokens(scanner, lines.line_at(s) - 1, true);
+            next = scanner.cursor;
+            break;
+        }
+        p = next;
+    }
+}
+
+void ConstantInliner::collect_constants_stepwise() {
+    Scanner scanner(text);
+    scanner.set_mode(MODE_SKIP_COMMENTS);
+    collect_tokens(scanner, 0, false);
+}
+
+void ConstantInliner::collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear) {
     bool final_seen = false;
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
@@ -123,7 +134,7 @@ void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear, Ta
             case KW_NONE: break;
         }
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
-            collect_declaration(scanner, token, lines_before, into);
+            collect_declaration(scanner, token, lines_before);
         }
         final_seen = false;
         int_seen = false;
@@ -131,140 +142,21 @@ void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear, Ta
     }
 }
 
-// A place where a walk lands after passing a comment or the tokens from a keyword
-// on, with the number of records the walk had made by then.
-struct Landing {
-    const char* at;
-    size_t records;
-};
+// Reads on from a candidate name: "=", one whole number token, ";". Appends a record
+// when all three follow; otherwise the tokens read are used up and nothing remains.
+void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view name,
+                                          int64_t lines_before) {
+    if (scanner.scan() != TK_ASSIGN) return;
+    if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
+    std::string_view value = token_text(scanner);
+    if (scanner.scan() != TK_SEMICOLON) return;
 
-// The skip-ahead walk, with lines counted from the line it starts on as line 1.
-// Between its steps the collector's state is clear, so where the walk goes from a
-// place depends on that place alone: two walks that land on one place go on alike
-// from there.
-class Walk {
-public:
-    Walk(const char* text, const char* end, const char* from, Table into)
-        : text_(text), end_(end), p_(from), lines_(from, 1), into_(into) {}
-
-    int64_t line_at(const char* p) { return lines_.line_at(p); }
-
-    // Walks on until it stands at or past `pause`, noting the first places where it
-    // lands if asked: the first walk meets the second near where the second began.
-    void walk_to(const char* pause, std::vector<Landing>* landings) {
-        while (p_ < pause && p_ < end_) {
-            if (step() && landings != nullptr && landings->size() < MAX_LANDINGS) {
-                landings->push_back({p_, into_.size()});
-            }
-        }
-    }
-
-    // Walks on until it lands where another walk landed; returns the index of that
-    // landing. When it passes the last one noted instead, it walks on alone to the
-    // end of the text and returns the number of landings.
-    size_t walk_to_landing_of(const std::vector<Landing>& landings) {
-        size_t i = 0;
-        while (p_ < end_ && i < landings.size()) {
-            if (!step()) continue;
-            while (i < landings.size() && landings[i].at < p_) ++i;
-            if (i < landings.size() && landings[i].at == p_) return i;
-        }
-        walk_to(end_, nullptr);
-        return landings.size();
-    }
-
-    static constexpr size_t MAX_LANDINGS = 4096;
-
-private:
-    // Past the next 64 bytes, or past the first comment or keyword in them; true when
-    // the walk jumped past a comment or a keyword's tokens.
-    bool step() {
-        const char* p = p_;
-        const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end_ - p));
-        const bool ident_before = p != text_ && is_ident_char(p[-1]);
-        const bool digit_before = p != text_ && is_digit(p[-1]);
-        const uint64_t ident_prev = (m.ident << 1) | (ident_before ? 1 : 0);
-        const uint64_t digit_prev = (m.digit << 1) | (digit_before ? 1 : 0);
-        uint64_t stops = m.slash | (m.f_or_i & (~ident_prev | digit_prev));
-        p_ = p + 64;
-        while (stops != 0) {
-            const char* s = p + __builtin_ctzll(stops);
-            stops &= stops - 1;
-            if (*s == '/') {
-                const char* after = skip_comment(s, end_);
-                if (after == s + 1) continue;
-                p_ = after;
-                return true;
-            }
-            if (!flag_keyword_at(text_, s)) continue;
-            Scanner scanner(s);
-            scanner.set_mode(MODE_SKIP_COMMENTS);
-            collect_tokens(scanner, lines_.line_at(s) - 1, true, into_);
-            p_ = scanner.cursor;
-            return true;
-        }
-        return false;
-    }
-
-    const char* text_;
-    const char* end_;
-    const char* p_;
-    LineCounter lines_;
-    Table into_;
-};
-
-// Below this many bytes a second walk costs more than it saves.
-constexpr size_t PARALLEL_TEXT_SIZE = size_t{4} << 20;
-
-}  // namespace
-
-void ConstantInliner::collect_constants() {
-    collect_constants(text + std::strlen(text));
-}
-
-// On a large text a second walk starts at a line in the middle, as though the text
-// began there, while the first walks up to it. The first then walks on until it
-// lands where the second landed, and takes the second's records from there on.
-void ConstantInliner::collect_constants(const char* end) {
-    const size_t size = static_cast<size_t>(end - text);
-    const void* feed =
-        size < PARALLEL_TEXT_SIZE ? nullptr : std::memchr(text + size / 2, '\n', size - size / 2);
-    Walk first(text, end, text, Table{defs, semicolons_});
-    if (feed == nullptr) {
-        first.walk_to(end, nullptr);
-        return;
-    }
-    const char* middle = static_cast<const char*>(feed) + 1;
-    Records second_records;
-    std::vector<const char*> second_semicolons;
-    std::vector<Landing> second_landings;
-    run_side_by_side([&] { first.walk_to(middle, nullptr); },
-                     [&] {
-                         // Filled here and handed over at the end, so that the two
-                         // threads write to no memory they share while they run.
-                         Records records;
-                         std::vector<const char*> semicolons;
-                         std::vector<Landing> landings;
-                         Walk second(text, end, middle, Table{records, semicolons});
-                         second.walk_to(end, &landings);
-                         second_records = std::move(records);
-                         second_semicolons = std::move(semicolons);
-                         second_landings = std::move(landings);
-                     });
-    const int64_t lines_before_middle = first.line_at(middle) - 1;
-    const size_t met = first.walk_to_landing_of(second_landings);
-    if (met == second_landings.size()) return;
-    for (size_t i = second_landings[met].records; i < second_records.size(); ++i) {
-        second_records[i]->line += lines_before_middle;
-        defs.push_back(std::move(second_records[i]));
-        semicolons_.push_back(second_semicolons[i]);
-    }
-}
-
-void ConstantInliner::collect_constants_stepwise() {
-    Scanner scanner(text);
-    scanner.set_mode(MODE_SKIP_COMMENTS);
-    collect_tokens(scanner, 0, false, Table{defs, semicolons_});
+    auto def = std::make_unique<ConstantDef>();
+    std::memcpy(def->name, name.data(), name.size());
+    std::memcpy(def->value, value.data(), value.size());
+    def->line = lines_before + scanner.lineno;
+    defs.push_back(std::move(def));
+    semicolons_.push_back(scanner.cursor - 1);
 }
 
 }  // namespace tovrin

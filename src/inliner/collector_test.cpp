@@ -98,57 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"D", "4", 2}}},
         CollectCase{"class A { int x = 1; }", {}}));
 
-// A text of several megabytes is walked from its start and, at once, from the line
-// after its middle byte. `core` is placed so that its byte `middle_at` is the middle
-// of the text; the filler around it is ordinary code with keywords and comments.
-std::string around_middle(const std::string& core, size_t middle_at, const std::string& tail) {
-    const std::string line = "int x = y; // note\n";
-    std::string before;
-    while (before.size() < (size_t{5} << 19)) before += line;
-    std::string after;
-    const size_t after_size = before.size() + 2 * middle_at - core.size() - tail.size();
-    while (after.size() + line.size() <= after_size) after += line;
-    after.append(after_size - after.size(), ' ');
-    std::string text = before + core + after + tail;
-    EXPECT_EQ(text.size() / 2, before.size() + middle_at);
-    return text;
-}
-
-TEST(Collector, LargeTextWalkedFromTheMiddleTooFindsTheSameRecords) {
-    const std::string tail = "final int TAIL = 9;\n";
-    // Where the first walk sees one comment, the second sees thousands of
-    // declarations, each a place where it lands.
-    std::string long_comment = "/* a\n";
-    for (int i = 0; i < 5000; ++i) long_comment += "final int IN_COMMENT = 1;\n";
-    long_comment += "*/ final int AFTER = 2;\n";
-    struct Case {
-        const char* what;
-        std::string core;
-        std::vector<std::string> names;
-    };
-    const std::vector<Case> cases = {
-        {"middle inside a block comment",
-         "/* a\nfinal int IN_COMMENT = 1;\n*/ final int AFTER = 2;\n",
-         {"AFTER", "TAIL"}},
-        {"middle inside a declaration over two lines",
-         "final int\nSPLIT = 3;\n",
-         {"SPLIT", "TAIL"}},
-        {"middle inside a comment that never ends", "/* a\nfinal int NEVER = 4;\n", {}},
-        {"middle inside a comment longer than the second walk's notes",
-         long_comment,
-         {"AFTER", "TAIL"}},
-        {"middle on an ordinary line", "final int A = 5;\nfinal int B = 6;\n", {"A", "B", "TAIL"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The middle byte is the one before the core's first line feed.
-        const std::string text = around_middle(c.core, c.core.find('\n') - 1, tail);
-        std::vector<std::string> names;
-        for (const Record& record : collect(text)) names.push_back(record.name);
-        EXPECT_EQ(names, c.names);
-    }
-}
-
 TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
     const std::string long_name(600, 'N');
     const std::string long_value(600, '7');

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "inliner/name_index.h"
-#include "inliner/side_by_side.h"
 #include "scanner/byte_class.h"
 #include "scanner/text_search.h"
 
@@ -128,9 +127,6 @@ struct Stretch {
     const char* from;
     const char* to;
 };
-
-// Below this many bytes a second thread costs more than it saves.
-constexpr size_t PARALLEL_TEXT_SIZE = size_t{1} << 20;
 
 // The stretches of the text the drops leave, in order: each drop begins at the token
 // that first ends on its record's line. The line feed that reaches that line is the
@@ -253,58 +249,12 @@ void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
 }
 
 // The same result without a trace, so without reading every token: each drop is
-// found from the line count alone, and names are looked for in the text between.
-// On a large text a helper thread takes the second half of that search.
+// found from where its declaration ends, and names are looked for in the text between.
 template <class Output>
 void ConstantInliner::rewrite_untraced(Output& output, const NameIndex& index, const char* end) {
-    const std::vector<Stretch> kept = kept_stretches(text, defs, semicolons_, end);
-    size_t total = 0;
-    for (const Stretch& stretch : kept) total += static_cast<size_t>(stretch.to - stretch.from);
-    if (index.empty() || total < PARALLEL_TEXT_SIZE) {
-        for (const Stretch& stretch : kept) {
-            append_replacing(text, stretch.from, stretch.to, index, output);
-        }
-        return;
+    for (const Stretch& stretch : kept_stretches(text, defs, semicolons_, end)) {
+        append_replacing(text, stretch.from, stretch.to, index, output);
     }
-
-    // Halve the work at a byte outside any identifier run, so no run is cut.
-    std::vector<Stretch> first;
-    std::vector<Stretch> second;
-    size_t before = 0;
-    for (const Stretch& stretch : kept) {
-        const size_t size = static_cast<size_t>(stretch.to - stretch.from);
-        if (before >= total / 2) {
-            second.push_back(stretch);
-        } else if (before + size <= total / 2) {
-            first.push_back(stretch);
-        } else {
-            const char* cut = stretch.from + (total / 2 - before);
-            while (cut < stretch.to && is_ident_char(*cut)) ++cut;
-            first.push_back({stretch.from, cut});
-            second.push_back({cut, stretch.to});
-        }
-        before += size;
-    }
-
-    std::vector<TextSpan> second_spans;
-    run_side_by_side(
-        [&] {
-            for (const Stretch& stretch : first) {
-                append_replacing(text, stretch.from, stretch.to, index, output);
-            }
-        },
-        [&] {
-            // Filled here and handed over at the end, so that the two threads write
-            // to no memory they share while they run.
-            std::vector<TextSpan> spans;
-            SpanOutput second_output(spans);
-            second_output.reserve(total - total / 2);
-            for (const Stretch& stretch : second) {
-                append_replacing(text, stretch.from, stretch.to, index, second_output);
-            }
-            second_spans = std::move(spans);
-        });
-    for (const TextSpan& span : second_spans) output.append(span.data, span.size);
 }
 
 }  // namespace tovrin

@@ -193,26 +193,6 @@ TEST(Rewrite, OutputGrowsPastTwiceTheInput) {
     EXPECT_EQ(r.count, expected.size() + 1);
 }
 
-// Texts of over a megabyte are rewritten in two halves at once when untraced. The
-// padding moves the halfway point through every part of the repeated line, so the
-// cut lands inside names, numbers and blanks in turn.
-TEST(Rewrite, LargeTextCutInHalvesGivesTheSameResult) {
-    for (int padding = 0; padding < 30; padding += 5) {
-        std::string text = "//" + std::string(static_cast<size_t>(padding), '-') + "\n";
-        std::string expected = text;
-        text += "final int LONG_CONSTANT_NAME = 7;\nfinal int K = 3;\n";
-        for (int line = 0; text.size() < (size_t{5} << 18); ++line) {
-            if (line % 1000 == 999) {
-                text += "final int K = 5;\n";  // a later record: its line goes, K stays 3
-                continue;
-            }
-            text += "v = LONG_CONSTANT_NAME+K*9K;\n";
-            expected += "v = 7+3*93;\n";
-        }
-        EXPECT_TRUE(same_text(rewrite(text).output, expected)) << "padding " << padding;
-    }
-}
-
 // The table is the inliner's own field: a record put there before the run is dropped
 // and replaced like a collected one, by the untraced rewrite as well.
 TEST(Rewrite, RecordPutInTheTableBeforeTheRunCountsLikeACollectedOne) {
