@@ -50,17 +50,18 @@ bool flag_keyword_at(const char* text, const char* p) {
 }
 
 // Past the comment that opens at `slash`, or just past the slash when none does.
-// The search for "*/" begins at the star of "/*", so "/*/" is a whole comment.
+// The search for "*/" begins at the star of "/*", so "/*/" is a whole comment. It
+// looks for the slash, which is rare inside comments, where stars are not.
 const char* skip_comment(const char* slash, const char* end) {
     if (slash[1] == '/') {
         const void* feed = std::memchr(slash, '\n', static_cast<size_t>(end - slash));
         return feed != nullptr ? static_cast<const char*>(feed) : end;
     }
     if (slash[1] != '*') return slash + 1;
-    for (const char* star = slash + 1; star != nullptr;) {
-        if (star[1] == '/') return star + 2;
-        star = static_cast<const char*>(
-            std::memchr(star + 1, '*', static_cast<size_t>(end - star - 1)));
+    for (const char* close = slash + 2; close < end; ++close) {
+        close = static_cast<const char*>(std::memchr(close, '/', static_cast<size_t>(end - close)));
+        if (close == nullptr) break;
+        if (close[-1] == '*') return close + 1;
     }
     return end;
 }
