@@ -114,6 +114,9 @@ void append_replacing(const char* text, const char* from, const char* to, const 
                     if (p[bit] == '0' && p[bit + 1] == 'x') continue;
                     first = __builtin_ctzll(run_letters);
                 }
+                // The filter first, though find() applies it again: its other checks
+                // cost more over millions of runs than the second filter costs over
+                // the few that pass.
                 const size_t length = static_cast<size_t>(last - first) + 1;
                 if (index.may_be(p + first, length)) replace(p + first, p + last + 1);
             }
