@@ -133,6 +133,32 @@ case_output_is_a_folder() {
     expect_eq "folder left empty" "$(ls -A Out)" ""
 }
 
+# An existing output longer than the result ends where the result ends.
+case_output_replaces_longer_file() {
+    make_sample In.java
+    head -c 3000000 /dev/zero | tr '\0' 'x' >Out.java
+    "$tovrin" In.java Out.java >/dev/null
+    expect_eq "small status" $? 0
+    expect_same_file Out.java expected.java
+    # Long unchanged stretches, written straight from the text, between short pieces.
+    awk 'BEGIN { print "final int MAX = 7;"; for (j = 0; j < 3; j++) {
+        for (i = 0; i < 50000; i++) printf "int v%d = 1;\n", i; print "int w = MAX;" } }' >Large.java
+    awk 'BEGIN { print ""; for (j = 0; j < 3; j++) {
+        for (i = 0; i < 50000; i++) printf "int v%d = 1;\n", i; print "int w = 7;" } }' >expected.large
+    head -c 5000000 /dev/zero | tr '\0' 'x' >Out.java
+    "$tovrin" Large.java Out.java >/dev/null
+    expect_eq "large status" $? 0
+    expect_same_file Out.java expected.large
+    # A write that fails part-way (the file size limit) leaves only what it reached.
+    head -c 5000000 /dev/zero | tr '\0' 'x' >Out.java
+    # The trace goes through a pipe, which the limit does not bound.
+    (trap '' XFSZ && ulimit -f 1024 && exec "$tovrin" Large.java Out.java) | tail -c 100 >stdout
+    expect_eq "status past the size limit" "${PIPESTATUS[0]}" 1
+    expect_ending stdout "Can not write file:Out.java"
+    head -c 1048576 expected.large >expected.part
+    expect_same_file Out.java expected.part
+}
+
 case_input_is_a_folder() {
     mkdir In
     "$tovrin" In Out.java >stdout
@@ -243,7 +269,12 @@ case_memory_exhausted() {
     expect_eq "status rewriting" $? 1
     expect_same_file Grows.java original.java
     [ -s stderr ] && fail "stderr: $(head -c 200 stderr)"
-    expect_only_files In.java Large.java Grows.java original.java expected.java expected.trace stdout stderr
+    # A separate output file is not touched before the result is written.
+    echo old >Old.java
+    (ulimit -v 500000 && exec "$tovrin" Grows.java Old.java >/dev/null)
+    expect_eq "status rewriting to another file" $? 1
+    expect_eq Old.java "$(cat Old.java)" old
+    expect_only_files In.java Large.java Grows.java Old.java original.java expected.java expected.trace stdout stderr
 }
 
 case_standard_streams_closed() {

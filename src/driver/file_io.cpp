@@ -1,6 +1,7 @@
 #include "driver/file_io.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +56,29 @@ size_t round_up(size_t size, size_t unit) {
 }
 
 }  // namespace
+
+void back_heap_with_huge_pages() {
+    // Blocks below this size come from the heap; larger ones get mappings of their own.
+    constexpr size_t HEAP_BLOCK_LIMIT = size_t{32} << 20;
+    // What the heap grows by beyond each request, all of it on huge pages.
+    constexpr size_t HEAP_STEP = size_t{64} << 20;
+    if (::mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT) == 0 ||
+        ::mallopt(M_TRIM_THRESHOLD, 2 * HEAP_STEP) == 0 || ::mallopt(M_TOP_PAD, HEAP_STEP) == 0) {
+        return;
+    }
+    // Larger than what the heap has left at start-up, so the heap grows by a step
+    // and the block lies at the start of the new part.
+    void* probe = std::malloc(size_t{1} << 20);
+    if (probe == nullptr) return;
+    const uintptr_t first = round_up(reinterpret_cast<uintptr_t>(probe), HUGE_PAGE);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0)) / HUGE_PAGE * HUGE_PAGE;
+    // Only where the block lies in the heap's new part; an allocator that does not
+    // grow the heap this way gets no advice.
+    if (first < end && end - first <= 2 * HEAP_STEP) {
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+    std::free(probe);
+}
 
 SourceText::~SourceText() {
     release();
@@ -146,31 +170,66 @@ void OutputFile::discard_temporary() {
 
 namespace {
 
-// Writes every span in order. Short spans are gathered in a staging block first,
-// for the kernel copies many small pieces much more slowly than one large one;
-// long spans go out from where they are, without a copy.
-bool write_spans(int fd, const std::vector<TextSpan>& spans) {
-    constexpr size_t STAGING = size_t{1} << 20;
-    constexpr size_t LONG_SPAN = size_t{64} << 10;
-    std::unique_ptr<char[]> staging;
-    size_t staged = 0;
-    auto flush = [&] {
-        const bool ok = write_fully(fd, staging.get(), staged);
-        staged = 0;
-        return ok;
-    };
-    for (const TextSpan& span : spans) {
-        if (span.size >= LONG_SPAN) {
-            if (!flush() || !write_fully(fd, span.data, span.size)) return false;
-            continue;
+// Writes the spans in order through a staging block, so that the kernel gets a few
+// large pieces instead of many small ones. Every write but the last begins and ends
+// on a page boundary of the file: over an old file's pages that are no longer
+// cached, a write that covers whole pages never waits for the old ones to be read.
+// Long spans go out from where they are, without a copy, once the staged bytes
+// before them reach a page boundary.
+class SpanWriter {
+public:
+    explicit SpanWriter(int fd) : fd_(fd) {}
+
+    bool write(const std::vector<TextSpan>& spans) {
+        for (const TextSpan& span : spans) {
+            if (!ok_) break;
+            if (span.size < LONG_SPAN) {
+                stage(span.data, span.size);
+                continue;
+            }
+            const size_t head = (PAGE - (written_ + staged_) % PAGE) % PAGE;
+            stage(span.data, head);
+            flush();
+            const size_t middle = (span.size - head) / PAGE * PAGE;
+            put(span.data + head, middle);
+            stage(span.data + head + middle, span.size - head - middle);
         }
-        if (staging == nullptr) staging.reset(new char[STAGING]);
-        if (staged + span.size > STAGING && !flush()) return false;
-        std::memcpy(staging.get() + staged, span.data, span.size);
-        staged += span.size;
+        flush();
+        return ok_;
     }
-    return flush();
-}
+
+private:
+    static constexpr size_t PAGE = 4096;
+    static constexpr size_t STAGING = size_t{1} << 20;
+    static constexpr size_t LONG_SPAN = size_t{64} << 10;
+
+    void stage(const char* data, size_t size) {
+        while (size != 0 && ok_) {
+            if (staging_ == nullptr) staging_.reset(new char[STAGING]);
+            const size_t n = std::min(size, STAGING - staged_);
+            std::memcpy(staging_.get() + staged_, data, n);
+            staged_ += n;
+            data += n;
+            size -= n;
+            if (staged_ == STAGING) flush();
+        }
+    }
+    void flush() {
+        put(staging_.get(), staged_);
+        staged_ = 0;
+    }
+    void put(const char* data, size_t size) {
+        if (!ok_ || size == 0) return;
+        ok_ = write_fully(fd_, data, size);
+        if (ok_) written_ += size;
+    }
+
+    int fd_;
+    std::unique_ptr<char[]> staging_;
+    size_t staged_ = 0;
+    uint64_t written_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -185,8 +244,15 @@ bool OutputFile::open(const char* path, const struct stat& input) {
         std::free(resolved);
         return open_replacement(target, input);
     }
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    // An existing file is not emptied here: its old pages are overwritten where
+    // they are, which is far cheaper than freeing them and taking new ones, and
+    // the file is cut to the new length once the text is written. Until then, a
+    // run that fails keeps the old content whole.
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    struct stat opened;
+    cut_to_length_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
+    return true;
 }
 
 bool OutputFile::open_replacement(const std::string& target, const struct stat& input) {
@@ -204,7 +270,13 @@ bool OutputFile::open_replacement(const std::string& target, const struct stat& 
 }
 
 bool OutputFile::commit(const std::vector<TextSpan>& text) {
-    bool written = write_spans(fd_, text);
+    bool written = SpanWriter(fd_).write(text);
+    // After a failed write the file ends where the text reached, as it would had it
+    // been emptied first: no old bytes follow the new ones.
+    if (cut_to_length_) {
+        const off_t reached = ::lseek(fd_, 0, SEEK_CUR);
+        written = reached >= 0 && ::ftruncate(fd_, reached) == 0 && written;
+    }
     if (written && !temporary_.empty()) written = ::fsync(fd_) == 0;
     written = ::close(fd_) == 0 && written;
     fd_ = -1;

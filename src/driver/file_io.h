@@ -22,6 +22,11 @@ int64_t file_size(int fd);
 // file opened later takes the place of a standard stream.
 void guard_standard_descriptors();
 
+// Makes the heap take huge pages where the system offers them. Where page faults are
+// costly, as on some virtual machines, faulting in the records and tables of a large
+// run one small page at a time costs more than the work done with them.
+void back_heap_with_huge_pages();
+
 // True when standard output is the null device, where nobody can read the trace.
 bool stdout_is_null_device();
 
@@ -57,10 +62,11 @@ private:
     size_t mapped_ = 0;
 };
 
-// Where the result goes. For an ordinary output the file is created or emptied when
-// it is opened. When the output is the input file itself, the result goes to a new
-// temporary file beside it that replaces the output path only once it is written
-// whole; until then, and on any failure, the file keeps its old content.
+// Where the result goes. An ordinary output file is created when it is opened and
+// gets its new content, cut to its length, when the result is committed. When the output is the
+// input file itself, the result goes to a new temporary file beside it that replaces the output
+// path only once it is written whole; until then, and on any failure, the file keeps its old
+// content.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -81,6 +87,7 @@ private:
     int fd_ = -1;
     std::string temporary_;  // empty unless writing in place
     std::string target_;
+    bool cut_to_length_ = false;  // a regular file, possibly longer than the result
 };
 
 }  // namespace tovrin

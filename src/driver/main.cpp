@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         tovrin::say("Tovrin inputjavafile outputjavafile");
         return EXIT_USAGE;
     }
+    tovrin::back_heap_with_huge_pages();
     try {
         return rewrite(argv[1], argv[2]);
     } catch (const std::bad_alloc&) {
