@@ -66,21 +66,6 @@ const char* skip_comment(const char* slash, const char* end) {
     return end;
 }
 
-// Line of a place in the text, counted on from the last place asked about.
-class LineCounter {
-public:
-    explicit LineCounter(const char* text) : at_(text) {}
-    int64_t line_at(const char* p) {
-        line_ += count_line_feeds(at_, p);
-        at_ = p;
-        return line_;
-    }
-
-private:
-    const char* at_;
-    int64_t line_ = 1;
-};
-
 }  // namespace
 
 void ConstantInliner::collect_constants() {
@@ -88,7 +73,8 @@ void ConstantInliner::collect_constants() {
 }
 
 void ConstantInliner::collect_constants(const char* end) {
-    LineCounter lines(text);
+    const size_t first_def = defs.size();
+    const size_t first_semicolon = semicolons_.size();
     for (const char* p = text; p < end;) {
         const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end - p));
         const bool ident_before = p != text && is_ident_char(p[-1]);
@@ -109,21 +95,32 @@ void ConstantInliner::collect_constants(const char* end) {
             if (!flag_keyword_at(text, s)) continue;
             Scanner scanner(s);
             scanner.set_mode(MODE_SKIP_COMMENTS);
-            collect_tokens(scanner, lines.line_at(s) - 1, true);
+            collect_tokens(scanner, true);
             next = scanner.cursor;
             break;
         }
         p = next;
+    }
+    // The scanners above start mid-text, so their line numbers are wrong. A record's
+    // line is that of its ";": one more than the line feeds before it. Counted here,
+    // they cost one count for each record instead of one for each keyword met.
+    int64_t line = 1;
+    const char* counted = text;
+    for (size_t i = 0; first_def + i < defs.size(); ++i) {
+        const char* semicolon = semicolons_[first_semicolon + i];
+        line += count_line_feeds(counted, semicolon);
+        counted = semicolon;
+        defs[first_def + i]->line = line;
     }
 }
 
 void ConstantInliner::collect_constants_stepwise() {
     Scanner scanner(text);
     scanner.set_mode(MODE_SKIP_COMMENTS);
-    collect_tokens(scanner, 0, false);
+    collect_tokens(scanner, false);
 }
 
-void ConstantInliner::collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear) {
+void ConstantInliner::collect_tokens(Scanner& scanner, bool until_clear) {
     bool final_seen = false;
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
@@ -135,7 +132,7 @@ void ConstantInliner::collect_tokens(Scanner& scanner, int64_t lines_before, boo
             case KW_NONE: break;
         }
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
-            collect_declaration(scanner, token, lines_before);
+            collect_declaration(scanner, token);
         }
         final_seen = false;
         int_seen = false;
@@ -145,8 +142,8 @@ void ConstantInliner::collect_tokens(Scanner& scanner, int64_t lines_before, boo
 
 // Reads on from a candidate name: "=", one whole number token, ";". Appends a record
 // when all three follow; otherwise the tokens read are used up and nothing remains.
-void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view name,
-                                          int64_t lines_before) {
+// The record's line is the scanner's.
+void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view name) {
     if (scanner.scan() != TK_ASSIGN) return;
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
@@ -155,7 +152,7 @@ void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view nam
     auto def = std::make_unique<ConstantDef>();
     std::memcpy(def->name, name.data(), name.size());
     std::memcpy(def->value, value.data(), value.size());
-    def->line = lines_before + scanner.lineno;
+    def->line = scanner.lineno;
     defs.push_back(std::move(def));
     semicolons_.push_back(scanner.cursor - 1);
 }

@@ -71,8 +71,8 @@ private:
     template <class Output>
     void rewrite_untraced(Output& output, const NameIndex& index, const char* end);
     void collect_constants(const char* end);
-    void collect_tokens(Scanner& scanner, int64_t lines_before, bool until_clear);
-    void collect_declaration(Scanner& scanner, std::string_view name, int64_t lines_before);
+    void collect_tokens(Scanner& scanner, bool until_clear);
+    void collect_declaration(Scanner& scanner, std::string_view name);
 
     TraceSink trace_;
     // Where the declaration of each record in `defs` ends, while the two are filled
