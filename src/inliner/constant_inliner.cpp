@@ -100,6 +100,7 @@ void append_replacing(const char* text, const char* from, const char* to, const 
             while (starts != 0) {
                 const int bit = __builtin_ctzll(starts);
                 starts &= starts - 1;
+                if (((letters >> bit) & 1) && !index.may_begin(p + bit)) continue;
                 const uint64_t run_ends = ends >> bit;
                 if (run_ends == 0) {
                     pending = p + bit;

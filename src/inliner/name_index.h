@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inliner/constant_inliner.h"
+#include "scanner/byte_class.h"
 
 namespace tovrin {
 
@@ -47,6 +48,13 @@ public:
     NameIndex& operator=(const NameIndex&) = delete;
 
     bool empty() const { return slots_.empty(); }
+
+    // Whether a name may begin with the two bytes at `p`: false means none does. For a
+    // one-byte name the second byte is whatever ends the run.
+    bool may_begin(const char* p) const {
+        const uint32_t pair = pair_of(p[0], p[1]);
+        return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
+    }
 
     // Whether the `length` bytes at `name` (length at least one) may be a name. False
     // means they are not; true means only that find() has to look.
@@ -92,6 +100,15 @@ private:
             Slot{hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
                  Value{def.value, std::strlen(def.value)}};
         names_ += name;
+        if (name.size() > 1) {
+            set_pair(pair_of(name[0], name[1]));
+        } else {
+            for (int next = 0; next < 256; ++next) {
+                if (!is_ident_char(static_cast<char>(next))) {
+                    set_pair(pair_of(name[0], static_cast<char>(next)));
+                }
+            }
+        }
         const uint32_t bit = filter_bit(name.data(), name.size());
         filter_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
@@ -107,6 +124,12 @@ private:
         return (key * 0x9E3779B1u) >> filter_shift_;
     }
 
+    static uint32_t pair_of(char first, char second) {
+        return static_cast<unsigned char>(first) |
+               static_cast<uint32_t>(static_cast<unsigned char>(second)) << 8;
+    }
+    void set_pair(uint32_t pair) { pairs_[pair / 64] |= uint64_t{1} << (pair % 64); }
+
     // FNV-1a, folded so that the low bits, which pick the slot, see every byte.
     static uint64_t hash_of(std::string_view name) {
         uint64_t hash = 0xCBF29CE484222325u;
@@ -121,6 +144,7 @@ private:
     std::string names_;
     int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
     std::vector<uint64_t> filter_;
+    std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
 };
 
 }  // namespace tovrin
