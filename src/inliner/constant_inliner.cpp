@@ -93,14 +93,21 @@ void append_replacing(const char* text, const char* from, const char* to, const 
             }
             const bool ident_before = p != text && is_ident_char(p[-1]);
             const bool ident_after = to - p > 64 && is_ident_char(p[64]);
-            uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
+            const uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
             // Bit i is set where byte i is the last of its run.
             const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
             const uint64_t letters = m.ident & ~m.digit;
-            while (starts != 0) {
-                const int bit = __builtin_ctzll(starts);
-                starts &= starts - 1;
-                if (((letters >> bit) & 1) && !index.may_begin(p + bit)) continue;
+            // A run that digits open is always looked at; one that a name could open
+            // only if a name begins with its first two bytes. Most do not, and which
+            // do is too irregular for a branch to guess, so the test takes none.
+            uint64_t looked_at = starts & m.digit;
+            for (uint64_t rest = starts & letters; rest != 0; rest &= rest - 1) {
+                const int bit = __builtin_ctzll(rest);
+                looked_at |= uint64_t{index.may_begin(p + bit)} << bit;
+            }
+            while (looked_at != 0) {
+                const int bit = __builtin_ctzll(looked_at);
+                looked_at &= looked_at - 1;
                 const uint64_t run_ends = ends >> bit;
                 if (run_ends == 0) {
                     pending = p + bit;
