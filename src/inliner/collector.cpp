@@ -75,8 +75,11 @@ void ConstantInliner::collect_constants() {
 void ConstantInliner::collect_constants(const char* end) {
     const size_t first_def = defs.size();
     const size_t first_semicolon = semicolons_.size();
+    const auto collector_in_block = fastest_block_classifier().collector;
     for (const char* p = text; p < end;) {
-        const CollectorMasks m = classify_for_collector(p, static_cast<size_t>(end - p));
+        const CollectorMasks m = end - p >= 64
+                                     ? collector_in_block(p)
+                                     : classify_for_collector(p, static_cast<size_t>(end - p));
         const bool ident_before = p != text && is_ident_char(p[-1]);
         const bool digit_before = p != text && is_digit(p[-1]);
         const uint64_t ident_prev = (m.ident << 1) | (ident_before ? 1 : 0);

@@ -80,9 +80,11 @@ void append_replacing(const char* text, const char* from, const char* to, const 
         copied = end;
     };
     if (!index.empty()) {
+        const auto names_in_block = fastest_block_classifier().names;
         const char* pending = to;  // a run that went on past the last block; `to` for none
         for (const char* p = from; p < to; p += 64) {
-            const NameMasks m = classify_for_names(p, static_cast<size_t>(to - p));
+            const NameMasks m = to - p >= 64 ? names_in_block(p)
+                                             : classify_for_names(p, static_cast<size_t>(to - p));
             if (pending != to) {
                 const uint64_t after_run = ~m.ident;
                 if (after_run == 0) continue;

@@ -384,5 +384,37 @@ TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
     }
 }
 
+// Counting and finding line feeds agree with a plain count for every length around
+// the widths the searches work in (16 and 32 bytes, batches of 255 of them) and at
+// every alignment of the start, in a text of scattered line feeds and in one of
+// nothing else, where every counter of a batch fills up.
+void expect_line_feeds_as_counted(const char* begin, const char* end) {
+    const int64_t expected = std::count(begin, end, '\n');
+    ASSERT_EQ(count_line_feeds(begin, end), expected);
+    for (int64_t nth : {int64_t{1}, expected / 2 + 1, expected, expected + 1}) {
+        if (nth == 0) continue;
+        const char* plain = begin;
+        for (int64_t seen = 0; plain != end; ++plain) {
+            if (*plain == '\n' && ++seen == nth) break;
+        }
+        EXPECT_EQ(find_line_feed(begin, end, nth), plain != end ? plain : nullptr) << nth;
+    }
+}
+
+TEST(TextSearch, LineFeedCountsAndSearchesAgreeWithAPlainCount) {
+    std::string scattered;
+    for (int i = 0; i < 20000; ++i) scattered += (i * 7919 % 13 == 0) ? '\n' : 'a';
+    for (const std::string& text : {scattered, std::string(20000, '\n')}) {
+        for (size_t offset = 0; offset < 32; ++offset) {
+            for (size_t length : {0,    1,    15,   16,   17,   31,   32,    33,    63,    64,   65,
+                                  4079, 4080, 4096, 4097, 8160, 8161, 16319, 16320, 16353, 19900}) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
+                const char* begin = text.data() + offset;
+                expect_line_feeds_as_counted(begin, begin + length);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovrin

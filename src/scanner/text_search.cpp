@@ -135,6 +135,20 @@ TOVRIN_TARGET_AVX2 CollectorMasks collector_in_full_block_avx2(const char* p) {
     return m;
 }
 
+// Line feeds in 32 * n bytes, n at most 255, as line_feeds_in_blocks counts them.
+TOVRIN_TARGET_AVX2 int64_t line_feeds_in_blocks_avx2(const char* p, int n) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    __m256i counters = _mm256_setzero_si256();
+    for (int i = 0; i < n; ++i) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
+        counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(v, feed));
+    }
+    const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+    return _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+           _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
+}
+
 bool has_avx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -197,6 +211,11 @@ CollectorMasks classify_for_collector(const char* p, size_t available) {
 #endif
 }
 
+BlockClassifier fastest_block_classifier() {
+    static const BlockClassifier fastest = block_classifiers().back();
+    return fastest;
+}
+
 std::vector<BlockClassifier> block_classifiers() {
 #if defined(__SSE2__)
     std::vector<BlockClassifier> all{{"sse2", names_in_full_block, collector_in_full_block}};
@@ -211,6 +230,15 @@ std::vector<BlockClassifier> block_classifiers() {
 
 int64_t count_line_feeds(const char* begin, const char* end) {
     int64_t count = 0;
+#if defined(TOVRIN_AVX2)
+    if (has_avx2()) {
+        while (end - begin >= 32) {
+            const int blocks = static_cast<int>(std::min<ptrdiff_t>((end - begin) / 32, 255));
+            count += line_feeds_in_blocks_avx2(begin, blocks);
+            begin += ptrdiff_t{32} * blocks;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     while (end - begin >= 16) {
         const int blocks = static_cast<int>(std::min<ptrdiff_t>((end - begin) / 16, 255));

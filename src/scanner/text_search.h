@@ -42,4 +42,8 @@ struct BlockClassifier {
 };
 std::vector<BlockClassifier> block_classifiers();
 
+// The one of them the searches use, for a caller that classifies many whole blocks
+// itself and the last, partial one through the functions above.
+BlockClassifier fastest_block_classifier();
+
 }  // namespace tovrin
