@@ -77,14 +77,10 @@ void ConstantInliner::collect_constants(const char* end) {
     const size_t first_semicolon = semicolons_.size();
     const auto collector_in_block = fastest_block_classifier().collector;
     for (const char* p = text; p < end;) {
-        const CollectorMasks m = end - p >= 64
+        const CollectorMasks m = static_cast<size_t>(end - p) >= COLLECTOR_BLOCK_READS
                                      ? collector_in_block(p)
                                      : classify_for_collector(p, static_cast<size_t>(end - p));
-        const bool ident_before = p != text && is_ident_char(p[-1]);
-        const bool digit_before = p != text && is_digit(p[-1]);
-        const uint64_t ident_prev = (m.ident << 1) | (ident_before ? 1 : 0);
-        const uint64_t digit_prev = (m.digit << 1) | (digit_before ? 1 : 0);
-        uint64_t stops = m.slash | (m.f_or_i & (~ident_prev | digit_prev));
+        uint64_t stops = m.slash | m.keyword;
         const char* next = p + 64;
         while (stops != 0) {
             const char* s = p + __builtin_ctzll(stops);

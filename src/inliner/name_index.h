@@ -16,9 +16,9 @@ namespace tovrin {
 
 // Maps each name to the value of the first record that declares it, so that a lookup
 // costs the same however large the table grows. The table is one flat array probed
-// in line, with each name's hash beside it. A bit filter keyed on a name's length and
-// its first, second and last bytes turns nearly every other identifier away before
-// any hashing.
+// in line, with each name's hash beside it. Two bit filters turn nearly every other
+// identifier away before any hashing: one keyed on the first two bytes, which needs
+// no run's end, then one keyed on the length and the first, second and last bytes.
 class NameIndex {
 public:
     // The value text of the first record that declares a name.

@@ -347,39 +347,43 @@ TEST(Scanner, SkipLineEndsAPendingRun) {
     EXPECT_FALSE(scanner.piece());
 }
 
-// Each way of classifying 64 bytes at once marks exactly the bytes that the byte
-// classes give, for every byte value in every position.
+// Each way of classifying a block at once marks exactly the bytes that the byte
+// classes give, for every byte value in every position, and the keyword openings
+// that a plain comparison finds, also those that go on past the block's 64 bytes.
 TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
     std::vector<std::string> blocks;
     for (int start = 0; start < 256; start += 64) {
         std::string block;
         for (int i = 0; i < 64; ++i) block += static_cast<char>(start + i);
-        blocks.push_back(block);
+        blocks.push_back(block + "nt");
         std::reverse(block.begin(), block.end());
-        blocks.push_back(block);
+        blocks.push_back(block + "in");
     }
-    blocks.push_back("final int X = 0x1F; // a/b *c* _d.e 9z ifif  ff ii /\n\t\r{}()[]<>;=+-!");
-    blocks.back().resize(64, 'f');
+    std::string java = "final int X=0x1F; // a/b *c* _d.e 9z fin inT iint f ii print/\n{}";
+    java.resize(62, ' ');
+    blocks.push_back(java + "final");
+    blocks.push_back(java + " int");
     for (const BlockClassifier& classifier : block_classifiers()) {
         SCOPED_TRACE(classifier.name);
         for (const std::string& block : blocks) {
-            uint64_t ident = 0, digit = 0, slash = 0, f_or_i = 0;
-            for (int i = 0; i < 64; ++i) {
-                const char c = block[static_cast<size_t>(i)];
+            ASSERT_GE(block.size(), COLLECTOR_BLOCK_READS);
+            uint64_t ident = 0, digit = 0, slash = 0, keyword = 0;
+            for (size_t i = 0; i < 64; ++i) {
+                const char c = block[i];
                 const uint64_t bit = uint64_t{1} << i;
                 if (is_ident_char(c)) ident |= bit;
                 if (is_digit(c)) digit |= bit;
                 if (c == '/') slash |= bit;
-                if (c == 'f' || c == 'i') f_or_i |= bit;
+                if (block.compare(i, 3, "fin") == 0 || block.compare(i, 3, "int") == 0) {
+                    keyword |= bit;
+                }
             }
             const NameMasks names = classifier.names(block.data());
             EXPECT_EQ(names.ident, ident);
             EXPECT_EQ(names.digit, digit);
             const CollectorMasks collector = classifier.collector(block.data());
-            EXPECT_EQ(collector.ident, ident);
-            EXPECT_EQ(collector.digit, digit);
             EXPECT_EQ(collector.slash, slash);
-            EXPECT_EQ(collector.f_or_i, f_or_i);
+            EXPECT_EQ(collector.keyword, keyword);
         }
     }
 }

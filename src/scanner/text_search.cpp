@@ -58,17 +58,26 @@ NameMasks names_in_full_block(const char* p) {
     return m;
 }
 
+// "fin" or "int" beginning in each lane of the vector at `p`.
+__m128i keyword_starts(const char* p) {
+    const __m128i first = load(p);
+    const __m128i second = load(p + 1);
+    const __m128i third = load(p + 2);
+    const __m128i fin = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('f')),
+                                                    _mm_cmpeq_epi8(second, _mm_set1_epi8('i'))),
+                                      _mm_cmpeq_epi8(third, _mm_set1_epi8('n')));
+    const __m128i int_ = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('i')),
+                                                     _mm_cmpeq_epi8(second, _mm_set1_epi8('n'))),
+                                       _mm_cmpeq_epi8(third, _mm_set1_epi8('t')));
+    return _mm_or_si128(fin, int_);
+}
+
 CollectorMasks collector_in_full_block(const char* p) {
-    CollectorMasks m{0, 0, 0, 0};
+    CollectorMasks m{0, 0};
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = load(p + ptrdiff_t{16} * i);
-        const __m128i digit = digits(v);
-        const __m128i f_or_i = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('f')),
-                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('i')));
-        m.ident |= bits(ident_chars(v, digit), 16 * i);
-        m.digit |= bits(digit, 16 * i);
-        m.slash |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), 16 * i);
-        m.f_or_i |= bits(f_or_i, 16 * i);
+        const char* q = p + ptrdiff_t{16} * i;
+        m.slash |= bits(_mm_cmpeq_epi8(load(q), _mm_set1_epi8('/')), 16 * i);
+        m.keyword |= bits(keyword_starts(q), 16 * i);
     }
     return m;
 }
@@ -119,18 +128,27 @@ TOVRIN_TARGET_AVX2 NameMasks names_in_full_block_avx2(const char* p) {
     return m;
 }
 
+TOVRIN_TARGET_AVX2 __m256i load_256(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 TOVRIN_TARGET_AVX2 CollectorMasks collector_in_full_block_avx2(const char* p) {
-    CollectorMasks m{0, 0, 0, 0};
+    CollectorMasks m{0, 0};
     for (int i = 0; i < 2; ++i) {
-        const __m256i v =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
-        const __m256i digit = in_range_256(v, '0', 10);
-        const __m256i f_or_i = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('f')),
-                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8('i')));
-        m.ident |= bits_256(ident_chars_256(v, digit), 32 * i);
-        m.digit |= bits_256(digit, 32 * i);
-        m.slash |= bits_256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), 32 * i);
-        m.f_or_i |= bits_256(f_or_i, 32 * i);
+        const char* q = p + ptrdiff_t{32} * i;
+        const __m256i first = load_256(q);
+        const __m256i second = load_256(q + 1);
+        const __m256i third = load_256(q + 2);
+        const __m256i fin =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('f')),
+                                              _mm256_cmpeq_epi8(second, _mm256_set1_epi8('i'))),
+                             _mm256_cmpeq_epi8(third, _mm256_set1_epi8('n')));
+        const __m256i int_ =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('i')),
+                                              _mm256_cmpeq_epi8(second, _mm256_set1_epi8('n'))),
+                             _mm256_cmpeq_epi8(third, _mm256_set1_epi8('t')));
+        m.slash |= bits_256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('/')), 32 * i);
+        m.keyword |= bits_256(_mm256_or_si256(fin, int_), 32 * i);
     }
     return m;
 }
@@ -168,23 +186,25 @@ NameMasks names_in_full_block(const char* p) {
 }
 
 CollectorMasks collector_in_full_block(const char* p) {
-    const NameMasks names = names_in_full_block(p);
-    CollectorMasks m{names.ident, names.digit, 0, 0};
+    CollectorMasks m{0, 0};
     for (int i = 0; i < 64; ++i) {
         if (p[i] == '/') m.slash |= uint64_t{1} << i;
-        if (p[i] == 'f' || p[i] == 'i') m.f_or_i |= uint64_t{1} << i;
+        if ((p[i] == 'f' && p[i + 1] == 'i' && p[i + 2] == 'n') ||
+            (p[i] == 'i' && p[i + 1] == 'n' && p[i + 2] == 't')) {
+            m.keyword |= uint64_t{1} << i;
+        }
     }
     return m;
 }
 
 #endif
 
-// Calls `classify` on the 64 bytes at `p`, through a zero-padded copy when fewer
-// belong to the text.
-template <class Masks>
+// Calls `classify`, which reads `reads` bytes from `p`, through a zero-padded copy
+// when fewer belong to the text.
+template <size_t reads, class Masks>
 Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) {
-    if (available >= 64) return classify(p);
-    char padded[64] = {};
+    if (available >= reads) return classify(p);
+    char padded[reads] = {};
     std::memcpy(padded, p, available);
     return classify(padded);
 }
@@ -195,9 +215,9 @@ NameMasks classify_for_names(const char* p, size_t available) {
 #if defined(TOVRIN_AVX2)
     static NameMasks (*const in_block)(const char*) =
         has_avx2() ? names_in_full_block_avx2 : names_in_full_block;
-    return classify(p, available, in_block);
+    return classify<64>(p, available, in_block);
 #else
-    return classify(p, available, names_in_full_block);
+    return classify<64>(p, available, names_in_full_block);
 #endif
 }
 
@@ -205,9 +225,9 @@ CollectorMasks classify_for_collector(const char* p, size_t available) {
 #if defined(TOVRIN_AVX2)
     static CollectorMasks (*const in_block)(const char*) =
         has_avx2() ? collector_in_full_block_avx2 : collector_in_full_block;
-    return classify(p, available, in_block);
+    return classify<COLLECTOR_BLOCK_READS>(p, available, in_block);
 #else
-    return classify(p, available, collector_in_full_block);
+    return classify<COLLECTOR_BLOCK_READS>(p, available, collector_in_full_block);
 #endif
 }
 

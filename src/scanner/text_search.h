@@ -21,20 +21,22 @@ struct NameMasks {
     uint64_t digit;  // digits
 };
 struct CollectorMasks {
-    uint64_t ident;   // identifier characters
-    uint64_t digit;   // digits
-    uint64_t slash;   // "/"
-    uint64_t f_or_i;  // "f" or "i"
+    uint64_t slash;    // "/"
+    uint64_t keyword;  // where "fin" or "int" begins, so perhaps "final" or "int"
 };
 
 // Classify the 64 bytes at `p`, of which `available` (any number) belong to the
-// text; bytes past those count as zero bytes and are never read.
+// text; bytes past those count as zero bytes and are never read. The collector's
+// masks take in the two bytes after the block, where a keyword that begins in the
+// block goes on.
 NameMasks classify_for_names(const char* p, size_t available);
 CollectorMasks classify_for_collector(const char* p, size_t available);
+constexpr size_t COLLECTOR_BLOCK_READS = 66;
 
-// Every way this build classifies 64 bytes held whole in memory, by name ("sse2",
-// "avx2", "plain"), of which the searches above use the fastest the processor has.
-// They must all agree; tests hold each of them to the byte classes.
+// Every way this build classifies a block held whole in memory (64 bytes, and for
+// the collector the two after them), by name ("sse2", "avx2", "plain"), of which the
+// searches above use the fastest the processor has. They must all agree; tests hold
+// each of them to the byte classes.
 struct BlockClassifier {
     const char* name;
     NameMasks (*names)(const char* p);
