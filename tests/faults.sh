@@ -224,22 +224,37 @@ case_large_input() {
     awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
     "$tovrin" Large.java Out.java >/dev/null
     expect_same_file Out.java expected.large
+    # Written to a pipe, which takes a little at a time.
+    mkfifo pipe
+    cat pipe >Piped.java &
+    "$tovrin" Large.java pipe >/dev/null
+    expect_eq "status through a pipe" $? 0
+    wait
+    expect_same_file Piped.java expected.large
 }
 
 # A file past 2 GiB: the declaration on its first line is removed and the use on
-# its last line replaced. Needs some 5 GiB of disk and memory.
+# its last line replaced. One write cannot take more than 2 GiB, so the text goes out
+# in parts; its bytes repeat every 7, so a part that began in the wrong place would
+# show. Needs some 5 GiB of disk and memory.
 case_input_over_2gib() {
     skip_when_sanitized
     if [ "$(df -k --output=avail . | tail -1)" -lt 6000000 ]; then
         echo "skipped: not enough free disk"
         exit 77
     fi
-    { echo "final int A = 7;"; head -c 2200000000 /dev/zero | tr '\0' ' '; echo; echo A; } >In.java
+    { echo "final int A = 7;"; yes abcdef | head -c 2200000000; echo; echo A; } >In.java
     "$tovrin" In.java Out.java >/dev/null
     expect_eq status $? 0
     expect_eq size "$(stat -c %s Out.java)" $((1 + 2200000000 + 1 + 2))
-    expect_eq tail "$(tail -c 4 Out.java | od -An -tx1)" " 20 0a 37 0a"
-    expect_eq head "$(head -c 2 Out.java | od -An -tx1)" " 0a 20"
+    expect_eq tail "$(tail -c 4 Out.java | od -An -c)" "   b  \\n   7  \\n"
+    expect_eq head "$(head -c 2 Out.java | od -An -c)" "  \\n   a"
+    # Byte i of the output, past the line feed the declaration leaves, is byte i - 1
+    # of the repeated "abcdef\n".
+    for at in 2147479500 2147479552 2147483600 2199999980; do
+        expect_eq "bytes at $at" "$(dd if=Out.java bs=1 skip=$at count=20 status=none | od -An -c)" \
+            "$(awk -v at=$at 'BEGIN { for (i = 0; i < 20; i++) printf "%s", substr("abcdef\n", (at + i - 1) % 7 + 1, 1) }' | od -An -c)"
+    done
 }
 
 # The input is cut short by someone else while the run waits on its trace reader:

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,65 +172,86 @@ void OutputFile::discard_temporary() {
 
 namespace {
 
-// Writes the spans in order through a staging block, so that the kernel gets a few
-// large pieces instead of many small ones. Every write but the last begins and ends
-// on a page boundary of the file: over an old file's pages that are no longer
-// cached, a write that covers whole pages never waits for the old ones to be read.
-// Long spans go out from where they are, without a copy, once the staged bytes
-// before them reach a page boundary.
+// Writes the spans in order, a batch of them a `writev`, straight from where they
+// are: the kernel copies each byte once, where gathering short spans in a block of
+// our own first would copy it twice. Every call but the last ends on a page boundary
+// of the file, the bytes of a batch past its last boundary going out with the next
+// batch: over an old file's pages that are no longer cached, a write that covers
+// whole pages never waits for the old ones to be read.
 class SpanWriter {
 public:
     explicit SpanWriter(int fd) : fd_(fd) {}
 
     bool write(const std::vector<TextSpan>& spans) {
         for (const TextSpan& span : spans) {
-            if (!ok_) break;
-            if (span.size < LONG_SPAN) {
-                stage(span.data, span.size);
-                continue;
-            }
-            const size_t head = (PAGE - (written_ + staged_) % PAGE) % PAGE;
-            stage(span.data, head);
-            flush();
-            const size_t middle = (span.size - head) / PAGE * PAGE;
-            put(span.data + head, middle);
-            stage(span.data + head + middle, span.size - head - middle);
+            if (span.size == 0) continue;
+            batch_[count_++] = iovec{const_cast<char*>(span.data), span.size};
+            bytes_ += span.size;
+            if (count_ == BATCH && !flush(false)) return false;
         }
-        flush();
-        return ok_;
+        return flush(true);
     }
 
 private:
     static constexpr size_t PAGE = 4096;
-    static constexpr size_t STAGING = size_t{1} << 20;
-    static constexpr size_t LONG_SPAN = size_t{64} << 10;
+    static constexpr int BATCH = 1024;  // the most one writev takes on Linux
 
-    void stage(const char* data, size_t size) {
-        while (size != 0 && ok_) {
-            if (staging_ == nullptr) staging_.reset(new char[STAGING]);
-            const size_t n = std::min(size, STAGING - staged_);
-            std::memcpy(staging_.get() + staged_, data, n);
-            staged_ += n;
-            data += n;
-            size -= n;
-            if (staged_ == STAGING) flush();
+    // Writes the batch, or for all but the last batch its part up to the last page
+    // boundary it reaches, and keeps the rest for the next batch.
+    bool flush(bool last) {
+        size_t send = bytes_ - (last ? 0 : (written_ + bytes_) % PAGE);
+        if (send == 0) send = bytes_;  // all of it within one page: no boundary to stop at
+        int whole = 0;                 // entries sent whole; then `part` bytes of the next one
+        size_t sum = 0;
+        while (whole < count_ && sum + batch_[whole].iov_len <= send) {
+            sum += batch_[whole++].iov_len;
         }
+        const size_t part = send - sum;
+        iovec rest{};
+        if (part != 0) {
+            rest = iovec{static_cast<char*>(batch_[whole].iov_base) + part,
+                         batch_[whole].iov_len - part};
+            batch_[whole].iov_len = part;
+        }
+        if (!write_all(batch_, whole + (part != 0 ? 1 : 0))) return false;
+        int kept = 0;
+        if (part != 0) batch_[kept++] = rest;
+        for (int i = whole + (part != 0 ? 1 : 0); i < count_; ++i) batch_[kept++] = batch_[i];
+        count_ = kept;
+        bytes_ -= send;
+        written_ += send;
+        return true;
     }
-    void flush() {
-        put(staging_.get(), staged_);
-        staged_ = 0;
-    }
-    void put(const char* data, size_t size) {
-        if (!ok_ || size == 0) return;
-        ok_ = write_fully(fd_, data, size);
-        if (ok_) written_ += size;
+
+    bool write_all(iovec* iov, int count) {
+        while (count > 0) {
+            const ssize_t n = ::writev(fd_, iov, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd ready{fd_, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+                continue;
+            }
+            if (n <= 0) return false;
+            size_t done = static_cast<size_t>(n);
+            while (count > 0 && done >= iov->iov_len) {
+                done -= iov->iov_len;
+                ++iov;
+                --count;
+            }
+            if (count > 0) {
+                iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+                iov->iov_len -= done;
+            }
+        }
+        return true;
     }
 
     int fd_;
-    std::unique_ptr<char[]> staging_;
-    size_t staged_ = 0;
+    iovec batch_[BATCH];
+    int count_ = 0;
+    size_t bytes_ = 0;  // in the batch
     uint64_t written_ = 0;
-    bool ok_ = true;
 };
 
 }  // namespace
