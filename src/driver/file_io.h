@@ -62,11 +62,11 @@ private:
     size_t mapped_ = 0;
 };
 
-// Where the result goes. An ordinary output file is created when it is opened and
-// gets its new content, cut to its length, when the result is committed. When the output is the
-// input file itself, the result goes to a new temporary file beside it that replaces the output
-// path only once it is written whole; until then, and on any failure, the file keeps its old
-// content.
+// Where the result goes. An ordinary output file is created when it is opened, and
+// gets its new content, cut to its length, when the result is committed. When the
+// output is the input file itself, the result goes to a new temporary file beside it
+// that replaces the output path only once it is written whole; until then, and on
+// any failure, the file keeps its old content.
 class OutputFile {
 public:
     OutputFile() = default;
