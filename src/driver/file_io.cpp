@@ -71,12 +71,16 @@ void back_heap_with_huge_pages() {
     // and the block lies at the start of the new part.
     void* probe = std::malloc(size_t{1} << 20);
     if (probe == nullptr) return;
-    const uintptr_t first = round_up(reinterpret_cast<uintptr_t>(probe), HUGE_PAGE);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0)) / HUGE_PAGE * HUGE_PAGE;
+    const uintptr_t probe_address = reinterpret_cast<uintptr_t>(probe);
+    char* const top = static_cast<char*>(::sbrk(0));
+    const uintptr_t top_address = reinterpret_cast<uintptr_t>(top);
     // Only where the block lies in the heap's new part; an allocator that does not
     // grow the heap this way gets no advice.
-    if (first < end && end - first <= 2 * HEAP_STEP) {
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (probe_address < top_address && top_address - probe_address <= 2 * HEAP_STEP) {
+        char* const first =
+            static_cast<char*>(probe) + (round_up(probe_address, HUGE_PAGE) - probe_address);
+        char* const end = top - top_address % HUGE_PAGE;
+        if (first < end) (void)::madvise(first, static_cast<size_t>(end - first), MADV_HUGEPAGE);
     }
     std::free(probe);
 }
