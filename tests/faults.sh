@@ -159,6 +159,20 @@ case_output_replaces_longer_file() {
     expect_same_file Out.java expected.part
 }
 
+# A long unchanged stretch, then thousands of one-byte pieces: blanks between uses and
+# the values that replace them. The pieces come in batches, and a batch may end short
+# of the page boundary it is cut at, or hold none; for several lengths of the stretch
+# the output must still be whole.
+case_output_of_many_short_pieces() {
+    for stretch in 1 4095 4096 4097 100000 1000000; do
+        { echo "final int A = 7;"; head -c $stretch /dev/zero | tr '\0' 'x'; for i in $(seq 3000); do printf ' A'; done; echo; } >In.java
+        { echo; head -c $stretch /dev/zero | tr '\0' 'x'; for i in $(seq 3000); do printf ' 7'; done; echo; } >expected.pieces
+        "$tovrin" In.java Out.java >/dev/null
+        expect_eq "status after a stretch of $stretch" $? 0
+        expect_same_file Out.java expected.pieces
+    done
+}
+
 case_input_is_a_folder() {
     mkdir In
     "$tovrin" In Out.java >stdout

@@ -202,12 +202,21 @@ private:
     // Writes the batch, or for all but the last batch its part up to the last page
     // boundary it reaches, and keeps the rest for the next batch.
     bool flush(bool last) {
-        size_t send = bytes_ - (last ? 0 : (written_ + bytes_) % PAGE);
-        if (send == 0) send = bytes_;  // all of it within one page: no boundary to stop at
-        int whole = 0;                 // entries sent whole; then `part` bytes of the next one
+        // Past the last page boundary the batch reaches; a batch that reaches none
+        // (after a flush that could not stop on one) goes whole.
+        const size_t past_boundary = last ? 0 : (written_ + bytes_) % PAGE;
+        size_t send = past_boundary < bytes_ ? bytes_ - past_boundary : bytes_;
+        int whole = 0;  // entries sent whole; then `part` bytes of the next one
         size_t sum = 0;
         while (whole < count_ && sum + batch_[whole].iov_len <= send) {
             sum += batch_[whole++].iov_len;
+        }
+        if (whole == 0) {
+            // The boundary falls in the first entry: stopping there would free no room
+            // in the batch, so all of it goes.
+            send = bytes_;
+            whole = count_;
+            sum = bytes_;
         }
         const size_t part = send - sum;
         iovec rest{};
