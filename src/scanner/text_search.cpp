@@ -100,6 +100,10 @@ int64_t line_feeds_in_blocks(const char* p, int n) {
 // time, so that the program still runs on those that do not.
 #define TOVRIN_TARGET_AVX2 __attribute__((target("avx2")))
 
+TOVRIN_TARGET_AVX2 __m256i load_256(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 TOVRIN_TARGET_AVX2 __m256i in_range_256(__m256i bytes, char low, int count) {
     const __m256i shifted = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - low)));
     return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
@@ -119,17 +123,12 @@ TOVRIN_TARGET_AVX2 __m256i ident_chars_256(__m256i v, __m256i digit) {
 TOVRIN_TARGET_AVX2 NameMasks names_in_full_block_avx2(const char* p) {
     NameMasks m{0, 0};
     for (int i = 0; i < 2; ++i) {
-        const __m256i v =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
+        const __m256i v = load_256(p + ptrdiff_t{32} * i);
         const __m256i digit = in_range_256(v, '0', 10);
         m.ident |= bits_256(ident_chars_256(v, digit), 32 * i);
         m.digit |= bits_256(digit, 32 * i);
     }
     return m;
-}
-
-TOVRIN_TARGET_AVX2 __m256i load_256(const char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 TOVRIN_TARGET_AVX2 CollectorMasks collector_in_full_block_avx2(const char* p) {
@@ -158,9 +157,8 @@ TOVRIN_TARGET_AVX2 int64_t line_feeds_in_blocks_avx2(const char* p, int n) {
     const __m256i feed = _mm256_set1_epi8('\n');
     __m256i counters = _mm256_setzero_si256();
     for (int i = 0; i < n; ++i) {
-        const __m256i v =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + ptrdiff_t{32} * i));
-        counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(v, feed));
+        counters =
+            _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(load_256(p + ptrdiff_t{32} * i), feed));
     }
     const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
     return _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
@@ -212,23 +210,11 @@ Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) 
 }  // namespace
 
 NameMasks classify_for_names(const char* p, size_t available) {
-#if defined(TOVRIN_AVX2)
-    static NameMasks (*const in_block)(const char*) =
-        has_avx2() ? names_in_full_block_avx2 : names_in_full_block;
-    return classify<64>(p, available, in_block);
-#else
-    return classify<64>(p, available, names_in_full_block);
-#endif
+    return classify<64>(p, available, fastest_block_classifier().names);
 }
 
 CollectorMasks classify_for_collector(const char* p, size_t available) {
-#if defined(TOVRIN_AVX2)
-    static CollectorMasks (*const in_block)(const char*) =
-        has_avx2() ? collector_in_full_block_avx2 : collector_in_full_block;
-    return classify<COLLECTOR_BLOCK_READS>(p, available, in_block);
-#else
-    return classify<COLLECTOR_BLOCK_READS>(p, available, collector_in_full_block);
-#endif
+    return classify<COLLECTOR_BLOCK_READS>(p, available, fastest_block_classifier().collector);
 }
 
 BlockClassifier fastest_block_classifier() {
