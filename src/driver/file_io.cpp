@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -225,10 +224,11 @@ private:
                          batch_[whole].iov_len - part};
             batch_[whole].iov_len = part;
         }
-        if (!write_all(batch_, whole + (part != 0 ? 1 : 0))) return false;
+        const int sent = whole + (part != 0 ? 1 : 0);
+        if (!write_all(batch_, sent)) return false;
         int kept = 0;
         if (part != 0) batch_[kept++] = rest;
-        for (int i = whole + (part != 0 ? 1 : 0); i < count_; ++i) batch_[kept++] = batch_[i];
+        for (int i = sent; i < count_; ++i) batch_[kept++] = batch_[i];
         count_ = kept;
         bytes_ -= send;
         written_ += send;
@@ -238,12 +238,7 @@ private:
     bool write_all(iovec* iov, int count) {
         while (count > 0) {
             const ssize_t n = ::writev(fd_, iov, count);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd ready{fd_, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
-                continue;
-            }
+            if (n < 0 && write_may_resume(fd_)) continue;
             if (n <= 0) return false;
             size_t done = static_cast<size_t>(n);
             while (count > 0 && done >= iov->iov_len) {

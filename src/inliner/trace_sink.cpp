@@ -14,16 +14,18 @@ bool write_fully(int fd, const char* data, size_t size) {
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-        } else {
+        } else if (n == 0 || !write_may_resume(fd)) {
             return false;
         }
     }
     return true;
+}
+
+bool write_may_resume(int fd) {
+    if (errno == EINTR) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, -1) >= 0 || errno == EINTR;
 }
 
 TraceSink TraceSink::to_fd(int fd) {

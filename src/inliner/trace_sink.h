@@ -11,6 +11,10 @@ namespace tovrin {
 // a full non-blocking descriptor. Returns false when the descriptor fails.
 bool write_fully(int fd, const char* data, size_t size);
 
+// After a write to `fd` that failed with errno set: whether to write again, because
+// the call was interrupted or the non-blocking descriptor was full and now has room.
+bool write_may_resume(int fd);
+
 // Receives one trace line ("lineno =" number, line feed) per scanned token.
 //
 // A descriptor sink writes each line with a system call of its own, in order. It
