@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +23,14 @@ int64_t file_size(int fd) {
     return end;
 }
 
-void guard_standard_descriptors() {
+bool guard_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         // Descriptors 0..fd-1 are open by now, so open() hands back `fd` itself.
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) {
+            return false;
+        }
     }
+    return true;
 }
 
 bool stdout_is_null_device() {
@@ -160,160 +162,6 @@ SourceText::Status SourceText::read_from(int fd) {
     }
     data_[size_] = '\0';
     return READ_OK;
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    discard_temporary();
-}
-
-void OutputFile::discard_temporary() {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
-}
-
-namespace {
-
-// Writes the spans in order, a batch of them a `writev`, straight from where they
-// are: the kernel copies each byte once, where gathering short spans in a block of
-// our own first would copy it twice. Every call but the last ends on a page boundary
-// of the file, the bytes of a batch past its last boundary going out with the next
-// batch: over an old file's pages that are no longer cached, a write that covers
-// whole pages never waits for the old ones to be read.
-class SpanWriter {
-public:
-    explicit SpanWriter(int fd) : fd_(fd) {}
-
-    bool write(const std::vector<TextSpan>& spans) {
-        for (const TextSpan& span : spans) {
-            if (span.size == 0) continue;
-            batch_[count_++] = iovec{const_cast<char*>(span.data), span.size};
-            bytes_ += span.size;
-            if (count_ == BATCH && !flush(false)) return false;
-        }
-        return flush(true);
-    }
-
-private:
-    static constexpr size_t PAGE = 4096;
-    static constexpr int BATCH = 1024;  // the most one writev takes on Linux
-
-    // Writes the batch, or for all but the last batch its part up to the last page
-    // boundary it reaches, and keeps the rest for the next batch.
-    bool flush(bool last) {
-        // Past the last page boundary the batch reaches; a batch that reaches none
-        // (after a flush that could not stop on one) goes whole.
-        const size_t past_boundary = last ? 0 : (written_ + bytes_) % PAGE;
-        size_t send = past_boundary < bytes_ ? bytes_ - past_boundary : bytes_;
-        int whole = 0;  // entries sent whole; then `part` bytes of the next one
-        size_t sum = 0;
-        while (whole < count_ && sum + batch_[whole].iov_len <= send) {
-            sum += batch_[whole++].iov_len;
-        }
-        if (whole == 0) {
-            // The boundary falls in the first entry: stopping there would free no room
-            // in the batch, so all of it goes.
-            send = bytes_;
-            whole = count_;
-            sum = bytes_;
-        }
-        const size_t part = send - sum;
-        iovec rest{};
-        if (part != 0) {
-            rest = iovec{static_cast<char*>(batch_[whole].iov_base) + part,
-                         batch_[whole].iov_len - part};
-            batch_[whole].iov_len = part;
-        }
-        const int sent = whole + (part != 0 ? 1 : 0);
-        if (!write_all(batch_, sent)) return false;
-        int kept = 0;
-        if (part != 0) batch_[kept++] = rest;
-        for (int i = sent; i < count_; ++i) batch_[kept++] = batch_[i];
-        count_ = kept;
-        bytes_ -= send;
-        written_ += send;
-        return true;
-    }
-
-    bool write_all(iovec* iov, int count) {
-        while (count > 0) {
-            const ssize_t n = ::writev(fd_, iov, count);
-            if (n < 0 && write_may_resume(fd_)) continue;
-            if (n <= 0) return false;
-            size_t done = static_cast<size_t>(n);
-            while (count > 0 && done >= iov->iov_len) {
-                done -= iov->iov_len;
-                ++iov;
-                --count;
-            }
-            if (count > 0) {
-                iov->iov_base = static_cast<char*>(iov->iov_base) + done;
-                iov->iov_len -= done;
-            }
-        }
-        return true;
-    }
-
-    int fd_;
-    iovec batch_[BATCH];
-    int count_ = 0;
-    size_t bytes_ = 0;  // in the batch
-    uint64_t written_ = 0;
-};
-
-}  // namespace
-
-bool OutputFile::open(const char* path, const struct stat& input) {
-    struct stat output;
-    if (S_ISREG(input.st_mode) && ::stat(path, &output) == 0 && S_ISREG(output.st_mode) &&
-        output.st_dev == input.st_dev && output.st_ino == input.st_ino) {
-        // Write beside the file a symbolic link points to, so the link survives.
-        char* resolved = ::realpath(path, nullptr);
-        if (resolved == nullptr) return false;
-        std::string target(resolved);
-        std::free(resolved);
-        return open_replacement(target, input);
-    }
-    // An existing file is not emptied here: its old pages are overwritten where
-    // they are, which is far cheaper than freeing them and taking new ones, and
-    // the file is cut to the new length once the text is written. Until then, a
-    // run that fails keeps the old content whole.
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
-    struct stat opened;
-    cut_to_length_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
-    return true;
-}
-
-bool OutputFile::open_replacement(const std::string& target, const struct stat& input) {
-    size_t slash = target.rfind('/');
-    std::string pattern = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    fd_ = ::mkstemp(&pattern[0]);
-    if (fd_ < 0) return false;
-    temporary_ = pattern;
-    target_ = target;
-    // Ownership may be beyond this user's power to keep; the permission bits are not.
-    if (::fchown(fd_, input.st_uid, input.st_gid) != 0) {
-        // Keeping the caller as owner is the best left; nothing to undo.
-    }
-    return ::fchmod(fd_, input.st_mode & 07777) == 0 && ::fcntl(fd_, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-bool OutputFile::commit(const std::vector<TextSpan>& text) {
-    bool written = SpanWriter(fd_).write(text);
-    // After a failed write the file ends where the text reached, as it would had it
-    // been emptied first: no old bytes follow the new ones.
-    if (cut_to_length_) {
-        const off_t reached = ::lseek(fd_, 0, SEEK_CUR);
-        written = reached >= 0 && ::ftruncate(fd_, reached) == 0 && written;
-    }
-    if (written && !temporary_.empty()) written = ::fsync(fd_) == 0;
-    written = ::close(fd_) == 0 && written;
-    fd_ = -1;
-    if (!written || temporary_.empty()) return written;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-    temporary_.clear();
-    return true;
 }
 
 }  // namespace tovrin

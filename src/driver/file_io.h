@@ -1,6 +1,5 @@
-// File handling of the tovrin command: reading the input whole, and writing the
-// result either straight to the output or, when both paths name one file, through a
-// temporary file renamed over it.
+// File handling of the tovrin command: reading the input whole, the standard
+// descriptors and messages.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "inliner/constant_inliner.h"
 
 namespace tovrin {
 
@@ -19,8 +17,9 @@ namespace tovrin {
 int64_t file_size(int fd);
 
 // Gives descriptors 0, 1 and 2 the null device where they are closed, so that no
-// file opened later takes the place of a standard stream.
-void guard_standard_descriptors();
+// file opened later takes the place of a standard stream. False when the null device
+// cannot be opened for one of them.
+bool guard_standard_descriptors();
 
 // Makes the heap take huge pages where the system offers them. Where page faults are
 // costly, as on some virtual machines, faulting in the records and tables of a large
@@ -60,34 +59,6 @@ private:
     size_t capacity_ = 0;
     void* mapping_ = nullptr;  // a large block's own mapping, if it has one
     size_t mapped_ = 0;
-};
-
-// Where the result goes. An ordinary output file is created when it is opened, and
-// gets its new content, cut to its length, when the result is committed. When the
-// output is the input file itself, the result goes to a new temporary file beside it
-// that replaces the output path only once it is written whole; until then, and on
-// any failure, the file keeps its old content.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
-
-    // `input` describes the open input file, to recognise the same file by device
-    // and inode under whatever name, link or symbolic link.
-    bool open(const char* path, const struct stat& input);
-    // Writes the text the spans make up, and for an in-place run puts it in place.
-    bool commit(const std::vector<TextSpan>& text);
-
-private:
-    bool open_replacement(const std::string& target, const struct stat& input);
-    void discard_temporary();
-
-    int fd_ = -1;
-    std::string temporary_;  // empty unless writing in place
-    std::string target_;
-    bool cut_to_length_ = false;  // a regular file, possibly longer than the result
 };
 
 }  // namespace tovrin

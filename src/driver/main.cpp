@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver/file_io.h"
+#include "driver/interrupts.h"
+#include "driver/output_file.h"
 #include "inliner/constant_inliner.h"
 
 namespace {
@@ -63,7 +65,8 @@ int rewrite(const char* input_path, const char* output_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tovrin::guard_standard_descriptors();
+    // Otherwise the output file could take the place of standard output.
+    if (!tovrin::guard_standard_descriptors()) return EXIT_FAILED;
     // A trace reader that quits early must not cost the output file.
     (void)::signal(SIGPIPE, SIG_IGN);
     if (argc < 3) {
@@ -71,10 +74,11 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     tovrin::back_heap_with_huge_pages();
+    tovrin::install_interrupt_cleanup();
     try {
         return rewrite(argv[1], argv[2]);
     } catch (const std::bad_alloc&) {
-        // Unwinding has removed any temporary file; the input is untouched.
+        // Unwinding has removed any new file; the input and output are untouched.
         tovrin::say("Not enough memory for file:", argv[1]);
         return EXIT_FAILED;
     }

@@ -217,12 +217,6 @@ size_t ConstantInliner::rewrite(Output& output) {
 // Token by token, one trace line each.
 template <class Output>
 void ConstantInliner::rewrite_traced(Output& output, const NameIndex& index) {
-    // Lines held back by the sink go out however the pass ends.
-    struct FlushAtExit {
-        TraceSink& trace;
-        ~FlushAtExit() { trace.flush(); }
-    } flush_at_exit{trace_};
-
     Scanner scanner(text);
     scanner.set_mode(MODE_RAW);
     size_t next_drop = 0;

@@ -41,12 +41,9 @@ void TraceSink::append(int64_t lineno) {
     lines_->append(line_, length_);
 }
 
-void TraceSink::flush() {
-    for (int i = 0; i < held_count_ && fd_ >= 0; ++i) {
-        format(held_[i]);
-        if (!write_fully(fd_, line_, length_)) fd_ = -1;
-    }
-    held_count_ = 0;
+void TraceSink::send(int64_t lineno) {
+    format(lineno);
+    if (!write_fully(fd_, line_, length_)) fd_ = -1;
 }
 
 // A line holds several tokens, so the text of the last line number is kept and

@@ -17,12 +17,11 @@ bool write_may_resume(int fd);
 
 // Receives one trace line ("lineno =" number, line feed) per scanned token.
 //
-// A descriptor sink writes each line with a system call of its own, in order. It
-// holds back at most TRACE_BATCH line numbers and writes them in one go, so that the
-// scanning between two writes is not slowed by what every system call costs the
-// processor's caches and predictors; flush() writes what is held back. After the
-// descriptor fails once, later lines are dropped and the caller goes on undisturbed.
-// A string sink collects the lines for tests; a discarding sink formats nothing.
+// A descriptor sink writes each line with one write of its own (resumed after a short
+// one) before it returns, so every line is out before the next token is scanned.
+// After the descriptor fails once, later lines are dropped and the caller goes on
+// undisturbed. A string sink collects the lines for tests; a discarding sink formats
+// nothing.
 class TraceSink {
 public:
     TraceSink() : fd_(1) {}  // standard output
@@ -36,19 +35,14 @@ public:
         if (lines_ != nullptr) {
             append(lineno);
         } else if (fd_ >= 0) {
-            held_[held_count_++] = lineno;
-            if (held_count_ == TRACE_BATCH) flush();
+            send(lineno);
         }
     }
-
-    // Writes the lines held back.
-    void flush();
-
-    static constexpr int TRACE_BATCH = 64;
 
 private:
     TraceSink(int fd, std::string* lines) : fd_(fd), lines_(lines) {}
     void append(int64_t lineno);
+    void send(int64_t lineno);
     void format(int64_t lineno);
 
     int fd_;
@@ -57,8 +51,6 @@ private:
     char line_[32];
     size_t length_ = 0;
     int64_t formatted_ = 0;
-    int64_t held_[TRACE_BATCH];
-    int held_count_ = 0;
 };
 
 }  // namespace tovrin

@@ -1,0 +1,72 @@
+#include "driver/interrupts.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+namespace tovrin {
+
+namespace {
+
+constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Read by the handler, so kept in plain storage: no allocation, no destructor.
+char temporary_path[PATH_MAX];
+volatile sig_atomic_t temporary_noted = 0;
+
+void remove_temporary_and_end(int signal_number) {
+    if (temporary_noted) (void)::unlink(temporary_path);
+    // The signal stays blocked until the handler returns; then the default action
+    // ends the process with it.
+    (void)::signal(signal_number, SIG_DFL);
+    (void)::raise(signal_number);
+}
+
+sigset_t interrupt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : INTERRUPTS) sigaddset(&set, s);
+    return set;
+}
+
+}  // namespace
+
+void install_interrupt_cleanup() {
+    for (int s : INTERRUPTS) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temporary_and_end;
+        sigemptyset(&action.sa_mask);
+        // One interrupt at a time: a second one waits until the first has removed
+        // the file and ended the process.
+        action.sa_mask = interrupt_set();
+        (void)::sigaction(s, &action, nullptr);
+    }
+}
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t set = interrupt_set();
+    (void)::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    sigset_t set = interrupt_set();
+    (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool note_temporary(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length >= sizeof temporary_path) return false;
+    std::memcpy(temporary_path, path, length + 1);
+    temporary_noted = 1;
+    return true;
+}
+
+void forget_temporary() {
+    temporary_noted = 0;
+}
+
+}  // namespace tovrin

@@ -1,0 +1,65 @@
+// Where the result goes, and how an existing output is replaced.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
+
+namespace tovrin {
+
+// The output path of one run. At every moment the path holds its old content (or does
+// not exist, if it did not) or the whole result:
+//
+// - A regular output (new, or existing with one link) gets the result in a new file
+//   in its folder, which replaces the path only once it is written whole, synced and
+//   closed. A symbolic link stays a link and its target is replaced; an existing
+//   file's permission bits (and owner, where the process may set it) are kept. Where
+//   the system offers an unnamed file (Linux O_TMPFILE), the new file has no name
+//   until it is complete, so not even SIGKILL leaves a stray file.
+// - Where no new file can take the path's place, the output is written in place,
+//   emptied just before the result goes into it: an output that is not a regular file
+//   (the null device, a FIFO, a terminal), an existing file with several hard links
+//   (its other names must see the result), and an existing, writable file in a folder
+//   where no new file can be made.
+// - The input file itself, under any name or link, always goes the first way; when
+//   that cannot work the run fails and the file keeps its old content.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Gets the path ready to take the result, changing nothing that can be seen there
+    // yet. `input` describes the open input file, to recognise it by device and inode.
+    bool open(const char* path, const struct stat& input);
+    // Writes the text the spans make up and puts it in place.
+    bool commit(const std::vector<TextSpan>& text);
+
+    // For tests: whether an unnamed file may be used where the system offers one.
+    void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
+
+private:
+    bool open_replacement(const std::string& target, const struct stat* existing);
+    bool open_unnamed(const std::string& folder, mode_t mode);
+    bool open_named(const std::string& folder, const std::string& base);
+    bool name_unnamed();
+    bool put_in_place();
+    void discard_temporary();
+
+    int fd_ = -1;
+    bool replacing_ = false;  // else written in place
+    bool empty_first_ = false;  // in place: a regular file, emptied before writing
+    bool unnamed_ = false;      // the new file has no name yet
+    bool unnamed_allowed_ = true;
+    std::string target_;     // the path the new file replaces
+    std::string temporary_;  // the new file's name, once it has one
+};
+
+// Writes the spans in order to `fd`, resuming after short writes; false on failure.
+bool write_spans(int fd, const std::vector<TextSpan>& spans);
+
+}  // namespace tovrin

@@ -1,0 +1,194 @@
+#include "driver/output_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "driver/interrupts.h"
+
+namespace tovrin {
+namespace {
+
+// A fresh folder, removed with what it holds at the end of the test.
+class Folder {
+public:
+    Folder() {
+        char pattern[] = "/tmp/tovrin_output_XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~Folder() { (void)!std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        DIR* dir = opendir(path_.c_str());
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") found.insert(name);
+        }
+        closedir(dir);
+        return found;
+    }
+
+private:
+    std::string path_;
+};
+
+void put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+const std::vector<TextSpan> RESULT = {{"new ", 4}, {"", 0}, {"text\n", 5}};
+
+// Output routes that replace the path by a new file, with the system's unnamed file
+// and with a named one: nothing is seen at the path before the commit, and only the
+// path afterwards.
+class Replacement : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Replacement, NewOutputAppearsOnlyWhenCommitted) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    OutputFile output;
+    output.allow_unnamed(GetParam());
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    EXPECT_EQ(folder.names().count("Out.java"), 0u);
+    ASSERT_TRUE(output.commit(RESULT));
+    EXPECT_EQ(get(folder / "Out.java"), "new text\n");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(stat_of(folder / "Out.java").st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_P(Replacement, ExistingOutputKeepsItsContentUntilCommittedAndItsModeAfter) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Out.java", "old content, longer than the new\n");
+    chmod((folder / "Out.java").c_str(), 0640);
+    {
+        OutputFile abandoned;  // a run that fails before its result is complete
+        abandoned.allow_unnamed(GetParam());
+        ASSERT_TRUE(abandoned.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    }
+    EXPECT_EQ(get(folder / "Out.java"), "old content, longer than the new\n");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
+
+    OutputFile output;
+    output.allow_unnamed(GetParam());
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.commit(RESULT));
+    EXPECT_EQ(get(folder / "Out.java"), "new text\n");
+    EXPECT_EQ(stat_of(folder / "Out.java").st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
+}
+
+TEST_P(Replacement, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Target.java", "old");
+    ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
+    OutputFile output;
+    output.allow_unnamed(GetParam());
+    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.commit(RESULT));
+    struct stat link {};
+    ASSERT_EQ(lstat((folder / "Link.java").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(get(folder / "Target.java"), "new text\n");
+}
+
+// An interrupt while the new file has a name removes it, and ends the process with
+// the signal itself.
+TEST_P(Replacement, InterruptRemovesTheNewFile) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        Folder folder;
+        put(folder / "In.java", "in");
+        put(folder / "Out.java", "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(signal_number, SIG_DFL);
+            install_interrupt_cleanup();
+            OutputFile output;
+            output.allow_unnamed(GetParam());
+            if (!output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java"))) _exit(3);
+            raise(signal_number);
+            _exit(4);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number << ", status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_EQ(get(folder / "Out.java"), "old");
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, Replacement, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Unnamed" : "Named");
+                         });
+
+// A file with another hard link is written in place, so that both names see the
+// result; it is emptied only when the result is ready.
+TEST(OutputFile, SecondHardLinkSeesTheResult) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Out.java", "old content\n");
+    ASSERT_EQ(link((folder / "Out.java").c_str(), (folder / "Other.java").c_str()), 0);
+    OutputFile output;
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    EXPECT_EQ(get(folder / "Out.java"), "old content\n");
+    ASSERT_TRUE(output.commit(RESULT));
+    EXPECT_EQ(get(folder / "Other.java"), "new text\n");
+    EXPECT_EQ(stat_of(folder / "Other.java").st_ino, stat_of(folder / "Out.java").st_ino);
+}
+
+// The input itself is always replaced by a new file, under any name.
+TEST(OutputFile, InputUnderAnotherLinkIsReplacedNotWrittenOver) {
+    Folder folder;
+    put(folder / "In.java", "old");
+    ASSERT_EQ(link((folder / "In.java").c_str(), (folder / "Hard.java").c_str()), 0);
+    OutputFile output;
+    ASSERT_TRUE(output.open((folder / "Hard.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.commit(RESULT));
+    EXPECT_EQ(get(folder / "Hard.java"), "new text\n");
+    EXPECT_EQ(get(folder / "In.java"), "old");
+}
+
+TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetMadeAtCommit) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
+    OutputFile output;
+    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), stat_of(folder / "In.java")));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Link.java"}));
+    ASSERT_TRUE(output.commit(RESULT));
+    EXPECT_EQ(get(folder / "Target.java"), "new text\n");
+}
+
+}  // namespace
+}  // namespace tovrin
