@@ -149,14 +149,16 @@ case_output_replaces_longer_file() {
     "$tovrin" Large.java Out.java >/dev/null
     expect_eq "large status" $? 0
     expect_same_file Out.java expected.large
-    # A write that fails part-way (the file size limit) leaves only what it reached.
+    # A write that fails part-way (the file size limit) leaves the old content whole.
     head -c 5000000 /dev/zero | tr '\0' 'x' >Out.java
+    cp Out.java expected.old
     # The trace goes through a pipe, which the limit does not bound.
     (trap '' XFSZ && ulimit -f 1024 && exec "$tovrin" Large.java Out.java) | tail -c 100 >stdout
     expect_eq "status past the size limit" "${PIPESTATUS[0]}" 1
     expect_ending stdout "Can not write file:Out.java"
-    head -c 1048576 expected.large >expected.part
-    expect_same_file Out.java expected.part
+    expect_same_file Out.java expected.old
+    expect_only_files In.java Large.java Out.java expected.java expected.trace expected.large \
+        expected.old stdout
 }
 
 # A long unchanged stretch, then thousands of one-byte pieces: blanks between uses and
@@ -303,7 +305,114 @@ case_memory_exhausted() {
     (ulimit -v 500000 && exec "$tovrin" Grows.java Old.java >/dev/null)
     expect_eq "status rewriting to another file" $? 1
     expect_eq Old.java "$(cat Old.java)" old
+    (ulimit -v 500000 && exec "$tovrin" Grows.java New.java >/dev/null)
+    expect_eq "status rewriting to a new file" $? 1
     expect_only_files In.java Large.java Grows.java Old.java original.java expected.java expected.trace stdout stderr
+}
+
+# A run killed at its Nth write to the output (strace's fault injection) leaves the
+# output as it was: an existing one whole, a new one absent, and no file beside it.
+case_killed_while_writing() {
+    skip_when_sanitized
+    command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null ||
+        { echo "skipped: strace cannot trace here"; exit 77; }
+    # Over 3 batches of spans: a use on every line.
+    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 5000; i++) printf "int v%d = MAX;\n", i }' >In.java
+    cp In.java original.java
+    echo "old content" >Old.java
+    cp Old.java expected.old
+    for at in 1 2 3; do
+        for target in Old.java In.java New.java; do
+            strace -f -o /dev/null -e trace=writev -e inject=writev:signal=SIGKILL:when=$at \
+                "$tovrin" In.java $target >/dev/null
+            expect_eq "status, $target killed at write $at" $? 137
+        done
+        expect_same_file Old.java expected.old
+        expect_same_file In.java original.java
+        [ -e New.java ] && fail "New.java exists after a kill at write $at"
+        expect_only_files In.java original.java Old.java expected.old expected.java expected.trace
+    done
+}
+
+# SIGINT and SIGTERM while the run waits on its trace reader: the output keeps its old
+# content, nothing is left beside it, and the status tells the signal.
+case_interrupted() {
+    # Without job control a shell starts background commands with SIGINT ignored.
+    set -m
+    for i in $(seq 30000); do echo "int v = MAX;"; done >body
+    { echo "final int MAX = 7;"; cat body; } >In.java
+    cp In.java original.java
+    mkfifo trace
+    for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
+        for target in Old.java In.java; do
+            echo "old content" >Old.java
+            cp Old.java expected.old
+            "$tovrin" In.java $target >trace &
+            pid=$!
+            exec 3<trace
+            read -r first <&3  # the rewrite has begun
+            sleep 0.2          # and the trace pipe is full
+            kill -"${signal%:*}" $pid
+            wait $pid
+            expect_eq "status, $target after SIG${signal%:*}" $? "${signal#*:}"
+            exec 3<&-
+            expect_eq "first trace line" "$first" "lineno =1"
+            expect_same_file Old.java expected.old
+            expect_same_file In.java original.java
+            expect_only_files In.java original.java Old.java expected.old body trace \
+                expected.java expected.trace
+        done
+    done
+}
+
+# Outputs that cannot be replaced by a new file are written in place: a file with a
+# second hard link (both names see the result), a FIFO, and a writable file in a
+# folder where no new file can be made.
+case_output_written_in_place() {
+    make_sample In.java
+    echo "old content" >Out.java
+    ln Out.java Other.java
+    "$tovrin" In.java Out.java >/dev/null
+    expect_eq "status, hard link" $? 0
+    expect_same_file Other.java expected.java
+    expect_only_files In.java Out.java Other.java expected.java expected.trace
+    mkfifo pipe
+    cat pipe >Piped.java &
+    "$tovrin" In.java pipe >/dev/null
+    expect_eq "status, FIFO" $? 0
+    wait
+    expect_same_file Piped.java expected.java
+    [ -p pipe ] || fail "pipe is no longer a FIFO"
+    if [ "$(id -u)" != 0 ] || ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
+        echo "skipped the read-only folder: cannot run as another user"
+        exit 77
+    fi
+    chmod 755 "$work"
+    mkdir locked
+    echo "old content" >locked/Out.java
+    chmod 666 locked/Out.java
+    chmod 555 locked
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tovrin" In.java locked/Out.java >stdout
+    expect_eq "status, read-only folder" $? 0
+    expect_same_file locked/Out.java expected.java
+    expect_eq "files in locked" "$(ls -A locked)" Out.java
+    # A new file cannot be made there at all.
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tovrin" In.java locked/New.java >stdout
+    expect_eq "status, new file in a read-only folder" $? 1
+    expect_eq stdout "$(cat stdout)" "Can not write file:locked/New.java"
+    chmod 755 locked
+}
+
+# Without a null device to guard the standard descriptors with, nothing is opened.
+case_no_null_device() {
+    make_sample In.java
+    if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+        echo "skipped: cannot hide /dev here"
+        exit 77
+    fi
+    unshare -m bash -c 'mount -t tmpfs tmpfs /dev && exec "$0" In.java Out.java >&-' "$tovrin"
+    expect_eq status $? 1
+    [ -e Out.java ] && fail "Out.java was created"
 }
 
 case_standard_streams_closed() {
