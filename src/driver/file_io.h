@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace tovrin {
 
 // Size of the open file `fd` measured by seeking to its end, with the position left

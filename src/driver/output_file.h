@@ -51,7 +51,7 @@ private:
     void discard_temporary();
 
     int fd_ = -1;
-    bool replacing_ = false;  // else written in place
+    bool replacing_ = false;    // else written in place
     bool empty_first_ = false;  // in place: a regular file, emptied before writing
     bool unnamed_ = false;      // the new file has no name yet
     bool unnamed_allowed_ = true;

@@ -130,12 +130,12 @@ TEST_P(Replacement, InterruptRemovesTheNewFile) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            signal(signal_number, SIG_DFL);
+            (void)signal(signal_number, SIG_DFL);
             install_interrupt_cleanup();
             OutputFile output;
             output.allow_unnamed(GetParam());
             if (!output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java"))) _exit(3);
-            raise(signal_number);
+            (void)raise(signal_number);
             _exit(4);  // not reached: the signal ends the process
         }
         int status = 0;
