@@ -1,0 +1,49 @@
+# Installation and the Debian package, laid out as Debian policy asks: the manual and
+# the changelog gzipped, a machine-readable copyright file, a binary stripped of the
+# sections it does not need.
+include(GNUInstallDirs)
+
+# gzip -n leaves out the name and time, so the same sources give the same package.
+function(tovrin_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND gzip -9 -n -c ${source} > ${target}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+set(packaging ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${packaging})
+tovrin_gzip(${PROJECT_SOURCE_DIR}/man/tovrin.1 ${packaging}/tovrin.1.gz)
+tovrin_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packaging}/changelog.Debian.gz)
+add_custom_target(tovrin_packaging ALL
+  DEPENDS ${packaging}/tovrin.1.gz ${packaging}/changelog.Debian.gz)
+
+install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging}/tovrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packaging}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovrin)
+# A stripped install (a package, or cmake --install --strip) also loses .comment and
+# .note, which plain strip keeps.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+      --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tovrin\")
+  endif()")
+
+set(CPACK_PACKAGE_NAME tovrin)
+set(CPACK_PACKAGE_VENDOR "The tovrin developers")
+set(CPACK_PACKAGE_CONTACT "tovrin developers <tovrin@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inline the integer constants of a Java source file")
+# CPack puts the summary on the first line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tovrin reads one Java source file, removes its integer constant declarations
+and replaces every use of each constant by its value, writing the result to a
+second file.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
