@@ -1,7 +1,7 @@
 #include "driver/file_io.h"
 
 #include <fcntl.h>
-#include <malloc.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,8 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include "inliner/trace_sink.h"
 
 namespace tovrin {
 
@@ -39,6 +37,38 @@ bool stdout_is_null_device() {
            out.st_rdev == null.st_rdev;
 }
 
+bool write_fully(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (n == 0 || !write_may_resume(fd)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write_may_resume(int fd) {
+    if (errno == EINTR) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, -1) >= 0 || errno == EINTR;
+}
+
+namespace {
+
+bool write_to_descriptor(void* fd, const char* data, size_t size) {
+    return write_fully(static_cast<int>(reinterpret_cast<intptr_t>(fd)), data, size);
+}
+
+}  // namespace
+
+TraceSink trace_to_descriptor(int fd) {
+    return TraceSink::to_writer(write_to_descriptor, reinterpret_cast<void*>(intptr_t{fd}));
+}
+
 void say(const char* message, const char* path) {
     // No allocation here: this also reports that memory ran out.
     write_fully(1, message, std::strlen(message));
@@ -58,33 +88,6 @@ size_t round_up(size_t size, size_t unit) {
 }
 
 }  // namespace
-
-void back_heap_with_huge_pages() {
-    // Blocks below this size come from the heap; larger ones get mappings of their own.
-    constexpr size_t HEAP_BLOCK_LIMIT = size_t{32} << 20;
-    // What the heap grows by beyond each request, all of it on huge pages.
-    constexpr size_t HEAP_STEP = size_t{64} << 20;
-    if (::mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT) == 0 ||
-        ::mallopt(M_TRIM_THRESHOLD, 2 * HEAP_STEP) == 0 || ::mallopt(M_TOP_PAD, HEAP_STEP) == 0) {
-        return;
-    }
-    // Larger than what the heap has left at start-up, so the heap grows by a step
-    // and the block lies at the start of the new part.
-    void* probe = std::malloc(size_t{1} << 20);
-    if (probe == nullptr) return;
-    const uintptr_t probe_address = reinterpret_cast<uintptr_t>(probe);
-    char* const top = static_cast<char*>(::sbrk(0));
-    const uintptr_t top_address = reinterpret_cast<uintptr_t>(top);
-    // Only where the block lies in the heap's new part; an allocator that does not
-    // grow the heap this way gets no advice.
-    if (probe_address < top_address && top_address - probe_address <= 2 * HEAP_STEP) {
-        char* const first =
-            static_cast<char*>(probe) + (round_up(probe_address, HUGE_PAGE) - probe_address);
-        char* const end = top - top_address % HUGE_PAGE;
-        if (first < end) (void)::madvise(first, static_cast<size_t>(end - first), MADV_HUGEPAGE);
-    }
-    std::free(probe);
-}
 
 SourceText::~SourceText() {
     release();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "inliner/trace_sink.h"
+
 namespace tovrin {
 
 // Size of the open file `fd` measured by seeking to its end, with the position left
@@ -20,10 +22,16 @@ int64_t file_size(int fd);
 // cannot be opened for one of them.
 bool guard_standard_descriptors();
 
-// Makes the heap take huge pages where the system offers them. Where page faults are
-// costly, as on some virtual machines, faulting in the records and tables of a large
-// run one small page at a time costs more than the work done with them.
-void back_heap_with_huge_pages();
+// Writes the whole buffer to `fd`, resuming after short writes, interrupted calls and
+// a full non-blocking descriptor. Returns false when the descriptor fails.
+bool write_fully(int fd, const char* data, size_t size);
+
+// After a write to `fd` that failed with errno set: whether to write again, because
+// the call was interrupted or the non-blocking descriptor was full and now has room.
+bool write_may_resume(int fd);
+
+// A trace sink that writes each line to `fd` with one write, resumed after a short one.
+TraceSink trace_to_descriptor(int fd);
 
 // True when standard output is the null device, where nobody can read the trace.
 bool stdout_is_null_device();

@@ -51,7 +51,7 @@ int rewrite(const char* input_path, const char* output_path) {
     }
     // Nobody can read a trace sent to the null device, so none is made.
     tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
-                                                              : tovrin::TraceSink::to_fd(1);
+                                                              : tovrin::trace_to_descriptor(1);
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text and the inliner
     inliner.run(result);
@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
         tovrin::say("Tovrin inputjavafile outputjavafile");
         return EXIT_USAGE;
     }
-    tovrin::back_heap_with_huge_pages();
     tovrin::install_interrupt_cleanup();
     try {
         return rewrite(argv[1], argv[2]);

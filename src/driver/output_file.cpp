@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "driver/file_io.h"
 #include "driver/interrupts.h"
-#include "inliner/trace_sink.h"
 
 namespace tovrin {
 

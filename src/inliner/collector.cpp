@@ -10,6 +10,7 @@
 #include "inliner/constant_inliner.h"
 #include "scanner/byte_class.h"
 #include "scanner/text_search.h"
+#include "scanner/token_rules.h"
 
 namespace tovrin {
 
@@ -33,83 +34,65 @@ std::string_view token_text(const Scanner& scanner) {
                             static_cast<size_t>(scanner.cursor - scanner.token_start()));
 }
 
-// Whether the whole token "final" or "int" begins at `p`. A token begins at an
-// identifier character that opens its run, or at the first non-digit of a run
-// opened by decimal digits ("1final" is a number and then "final").
-bool flag_keyword_at(const char* text, const char* p) {
+// Whether the whole token "final" or "int" begins at `p`, which holds "fin" or "int".
+bool keyword_at(const char* text, const char* p) {
     const char* word = p[0] == 'f' ? "final" : "int";
     size_t length = 0;
     // Byte by byte, so that the text's terminating zero stops the comparison.
     for (; word[length] != '\0'; ++length) {
         if (p[length] != word[length]) return false;
     }
-    if (is_ident_char(p[length])) return false;
-    const char* run = p;
-    while (run != text && is_digit(run[-1])) --run;
-    return run == text || !is_ident_char(run[-1]);
-}
-
-// Past the comment that opens at `slash`, or just past the slash when none does.
-// The search for "*/" begins at the star of "/*", so "/*/" is a whole comment. It
-// looks for the slash, which is rare inside comments, where stars are not.
-const char* skip_comment(const char* slash, const char* end) {
-    if (slash[1] == '/') {
-        const void* feed = std::memchr(slash, '\n', static_cast<size_t>(end - slash));
-        return feed != nullptr ? static_cast<const char*>(feed) : end;
-    }
-    if (slash[1] != '*') return slash + 1;
-    for (const char* close = slash + 2; close < end; ++close) {
-        close = static_cast<const char*>(std::memchr(close, '/', static_cast<size_t>(end - close)));
-        if (close == nullptr) break;
-        if (close[-1] == '*') return close + 1;
-    }
-    return end;
+    return !is_ident_char(p[length]) && token_begins_at(text, p);
 }
 
 }  // namespace
 
 void ConstantInliner::collect_constants() {
-    collect_constants(text + std::strlen(text));
+    collect_in(text + std::strlen(text));
 }
 
-void ConstantInliner::collect_constants(const char* end) {
+// Classifies the text 64 bytes at a time for the places that can matter: a slash that
+// may open a comment, which is skipped whole, and "fin" or "int", where a token walk
+// begins if a keyword does. Offsets keep every pointer formed within the text.
+void ConstantInliner::collect_in(const char* end) {
     const size_t first_def = defs.size();
-    const size_t first_semicolon = semicolons_.size();
+    const size_t length = static_cast<size_t>(end - text);
     const auto collector_in_block = fastest_block_classifier().collector;
-    for (const char* p = text; p < end;) {
-        const CollectorMasks m = static_cast<size_t>(end - p) >= COLLECTOR_BLOCK_READS
+    for (size_t at = 0; at < length;) {
+        const char* const p = text + at;
+        const CollectorMasks m = length - at >= COLLECTOR_BLOCK_READS
                                      ? collector_in_block(p)
-                                     : classify_for_collector(p, static_cast<size_t>(end - p));
-        uint64_t stops = m.slash | m.keyword;
-        const char* next = p + 64;
-        while (stops != 0) {
+                                     : classify_for_collector(p, length - at);
+        size_t next = at + 64;
+        for (uint64_t stops = m.slash | m.keyword; stops != 0; stops &= stops - 1) {
             const char* s = p + __builtin_ctzll(stops);
-            stops &= stops - 1;
-            if (*s == '/') {
-                const char* after = skip_comment(s, end);
-                if (after == s + 1) continue;
-                next = after;
+            if (*s == '/' && (s[1] == '/' || s[1] == '*')) {
+                next = static_cast<size_t>(comment_end(s) - text);
                 break;
             }
-            if (!flag_keyword_at(text, s)) continue;
+            if (*s == '/' || !keyword_at(text, s)) continue;
             Scanner scanner(s);
             scanner.set_mode(MODE_SKIP_COMMENTS);
             collect_tokens(scanner, true);
-            next = scanner.cursor;
+            next = static_cast<size_t>(scanner.cursor - text);
             break;
         }
-        p = next;
+        at = next;
     }
-    // The scanners above start mid-text, so their line numbers are wrong. A record's
-    // line is that of its ";": one more than the line feeds before it. Counted here,
-    // they cost one count for each record instead of one for each keyword met.
+    number_lines(first_def);
+}
+
+// The scanners of the walk start mid-text, so their line numbers are wrong. A record's
+// line is that of its ";": one more than the line feeds before it. Counted here, they
+// cost one count for each record instead of one for each keyword met.
+void ConstantInliner::number_lines(size_t first_def) {
     int64_t line = 1;
-    const char* counted = text;
-    for (size_t i = 0; first_def + i < defs.size(); ++i) {
-        const char* semicolon = semicolons_[first_semicolon + i];
-        line += count_line_feeds(counted, semicolon);
+    size_t counted = 0;
+    for (size_t i = first_def; i < defs.size(); ++i) {
+        const size_t semicolon = semicolons_[semicolons_.size() - (defs.size() - i)];
+        line += count_line_feeds(text + counted, text + semicolon);
         counted = semicolon;
-        defs[first_def + i]->line = line;
+        defs[i].line = line;
     }
 }
 
@@ -148,12 +131,8 @@ void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view nam
     std::string_view value = token_text(scanner);
     if (scanner.scan() != TK_SEMICOLON) return;
 
-    auto def = std::make_unique<ConstantDef>();
-    std::memcpy(def->name, name.data(), name.size());
-    std::memcpy(def->value, value.data(), value.size());
-    def->line = scanner.lineno;
-    defs.push_back(std::move(def));
-    semicolons_.push_back(scanner.cursor - 1);
+    defs.push_back(ConstantDef{name, scanner.lineno, value});
+    semicolons_.push_back(static_cast<size_t>(scanner.cursor - 1 - text));
 }
 
 }  // namespace tovrin

@@ -23,7 +23,8 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 
 std::vector<Record> records_of(const ConstantInliner& inliner) {
     std::vector<Record> records;
-    for (const auto& def : inliner.defs) records.push_back({def->name, def->value, def->line});
+    for (const auto& def : inliner.defs)
+        records.push_back({std::string(def.name), std::string(def.value), def.line});
     return records;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +14,13 @@
 
 namespace tovrin {
 
-// One collected constant.
+// One collected constant. Name and value are views into the source text, each a whole
+// token of at most MAX_TOKEN_LENGTH characters.
 struct ConstantDef {
-    char name[TOKEN_TEXT_SIZE];   // the identifier as scanned
-    int64_t line;                 // line of the declaration's ";"
-    char value[TOKEN_TEXT_SIZE];  // the number token exactly as written
+    std::string_view name;   // the identifier as scanned
+    int64_t line;            // line of the declaration's ";"
+    std::string_view value;  // the number token exactly as written
 };
-
-class NameIndex;
 
 // A piece of the rewritten text: a stretch of the source text or a constant's value.
 struct TextSpan {
@@ -35,7 +33,7 @@ public:
     // The zero-terminated source text; not owned, must outlive the inliner.
     const char* text;
     // The constant table, in the order the declarations end in the text.
-    std::vector<std::unique_ptr<ConstantDef>> defs;
+    std::vector<ConstantDef> defs;
 
     explicit ConstantInliner(const char* source, TraceSink trace = TraceSink())
         : text(source), trace_(trace) {}
@@ -53,31 +51,32 @@ public:
 
     // The same, with the rewritten text given as the spans that laid end to end make
     // it, so that it can be written without being copied first. The spans point into
-    // the text and into `defs`: they are good while both live.
+    // the text: they are good while it lives.
     size_t run(std::vector<TextSpan>& output);
 
     // Appends one record to `defs` for every declaration in the text.
     void collect_constants();
 
-    // The same records, found by reading every token of the text one by one: the
-    // plain walk that collect_constants must always agree with.
+    // Reference versions, for tests: the same records, found by reading every token
+    // of the text one by one; and the rewrite of the text by the table as it stands,
+    // token by token with a trace line each, every token looked up in list order.
     void collect_constants_stepwise();
+    size_t rewrite_stepwise(std::string& output);
 
 private:
     template <class Output>
     size_t rewrite(Output& output);
-    template <class Output>
-    void rewrite_traced(Output& output, const NameIndex& index);
-    template <class Output>
-    void rewrite_untraced(Output& output, const NameIndex& index, const char* end);
-    void collect_constants(const char* end);
+    void trace_tokens();
+    bool drop_here(Scanner& scanner, size_t& next_drop) const;
+    void collect_in(const char* end);
     void collect_tokens(Scanner& scanner, bool until_clear);
     void collect_declaration(Scanner& scanner, std::string_view name);
+    void number_lines(size_t first_def);
 
     TraceSink trace_;
-    // Where the declaration of each record in `defs` ends, while the two are filled
+    // Where the ";" of each record in `defs` stands, while the two are filled
     // together: the rewrite then finds each dropped line without counting lines.
-    std::vector<const char*> semicolons_;
+    std::vector<size_t> semicolons_;
     size_t length_ = SIZE_MAX;  // unknown until looked for
 };
 

@@ -1,7 +1,6 @@
 #include "inliner/constant_inliner.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +33,7 @@ struct Result {
 }
 
 // Rewrites `text` with a trace, and checks on the way that the untraced rewrite, as
-// one string and as spans, comes to the same text.
+// one string and as spans, and the token-by-token reference come to the same.
 Result rewrite(const std::string& text) {
     Result r;
     ConstantInliner inliner(text.c_str(), TraceSink::to_string(&r.trace));
@@ -51,6 +50,14 @@ Result rewrite(const std::string& text) {
     std::string joined;
     for (const TextSpan& span : spans) joined.append(span.data, span.size);
     EXPECT_TRUE(same_text(joined, r.output)) << "rewrite as spans differs";
+
+    std::string reference;
+    std::string reference_trace;
+    ConstantInliner stepwise(text.c_str(), TraceSink::to_string(&reference_trace));
+    stepwise.collect_constants_stepwise();
+    EXPECT_EQ(stepwise.rewrite_stepwise(reference), r.count);
+    EXPECT_TRUE(same_text(reference, r.output)) << "token-by-token rewrite differs";
+    EXPECT_TRUE(same_text(reference_trace, r.trace)) << "token-by-token trace differs";
     return r;
 }
 
@@ -199,11 +206,7 @@ TEST(Rewrite, RecordPutInTheTableBeforeTheRunCountsLikeACollectedOne) {
     const std::string text = "int a = K;\nint K = 1;\nfinal int B = 2;\nB + K\n";
     auto rewrite_with_record = [&](TraceSink trace) {
         ConstantInliner inliner(text.c_str(), trace);
-        auto def = std::make_unique<ConstantDef>();
-        std::strcpy(def->name, "K");
-        std::strcpy(def->value, "7");
-        def->line = 2;
-        inliner.defs.push_back(std::move(def));
+        inliner.defs.push_back(ConstantDef{"K", 2, "7"});
         std::string output;
         inliner.run(output);
         return output;
@@ -231,16 +234,18 @@ TEST(Rewrite, DiscardedTraceLeavesTheResultAlone) {
     EXPECT_EQ(quiet, rewrite(text).output);
 }
 
-TEST(Rewrite, TraceThroughAFailedDescriptorLeavesTheResultAlone) {
+TEST(Rewrite, TraceThroughAFailedWriterLeavesTheResultAlone) {
     const std::string text = "final int B = 3;\nint c = B;\n";
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    close(ends[0]);
-    close(ends[1]);  // writes to it now fail
+    int calls = 0;
+    const TraceWriter failing = [](void* calls, const char*, size_t) {
+        ++*static_cast<int*>(calls);
+        return false;
+    };
     std::string output;
-    ConstantInliner inliner(text.c_str(), TraceSink::to_fd(ends[1]));
+    ConstantInliner inliner(text.c_str(), TraceSink::to_writer(failing, &calls));
     EXPECT_EQ(inliner.run(output), 13u);
     EXPECT_EQ(output, "\nint c = 3;\n");
+    EXPECT_EQ(calls, 1) << "lines after the failure are dropped, not written";
 }
 
 }  // namespace

@@ -1,40 +1,20 @@
 #include "inliner/trace_sink.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tovrin {
 
-bool write_fully(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<size_t>(n);
-        } else if (n == 0 || !write_may_resume(fd)) {
-            return false;
-        }
-    }
-    return true;
+namespace {
+
+bool write_to_stream(void* destination, const char* data, size_t size) {
+    std::FILE* stream = static_cast<std::FILE*>(destination);
+    return std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
-bool write_may_resume(int fd) {
-    if (errno == EINTR) return true;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    pollfd p{fd, POLLOUT, 0};
-    return ::poll(&p, 1, -1) >= 0 || errno == EINTR;
-}
+}  // namespace
 
-TraceSink TraceSink::to_fd(int fd) {
-    return TraceSink(fd, nullptr);
-}
-
-TraceSink TraceSink::to_string(std::string* lines) {
-    return TraceSink(-1, lines);
-}
+TraceSink::TraceSink() : TraceSink(write_to_stream, stdout, nullptr) {}
 
 void TraceSink::append(int64_t lineno) {
     format(lineno);
@@ -43,7 +23,7 @@ void TraceSink::append(int64_t lineno) {
 
 void TraceSink::send(int64_t lineno) {
     format(lineno);
-    if (!write_fully(fd_, line_, length_)) fd_ = -1;
+    if (!writer_(destination_, line_, length_)) writer_ = nullptr;
 }
 
 // A line holds several tokens, so the text of the last line number is kept and

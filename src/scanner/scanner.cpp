@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "scanner/byte_class.h"
+#include "scanner/text_search.h"
+#include "scanner/token_rules.h"
 
 namespace tovrin {
 
@@ -71,22 +73,13 @@ TokenKind Scanner::skip_blanks_and_comments() {
 
 // Stops on the line feed that ends the comment, so the blank loop counts it.
 void Scanner::skip_line_comment() {
-    while (*cursor != '\0' && *cursor != '\n') ++cursor;
+    cursor = comment_end(cursor);
 }
 
-// The search for "*/" begins on the opening "/", so "/*/" is a whole comment.
-// An unclosed comment runs to the end of the text.
 void Scanner::skip_block_comment() {
-    for (;;) {
-        char c = *cursor;
-        if (c == '\0') return;
-        if (c == '*' && cursor[1] == '/') {
-            cursor += 2;
-            return;
-        }
-        if (c == '\n') ++lineno;
-        ++cursor;
-    }
+    const char* after = comment_end(cursor);
+    lineno += count_line_feeds(cursor, after);
+    cursor = after;
 }
 
 // Hands back "//", "/*" or "*/" as a token; TK_OTHER when no delimiter starts here.
@@ -118,7 +111,7 @@ TokenKind Scanner::dispatch() {
         return end_run(TK_IDENT, RUN_IDENT, advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH));
     }
     if (is_digit(c)) {
-        if (c == '0' && cursor[1] == 'x') {
+        if (opens_hex_number(cursor)) {
             cursor += 2;
             bool more = advance_run<is_ident_char>(cursor, MAX_TOKEN_LENGTH - 2);
             return end_run(TK_NUMBER, RUN_HEX, more);

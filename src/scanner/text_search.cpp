@@ -273,4 +273,11 @@ const char* find_line_feed(const char* begin, const char* end, int64_t nth) {
     return nullptr;
 }
 
+const char* last_line_feed(const char* begin, const char* end) {
+    while (end != begin) {
+        if (*--end == '\n') return end;
+    }
+    return nullptr;
+}
+
 }  // namespace tovrin

@@ -1,10 +1,10 @@
-#include "inliner/trace_sink.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "driver/file_io.h"
 
 namespace tovrin {
 namespace {
@@ -18,11 +18,11 @@ std::string drain(int fd) {
     return got;
 }
 
-TEST(TraceSink, EachLineIsOutBeforeTheCallReturns) {
+TEST(TraceToDescriptor, EachLineIsOutBeforeTheCallReturns) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
-    TraceSink sink = TraceSink::to_fd(ends[1]);
+    TraceSink sink = trace_to_descriptor(ends[1]);
     const struct {
         int64_t lineno;
         const char* line;

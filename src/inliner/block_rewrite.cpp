@@ -1,0 +1,187 @@
+#include "inliner/block_rewrite.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "inliner/name_index.h"
+#include "scanner/byte_class.h"
+#include "scanner/text_search.h"
+#include "scanner/token_rules.h"
+
+namespace tovrin {
+
+namespace {
+
+// A stretch [from, to) of the text, by offsets.
+struct Stretch {
+    size_t from;
+    size_t to;
+};
+
+// Where the token walk stands between drops: the offset of its next token, the line
+// it is on.
+struct WalkPosition {
+    size_t at;
+    int64_t line;
+};
+
+// A scanner standing where the walk begins the token that first ends on `line`: where
+// the walk stands when `line` is its own; otherwise at the blank run that holds `feed`,
+// the line feed that reaches `line`, for only blanks lie between them and a token of
+// the walk begins where a blank run does.
+Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const char* feed) {
+    const char* start = text + pos.at;
+    int64_t start_line = pos.line;
+    if (feed != nullptr) {
+        const char* run = feed;
+        while (run != start && is_blank(run[-1])) --run;
+        start_line = line - count_line_feeds(run, feed + 1);
+        start = run;
+    }
+    Scanner scanner(start);
+    scanner.set_mode(MODE_RAW);
+    scanner.lineno = start_line;
+    return scanner;
+}
+
+// The stretches of the text the drops leave, in order. Each drop is the token the walk
+// drops, found by the walk's own scanner from just before it, and the rest of its line.
+std::vector<Stretch> kept_stretches(const char* text, size_t length,
+                                    const std::vector<ConstantDef>& defs,
+                                    const std::vector<size_t>& semicolons) {
+    const bool ends_known = semicolons.size() == defs.size();
+    std::vector<Stretch> kept;
+    WalkPosition pos{0, 1};
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const int64_t line = defs[i].line;
+        if (line < pos.line) break;  // no later token ends on that line: no more drops
+        const char* feed = nullptr;
+        if (line > pos.line) {
+            feed = ends_known ? last_line_feed(text + pos.at, text + semicolons[i])
+                              : find_line_feed(text + pos.at, text + length, line - pos.line);
+            if (feed == nullptr) break;
+        }
+        Scanner scanner = scanner_before(text, pos, line, feed);
+        do {
+            scanner.scan();
+        } while (scanner.lineno < line);
+        if (scanner.lineno != line) break;
+        kept.push_back({pos.at, static_cast<size_t>(scanner.token_start() - text)});
+        scanner.skip_line();
+        pos = {static_cast<size_t>(scanner.cursor - text), line};
+    }
+    kept.push_back({pos.at, length});
+    return kept;
+}
+
+// Appends stretches of the text with every whole-token name replaced by its value.
+// Runs of identifier characters are found and measured 64 bytes at a time, and
+// looked up only when the index's filters let their bytes through.
+class Replacer {
+public:
+    Replacer(const char* text, const NameIndex& index, std::vector<TextSpan>& output)
+        : text_(text),
+          index_(index),
+          output_(output),
+          names_in_block_(fastest_block_classifier().names) {}
+
+    void stretch(size_t from, size_t to) {
+        copied_ = from;
+        if (!index_.empty()) {
+            size_t pending = NO_RUN;
+            for (size_t at = from; at < to; at += 64) pending = block(at, to, pending);
+        }
+        append(text_ + copied_, to - copied_);
+    }
+
+private:
+    static constexpr size_t NO_RUN = SIZE_MAX;
+
+    size_t block(size_t at, size_t to, size_t pending);
+    uint64_t looked_at(const char* p, const NameMasks& m, uint64_t starts) const;
+    void replace_run(size_t start, size_t end);
+    void append(const char* data, size_t size);
+
+    const char* text_;
+    const NameIndex& index_;
+    std::vector<TextSpan>& output_;
+    NameMasks (*names_in_block_)(const char*);
+    size_t copied_ = 0;  // where the text not yet appended begins
+};
+
+// Handles the runs of the 64 bytes at `at` (fewer at the stretch's end, which no run
+// crosses). `pending` is where a run that goes on from earlier blocks began, or
+// NO_RUN; returns the same for the next block.
+size_t Replacer::block(size_t at, size_t to, size_t pending) {
+    const char* const p = text_ + at;
+    const NameMasks m = to - at >= 64 ? names_in_block_(p) : classify_for_names(p, to - at);
+    if (pending != NO_RUN) {
+        const uint64_t after_run = ~m.ident;
+        if (after_run == 0) return pending;
+        replace_run(pending, at + static_cast<size_t>(__builtin_ctzll(after_run)));
+    }
+    const bool ident_before = at != 0 && is_ident_char(p[-1]);
+    const bool ident_after = to - at > 64 && is_ident_char(p[64]);
+    const uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
+    // Bit i is set where byte i is the last of its run.
+    const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
+    for (uint64_t rest = looked_at(p, m, starts); rest != 0; rest &= rest - 1) {
+        const int bit = __builtin_ctzll(rest);
+        const uint64_t run_ends = ends >> bit;
+        if (run_ends == 0) return at + static_cast<size_t>(bit);  // the last run goes on
+        replace_run(at + static_cast<size_t>(bit),
+                    at + static_cast<size_t>(bit + __builtin_ctzll(run_ends)) + 1);
+    }
+    return NO_RUN;
+}
+
+// The runs worth measuring: each run that digits open, for a name may follow the
+// number, and each run whose first two bytes may begin a name. Most do not, and which
+// do is too irregular for a branch to guess, so the test takes none.
+uint64_t Replacer::looked_at(const char* p, const NameMasks& m, uint64_t starts) const {
+    uint64_t looked = starts & m.digit;
+    for (uint64_t rest = starts & ~m.digit; rest != 0; rest &= rest - 1) {
+        const int bit = __builtin_ctzll(rest);
+        looked |= uint64_t{index_.may_begin(p + bit)} << bit;
+    }
+    return looked;
+}
+
+// Replaces the identifier token in the whole run [start, end), if it is a name.
+void Replacer::replace_run(size_t start, size_t end) {
+    const char* name = identifier_in_run(text_ + start, text_ + end);
+    if (name == nullptr) return;
+    const size_t length = static_cast<size_t>(text_ + end - name);
+    // A run longer than a token comes in pieces, none of them a name. The filter comes
+    // first, though find() applies it again: over millions of runs its other checks
+    // cost more than the second filter costs over the few that pass.
+    if (length > MAX_TOKEN_LENGTH || !index_.may_be(name, length)) return;
+    const std::string_view* value = index_.find(std::string_view(name, length));
+    if (value == nullptr) return;
+    append(text_ + copied_, static_cast<size_t>(name - (text_ + copied_)));
+    append(value->data(), value->size());
+    copied_ = end;
+}
+
+// Pieces that follow each other in memory are joined, so unchanged text stays one span.
+void Replacer::append(const char* data, size_t size) {
+    if (size == 0) return;
+    if (!output_.empty() && output_.back().data + output_.back().size == data) {
+        output_.back().size += size;
+    } else {
+        output_.push_back({data, size});
+    }
+}
+
+}  // namespace
+
+void rewrite_in_blocks(const char* text, size_t length, const std::vector<ConstantDef>& defs,
+                       const std::vector<size_t>& semicolons, std::vector<TextSpan>& output) {
+    const NameIndex index(defs);
+    Replacer replacer(text, index, output);
+    for (const Stretch& kept : kept_stretches(text, length, defs, semicolons)) {
+        replacer.stretch(kept.from, kept.to);
+    }
+}
+
+}  // namespace tovrin

@@ -1,0 +1,83 @@
+#include "inliner/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+// Looks `name` up by every route the rewrite takes: the pair filter on its first two
+// bytes (and what follows it in `text`), the length filter, and find().
+std::string lookup(const NameIndex& index, const std::string& text, size_t at, size_t length) {
+    const char* name = text.c_str() + at;
+    const std::string_view* value = index.find(std::string_view(name, length));
+    if (value == nullptr) return "-";
+    EXPECT_TRUE(index.may_begin(name)) << text.substr(at, length);
+    EXPECT_TRUE(index.may_be(name, length)) << text.substr(at, length);
+    return std::string(*value);
+}
+
+struct Case {
+    const char* what;
+    std::vector<ConstantDef> defs;
+    std::string text;  // looked up: each run of letters, digits and "_"
+    std::string found;  // each run's value, or "-", separated by blanks
+};
+
+std::string lookups(const Case& c) {
+    const NameIndex index(c.defs);
+    std::string found;
+    for (size_t at = 0; at < c.text.size();) {
+        const size_t end = c.text.find(' ', at);
+        const size_t length = (end == std::string::npos ? c.text.size() : end) - at;
+        found += (found.empty() ? "" : " ") + lookup(index, c.text, at, length);
+        at += length + 1;
+    }
+    return found;
+}
+
+TEST(NameIndex, FindsTheFirstRecordOfEachName) {
+    const std::string longest(MAX_TOKEN_LENGTH, 'y');
+    const Case cases[] = {
+        {"one-letter name, also as the text's last byte", {{"K", 1, "7"}}, "K KK k K", "7 - - 7"},
+        {"names that share their first two bytes",
+         {{"MAX", 1, "1"}, {"MA", 2, "2"}, {"MAXIMUM", 3, "3"}},
+         "MAX MA MAXIMUM MAXI M",
+         "1 2 3 - -"},
+        {"the first record of a name wins", {{"A", 1, "1"}, {"B", 1, "2"}, {"A", 5, "3"}},
+         "A B", "1 2"},
+        {"no records", {}, "A", "-"},
+        {"a name of the longest token length", {{longest, 1, "9"}},
+         longest + " " + longest + "y " + longest.substr(1), "9 - -"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lookups(c), c.found) << c.what;
+}
+
+// With more names than the largest filter has bits for 64 each, the filter is at its
+// largest; every name must still be found, and others turned away.
+TEST(NameIndex, FindsEveryOneOfManyNames) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (int i = 0; i < 150000; ++i) {
+        names.push_back("res_" + std::to_string(i));
+        values.push_back(std::to_string(i * 7));
+    }
+    std::vector<ConstantDef> defs;
+    for (size_t i = 0; i < names.size(); ++i) defs.push_back({names[i], 1, values[i]});
+    const NameIndex index(defs);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string_view* value = index.find(names[i]);
+        ASSERT_NE(value, nullptr) << names[i];
+        ASSERT_EQ(*value, values[i]);
+    }
+    int wrongly_found = 0;
+    for (int i = 150000; i < 160000; ++i) {
+        wrongly_found += index.find("res_" + std::to_string(i)) != nullptr;
+    }
+    EXPECT_EQ(wrongly_found, 0);
+}
+
+}  // namespace
+}  // namespace tovrin
