@@ -1,6 +1,7 @@
-// Runs every .java file below a folder through the engine, with the trace discarded,
-// and checks that a file without any collected declaration comes out byte-identical.
-// Prints how many files and bytes it checked and how long that took.
+// Runs every .java file below a folder through the engine, with the trace discarded and
+// with it made, and checks that both runs give the same output and that a file without
+// any collected declaration comes out byte-identical. Prints how many files and bytes
+// it checked and how long that took.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
         if (count != output.size() + 1) {
             std::printf("%s: run returned %zu for %zu bytes\n", entry.path().c_str(), count,
                         output.size());
+            ++changed;
+        }
+        std::string traced_output;
+        std::string trace;
+        tovrin::ConstantInliner traced(text.c_str(), tovrin::TraceSink::to_string(&trace));
+        if (traced.run(traced_output) != count || traced_output != output) {
+            std::printf("%s: the traced run gives another output\n", entry.path().c_str());
             ++changed;
         }
         if (!inliner.defs.empty()) {

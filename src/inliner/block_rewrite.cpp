@@ -12,12 +12,6 @@ namespace tovrin {
 
 namespace {
 
-// A stretch [from, to) of the text, by offsets.
-struct Stretch {
-    size_t from;
-    size_t to;
-};
-
 // Where the token walk stands between drops: the offset of its next token, the line
 // it is on.
 struct WalkPosition {
@@ -44,13 +38,13 @@ Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const c
     return scanner;
 }
 
-// The stretches of the text the drops leave, in order. Each drop is the token the walk
-// drops, found by the walk's own scanner from just before it, and the rest of its line.
-std::vector<Stretch> kept_stretches(const char* text, size_t length,
-                                    const std::vector<ConstantDef>& defs,
-                                    const std::vector<size_t>& semicolons) {
+// Hands `keep` the stretches of the text the drops leave, in order. Each drop is the
+// token the walk drops, found by the walk's own scanner from just before it, and the
+// rest of its line.
+template <class Keep>
+void for_kept_stretches(const char* text, size_t length, const RecordTable<ConstantDef>& defs,
+                        const RecordTable<size_t>& semicolons, Keep&& keep) {
     const bool ends_known = semicolons.size() == defs.size();
-    std::vector<Stretch> kept;
     WalkPosition pos{0, 1};
     for (size_t i = 0; i < defs.size(); ++i) {
         const int64_t line = defs[i].line;
@@ -66,12 +60,11 @@ std::vector<Stretch> kept_stretches(const char* text, size_t length,
             scanner.scan();
         } while (scanner.lineno < line);
         if (scanner.lineno != line) break;
-        kept.push_back({pos.at, static_cast<size_t>(scanner.token_start() - text)});
+        keep(pos.at, static_cast<size_t>(scanner.token_start() - text));
         scanner.skip_line();
         pos = {static_cast<size_t>(scanner.cursor - text), line};
     }
-    kept.push_back({pos.at, length});
-    return kept;
+    keep(pos.at, length);
 }
 
 // Appends stretches of the text with every whole-token name replaced by its value.
@@ -175,13 +168,12 @@ void Replacer::append(const char* data, size_t size) {
 
 }  // namespace
 
-void rewrite_in_blocks(const char* text, size_t length, const std::vector<ConstantDef>& defs,
-                       const std::vector<size_t>& semicolons, std::vector<TextSpan>& output) {
+void rewrite_in_blocks(const char* text, size_t length, const RecordTable<ConstantDef>& defs,
+                       const RecordTable<size_t>& semicolons, std::vector<TextSpan>& output) {
     const NameIndex index(defs);
     Replacer replacer(text, index, output);
-    for (const Stretch& kept : kept_stretches(text, length, defs, semicolons)) {
-        replacer.stretch(kept.from, kept.to);
-    }
+    for_kept_stretches(text, length, defs, semicolons,
+                       [&replacer](size_t from, size_t to) { replacer.stretch(from, to); });
 }
 
 }  // namespace tovrin

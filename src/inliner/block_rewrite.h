@@ -14,7 +14,7 @@ namespace tovrin {
 // reading every token: each drop is found from where its declaration ends, taken
 // from `semicolons` (one offset for each record, or empty when unknown), and names
 // are looked for in the text between.
-void rewrite_in_blocks(const char* text, size_t length, const std::vector<ConstantDef>& defs,
-                       const std::vector<size_t>& semicolons, std::vector<TextSpan>& output);
+void rewrite_in_blocks(const char* text, size_t length, const RecordTable<ConstantDef>& defs,
+                       const RecordTable<size_t>& semicolons, std::vector<TextSpan>& output);
 
 }  // namespace tovrin

@@ -20,9 +20,9 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     if (length_ == SIZE_MAX) length_ = std::strlen(text);
     collect_in(text + length_);
     output.clear();
-    // Room for a span every 256 bytes, which real source text seldom outgrows; pages
-    // of the room that are never used cost nothing.
-    output.reserve(length_ / 256);
+    // Room for a span every 256 bytes, which real source text seldom outgrows, and for
+    // one after each dropped line; pages of the room that are never used cost nothing.
+    output.reserve(length_ / 256 + defs.size() + 1);
     rewrite_in_blocks(text, length_, defs, semicolons_, output);
     // The output is made the same way with a trace or without; the trace comes from
     // the token walk beside it, which drops the same lines.

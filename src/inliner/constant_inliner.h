@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inliner/record_table.h"
 #include "inliner/trace_sink.h"
 #include "scanner/scanner.h"
 
@@ -33,7 +34,7 @@ public:
     // The zero-terminated source text; not owned, must outlive the inliner.
     const char* text;
     // The constant table, in the order the declarations end in the text.
-    std::vector<ConstantDef> defs;
+    RecordTable<ConstantDef> defs;
 
     explicit ConstantInliner(const char* source, TraceSink trace = TraceSink())
         : text(source), trace_(trace) {}
@@ -76,7 +77,7 @@ private:
     TraceSink trace_;
     // Where the ";" of each record in `defs` stands, while the two are filled
     // together: the rewrite then finds each dropped line without counting lines.
-    std::vector<size_t> semicolons_;
+    RecordTable<size_t> semicolons_;
     size_t length_ = SIZE_MAX;  // unknown until looked for
 };
 

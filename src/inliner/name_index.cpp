@@ -4,18 +4,18 @@
 
 namespace tovrin {
 
-NameIndex::NameIndex(const std::vector<ConstantDef>& defs) {
+NameIndex::NameIndex(const RecordTable<ConstantDef>& defs) : defs_(defs) {
     if (defs.empty()) return;
     size_t capacity = 16;
     while (capacity < 2 * defs.size()) capacity *= 2;
-    slots_.resize(capacity);
+    slots_.assign(capacity, FREE);
     // About 64 bits a name keeps the filter's false matches near one in sixty.
     while (filter_shift_ > 32 - MAX_FILTER_LOG2 &&
            (uint64_t{1} << (32 - filter_shift_)) < 64 * uint64_t{defs.size()}) {
         --filter_shift_;
     }
     filter_.assign((size_t{1} << (32 - filter_shift_)) / 64, 0);
-    for (const ConstantDef& def : defs) insert(def);
+    for (size_t def = 0; def < defs.size(); ++def) insert(def);
 }
 
 const std::string_view* NameIndex::find(std::string_view name) const {
@@ -23,23 +23,22 @@ const std::string_view* NameIndex::find(std::string_view name) const {
     const uint64_t hash = hash_of(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.value.data() == nullptr) return nullptr;
-        if (slot.hash == hash && slot.name == name) return &slot.value;
+        if (slots_[i] == FREE) return nullptr;
+        if (defs_[slots_[i]].name == name) return &defs_[slots_[i]].value;
     }
 }
 
 // A later record of a name already present changes nothing: the first one wins.
-void NameIndex::insert(const ConstantDef& def) {
-    const uint64_t hash = hash_of(def.name);
+void NameIndex::insert(size_t def) {
+    const std::string_view name = defs_[def].name;
+    const uint64_t hash = hash_of(name);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
-    for (; slots_[i].value.data() != nullptr; i = (i + 1) & mask) {
-        if (slots_[i].hash == hash && slots_[i].name == def.name) return;
+    for (; slots_[i] != FREE; i = (i + 1) & mask) {
+        if (defs_[slots_[i]].name == name) return;
     }
-    // A value is never empty, so its data marks the slot as taken.
-    slots_[i] = Slot{hash, def.name, def.value};
-    set_filters(def.name);
+    slots_[i] = def;
+    set_filters(name);
 }
 
 void NameIndex::set_filters(std::string_view name) {

@@ -12,13 +12,15 @@ namespace tovrin {
 
 // Maps each name to the value of the first record that declares it, so that a lookup
 // costs the same however large the table grows. The table is one flat array probed
-// in line, with each name's hash beside it; names and values stay where the records
-// point. Two bit filters turn nearly every other identifier away before any hashing:
-// one keyed on the first two bytes, which needs no run's end, then one keyed on the
-// length and the first, second and last bytes.
+// in line, each slot holding the index of a record, so it costs eight bytes a slot
+// whatever the names. Two bit filters
+// turn nearly every other identifier away before any hashing: one keyed on the first
+// two bytes, which needs no run's end, then one keyed on the length and the first,
+// second and last bytes.
 class NameIndex {
 public:
-    explicit NameIndex(const std::vector<ConstantDef>& defs);
+    // Keeps a reference to `defs`, which must outlive the index unchanged.
+    explicit NameIndex(const RecordTable<ConstantDef>& defs);
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
 
@@ -42,13 +44,10 @@ public:
     const std::string_view* find(std::string_view name) const;
 
 private:
-    struct Slot {
-        uint64_t hash = 0;
-        std::string_view name;
-        std::string_view value;  // no data: the slot is free
-    };
+    // A slot holds the index of a record in the table.
+    static constexpr size_t FREE = SIZE_MAX;
 
-    void insert(const ConstantDef& def);
+    void insert(size_t def);
     void set_filters(std::string_view name);
     uint32_t filter_bit(const char* name, size_t length) const;
     static uint32_t pair_of(char first, char second) {
@@ -60,7 +59,8 @@ private:
     static constexpr int MIN_FILTER_LOG2 = 15;
     static constexpr int MAX_FILTER_LOG2 = 22;
 
-    std::vector<Slot> slots_;
+    const RecordTable<ConstantDef>& defs_;
+    std::vector<size_t> slots_;
     int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
     std::vector<uint64_t> filter_;
     std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);

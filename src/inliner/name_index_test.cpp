@@ -22,12 +22,14 @@ std::string lookup(const NameIndex& index, const std::string& text, size_t at, s
 struct Case {
     const char* what;
     std::vector<ConstantDef> defs;
-    std::string text;  // looked up: each run of letters, digits and "_"
+    std::string text;   // looked up: each run of letters, digits and "_"
     std::string found;  // each run's value, or "-", separated by blanks
 };
 
 std::string lookups(const Case& c) {
-    const NameIndex index(c.defs);
+    RecordTable<ConstantDef> defs;
+    for (const ConstantDef& def : c.defs) defs.push_back(def);
+    const NameIndex index(defs);
     std::string found;
     for (size_t at = 0; at < c.text.size();) {
         const size_t end = c.text.find(' ', at);
@@ -46,11 +48,15 @@ TEST(NameIndex, FindsTheFirstRecordOfEachName) {
          {{"MAX", 1, "1"}, {"MA", 2, "2"}, {"MAXIMUM", 3, "3"}},
          "MAX MA MAXIMUM MAXI M",
          "1 2 3 - -"},
-        {"the first record of a name wins", {{"A", 1, "1"}, {"B", 1, "2"}, {"A", 5, "3"}},
-         "A B", "1 2"},
+        {"the first record of a name wins",
+         {{"A", 1, "1"}, {"B", 1, "2"}, {"A", 5, "3"}},
+         "A B",
+         "1 2"},
         {"no records", {}, "A", "-"},
-        {"a name of the longest token length", {{longest, 1, "9"}},
-         longest + " " + longest + "y " + longest.substr(1), "9 - -"},
+        {"a name of the longest token length",
+         {{longest, 1, "9"}},
+         longest + " " + longest + "y " + longest.substr(1),
+         "9 - -"},
     };
     for (const Case& c : cases) EXPECT_EQ(lookups(c), c.found) << c.what;
 }
@@ -64,7 +70,7 @@ TEST(NameIndex, FindsEveryOneOfManyNames) {
         names.push_back("res_" + std::to_string(i));
         values.push_back(std::to_string(i * 7));
     }
-    std::vector<ConstantDef> defs;
+    RecordTable<ConstantDef> defs;
     for (size_t i = 0; i < names.size(); ++i) defs.push_back({names[i], 1, values[i]});
     const NameIndex index(defs);
     for (size_t i = 0; i < names.size(); ++i) {

@@ -1,0 +1,55 @@
+// A growable array for the constant table and what goes with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+namespace tovrin {
+
+// Records of a trivially copyable type, in order, grown with realloc: a large table is
+// extended where it lies where the system can do that, instead of being copied to a
+// new block whose every page is touched again. A table of hundreds of thousands of
+// records then costs about what it holds.
+template <class T>
+class RecordTable {
+    static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
+
+public:
+    RecordTable() = default;
+    RecordTable(const RecordTable&) = delete;
+    RecordTable& operator=(const RecordTable&) = delete;
+    ~RecordTable() { std::free(data_); }
+
+    void push_back(const T& record) {
+        if (size_ == capacity_) grow();
+        new (data_ + size_) T(record);
+        ++size_;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+private:
+    void grow() {
+        const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+        if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(T));
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+}  // namespace tovrin
