@@ -60,13 +60,13 @@ bool write_may_resume(int fd) {
 namespace {
 
 bool write_to_descriptor(void* fd, const char* data, size_t size) {
-    return write_fully(static_cast<int>(reinterpret_cast<intptr_t>(fd)), data, size);
+    return write_fully(*static_cast<const int*>(fd), data, size);
 }
 
 }  // namespace
 
-TraceSink trace_to_descriptor(int fd) {
-    return TraceSink::to_writer(write_to_descriptor, reinterpret_cast<void*>(intptr_t{fd}));
+TraceSink trace_to_descriptor(const int* fd) {
+    return TraceSink::to_writer(write_to_descriptor, const_cast<int*>(fd));
 }
 
 void say(const char* message, const char* path) {

@@ -30,8 +30,9 @@ bool write_fully(int fd, const char* data, size_t size);
 // the call was interrupted or the non-blocking descriptor was full and now has room.
 bool write_may_resume(int fd);
 
-// A trace sink that writes each line to `fd` with one write, resumed after a short one.
-TraceSink trace_to_descriptor(int fd);
+// A trace sink that writes each line to the descriptor `*fd` (which must outlive the
+// sink) with one write, resumed after a short one.
+TraceSink trace_to_descriptor(const int* fd);
 
 // True when standard output is the null device, where nobody can read the trace.
 bool stdout_is_null_device();

@@ -50,8 +50,10 @@ int rewrite(const char* input_path, const char* output_path) {
         return EXIT_FAILED;
     }
     // Nobody can read a trace sent to the null device, so none is made.
-    tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
-                                                              : tovrin::trace_to_descriptor(1);
+    static const int standard_output = 1;
+    tovrin::TraceSink trace = tovrin::stdout_is_null_device()
+                                  ? tovrin::TraceSink::discard()
+                                  : tovrin::trace_to_descriptor(&standard_output);
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text and the inliner
     inliner.run(result);

@@ -22,7 +22,7 @@ TEST(TraceToDescriptor, EachLineIsOutBeforeTheCallReturns) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
-    TraceSink sink = trace_to_descriptor(ends[1]);
+    TraceSink sink = trace_to_descriptor(&ends[1]);
     const struct {
         int64_t lineno;
         const char* line;
