@@ -21,29 +21,32 @@ constexpr int EXIT_WRITTEN = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-int rewrite(const char* input_path, const char* output_path) {
+// Reads the input whole, or says why it cannot.
+bool read_input(const char* path, tovrin::SourceText& source, struct stat& input_stat) {
     using tovrin::say;
-    int input = ::open(input_path, O_RDONLY | O_CLOEXEC);
+    int input = ::open(path, O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-        say("Can not find file:", input_path);
-        return EXIT_FAILED;
+        say("Can not find file:", path);
+        return false;
     }
-    struct stat input_stat;
-    tovrin::SourceText source;
     tovrin::SourceText::Status status = tovrin::SourceText::READ_FAILED;
     if (::fstat(input, &input_stat) == 0 && !S_ISDIR(input_stat.st_mode)) {
         status = source.read_from(input);
     }
     ::close(input);
     if (status == tovrin::SourceText::READ_NO_MEMORY) {
-        say("Not enough memory for file:", input_path);
-        return EXIT_FAILED;
+        say("Not enough memory for file:", path);
+    } else if (status != tovrin::SourceText::READ_OK) {
+        say("Can not read file:", path);
     }
-    if (status != tovrin::SourceText::READ_OK) {
-        say("Can not read file:", input_path);
-        return EXIT_FAILED;
-    }
+    return status == tovrin::SourceText::READ_OK;
+}
 
+int rewrite(const char* input_path, const char* output_path) {
+    using tovrin::say;
+    struct stat input_stat;
+    tovrin::SourceText source;
+    if (!read_input(input_path, source, input_stat)) return EXIT_FAILED;
     tovrin::OutputFile output;
     if (!output.open(output_path, input_stat)) {
         say("Can not write file:", output_path);
@@ -55,7 +58,7 @@ int rewrite(const char* input_path, const char* output_path) {
                                   ? tovrin::TraceSink::discard()
                                   : tovrin::trace_to_descriptor(&standard_output);
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
-    std::vector<tovrin::TextSpan> result;  // points into the source text and the inliner
+    std::vector<tovrin::TextSpan> result;  // points into the source text
     inliner.run(result);
     if (!output.commit(result)) {
         say("Can not write file:", output_path);

@@ -119,32 +119,37 @@ bool OutputFile::open(const char* path, const struct stat& input) {
     int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     // A read-only input may still be rewritten in place, as its folder allows.
     if (fd < 0 && errno == EACCES) fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) return false;
-        struct stat link;
-        if (::lstat(path, &link) == 0) {
-            // A symbolic link to nothing stays a link: its target is made at commit.
-            target_ = path;
-            return true;
-        }
-        return open_replacement(path, nullptr);
-    }
-    // Judged on the file opened, so that a path swapped after a look at it cannot
-    // lead the result onto the input.
+    if (fd < 0) return errno == ENOENT && open_missing(path);
     struct stat opened;
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &opened) != 0 || flags < 0) {
         ::close(fd);
         return false;
     }
-    const bool is_input = S_ISREG(input.st_mode) && same_file(opened, input);
     const bool writable = (flags & O_ACCMODE) == O_WRONLY;
+    if (open_existing(path, fd, opened, input, writable)) return true;
+    if (fd_ != fd) ::close(fd);
+    return false;
+}
+
+bool OutputFile::open_missing(const char* path) {
+    struct stat link;
+    if (::lstat(path, &link) == 0) {
+        // A symbolic link to nothing stays a link: its target is made at commit.
+        target_ = path;
+        return true;
+    }
+    return open_replacement(path, nullptr);
+}
+
+// Judged on the file opened, so that a path swapped after a look at it cannot lead the
+// result onto the input. Keeps `fd` where the file is written in place; the caller
+// closes it otherwise.
+bool OutputFile::open_existing(const char* path, int fd, const struct stat& opened,
+                               const struct stat& input, bool writable) {
+    const bool is_input = S_ISREG(input.st_mode) && same_file(opened, input);
     if (!is_input && (!writable || !S_ISREG(opened.st_mode) || opened.st_nlink > 1)) {
-        if (!writable) {
-            ::close(fd);
-            errno = EACCES;
-            return false;
-        }
+        if (!writable) return false;
         fd_ = fd;
         empty_first_ = S_ISREG(opened.st_mode);
         return true;
@@ -154,10 +159,7 @@ bool OutputFile::open(const char* path, const struct stat& input) {
     if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
         // The link stays; the file it leads to is replaced.
         char* resolved = ::realpath(path, nullptr);
-        if (resolved == nullptr) {
-            ::close(fd);
-            return false;
-        }
+        if (resolved == nullptr) return false;
         target = resolved;
         std::free(resolved);
     }
@@ -165,10 +167,7 @@ bool OutputFile::open(const char* path, const struct stat& input) {
         ::close(fd);
         return true;
     }
-    if (is_input) {
-        ::close(fd);
-        return false;
-    }
+    if (is_input) return false;
     fd_ = fd;
     empty_first_ = true;
     return true;

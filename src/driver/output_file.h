@@ -43,6 +43,9 @@ public:
     void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
 
 private:
+    bool open_missing(const char* path);
+    bool open_existing(const char* path, int fd, const struct stat& opened,
+                       const struct stat& input, bool writable);
     bool open_replacement(const std::string& target, const struct stat* existing);
     bool open_unnamed(const std::string& folder, mode_t mode);
     bool open_named(const std::string& folder, const std::string& base);
