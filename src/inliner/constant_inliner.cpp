@@ -41,19 +41,10 @@ bool ConstantInliner::drop_here(Scanner& scanner, size_t& next_drop) const {
     return true;
 }
 
-void ConstantInliner::trace_tokens() {
-    Scanner scanner(text);
-    scanner.set_mode(MODE_RAW);
-    size_t next_drop = 0;
-    for (;;) {
-        const TokenKind kind = scanner.scan();
-        trace_.line(scanner.lineno);
-        if (!drop_here(scanner, next_drop) && kind == TK_END) return;
-    }
-}
-
-size_t ConstantInliner::rewrite_stepwise(std::string& output) {
-    output.clear();
+// The rewrite pass token by token: every token in MODE_RAW with a trace line each, the
+// drops made; `kept` hears of every other token, the scanner standing after it.
+template <class Kept>
+void ConstantInliner::walk_tokens(Kept&& kept) {
     Scanner scanner(text);
     scanner.set_mode(MODE_RAW);
     size_t next_drop = 0;
@@ -61,7 +52,18 @@ size_t ConstantInliner::rewrite_stepwise(std::string& output) {
         const TokenKind kind = scanner.scan();
         trace_.line(scanner.lineno);
         if (drop_here(scanner, next_drop)) continue;
-        if (kind == TK_END) return output.size() + 1;
+        if (kind == TK_END) return;
+        kept(scanner);
+    }
+}
+
+void ConstantInliner::trace_tokens() {
+    walk_tokens([](const Scanner&) {});
+}
+
+size_t ConstantInliner::rewrite_stepwise(std::string& output) {
+    output.clear();
+    walk_tokens([&](const Scanner& scanner) {
         const std::string_view token(scanner.token_start(),
                                      static_cast<size_t>(scanner.cursor - scanner.token_start()));
         const ConstantDef* named = nullptr;
@@ -69,7 +71,8 @@ size_t ConstantInliner::rewrite_stepwise(std::string& output) {
             if (defs[i].name == token) named = &defs[i];
         }
         output.append(named != nullptr ? named->value : token);
-    }
+    });
+    return output.size() + 1;
 }
 
 }  // namespace tovrin

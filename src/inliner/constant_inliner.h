@@ -67,6 +67,8 @@ public:
 private:
     template <class Output>
     size_t rewrite(Output& output);
+    template <class Kept>
+    void walk_tokens(Kept&& kept);
     void trace_tokens();
     bool drop_here(Scanner& scanner, size_t& next_drop) const;
     void collect_in(const char* end);
