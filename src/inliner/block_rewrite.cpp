@@ -5,6 +5,7 @@
 
 #include "inliner/name_index.h"
 #include "scanner/byte_class.h"
+#include "scanner/compiler.h"
 #include "scanner/text_search.h"
 #include "scanner/token_rules.h"
 
@@ -111,7 +112,7 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     if (pending != NO_RUN) {
         const uint64_t after_run = ~m.ident;
         if (after_run == 0) return pending;
-        replace_run(pending, at + static_cast<size_t>(__builtin_ctzll(after_run)));
+        replace_run(pending, at + static_cast<size_t>(lowest_bit(after_run)));
     }
     const bool ident_before = at != 0 && is_ident_char(p[-1]);
     const bool ident_after = to - at > 64 && is_ident_char(p[64]);
@@ -119,11 +120,11 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     // Bit i is set where byte i is the last of its run.
     const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
     for (uint64_t rest = looked_at(p, m, starts); rest != 0; rest &= rest - 1) {
-        const int bit = __builtin_ctzll(rest);
+        const int bit = lowest_bit(rest);
         const uint64_t run_ends = ends >> bit;
         if (run_ends == 0) return at + static_cast<size_t>(bit);  // the last run goes on
         replace_run(at + static_cast<size_t>(bit),
-                    at + static_cast<size_t>(bit + __builtin_ctzll(run_ends)) + 1);
+                    at + static_cast<size_t>(bit + lowest_bit(run_ends)) + 1);
     }
     return NO_RUN;
 }
@@ -134,7 +135,7 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
 uint64_t Replacer::looked_at(const char* p, const NameMasks& m, uint64_t starts) const {
     uint64_t looked = starts & m.digit;
     for (uint64_t rest = starts & ~m.digit; rest != 0; rest &= rest - 1) {
-        const int bit = __builtin_ctzll(rest);
+        const int bit = lowest_bit(rest);
         looked |= uint64_t{index_.may_begin(p + bit)} << bit;
     }
     return looked;

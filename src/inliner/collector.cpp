@@ -9,6 +9,7 @@
 
 #include "inliner/constant_inliner.h"
 #include "scanner/byte_class.h"
+#include "scanner/compiler.h"
 #include "scanner/text_search.h"
 #include "scanner/token_rules.h"
 
@@ -65,7 +66,7 @@ void ConstantInliner::collect_in(const char* end) {
                                      : classify_for_collector(p, length - at);
         size_t next = at + 64;
         for (uint64_t stops = m.slash | m.keyword; stops != 0; stops &= stops - 1) {
-            const char* s = p + __builtin_ctzll(stops);
+            const char* s = p + lowest_bit(stops);
             if (*s == '/' && (s[1] == '/' || s[1] == '*')) {
                 next = static_cast<size_t>(comment_end(s) - text);
                 break;

@@ -395,6 +395,10 @@ TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
 void expect_line_feeds_as_counted(const char* begin, const char* end) {
     const int64_t expected = std::count(begin, end, '\n');
     ASSERT_EQ(count_line_feeds(begin, end), expected);
+    for (const BlockClassifier& kernel : block_classifiers()) {
+        ASSERT_EQ(kernel.line_feeds(begin, static_cast<size_t>(end - begin)), expected)
+            << kernel.name;
+    }
     for (int64_t nth : {int64_t{1}, expected / 2 + 1, expected, expected + 1}) {
         if (nth == 0) continue;
         const char* plain = begin;

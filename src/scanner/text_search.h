@@ -38,18 +38,20 @@ CollectorMasks classify_for_collector(const char* p, size_t available);
 constexpr size_t COLLECTOR_BLOCK_READS = 66;
 
 // Every way this build classifies a block held whole in memory (64 bytes, and for
-// the collector the two after them), by name ("sse2", "avx2", "plain"), of which the
-// searches above use the fastest the processor has. They must all agree; tests hold
-// each of them to the byte classes.
+// the collector the two after them) and counts line feeds, by name ("scalar", "sse2",
+// "avx2", "neon"), slowest first. They must all agree; tests hold each of them to the
+// byte classes.
 struct BlockClassifier {
     const char* name;
     NameMasks (*names)(const char* p);
     CollectorMasks (*collector)(const char* p);
+    int64_t (*line_feeds)(const char* p, size_t size);
 };
 std::vector<BlockClassifier> block_classifiers();
 
-// The one of them the searches use, for a caller that classifies many whole blocks
-// itself and the last, partial one through the functions above.
+// The one of them the searches use: the fastest the processor has, or the one the
+// build names in TOVRIN_KERNEL. For a caller that classifies many whole blocks itself
+// and the last, partial one through the functions above.
 BlockClassifier fastest_block_classifier();
 
 }  // namespace tovrin
