@@ -75,11 +75,14 @@ void say(const char* message, const char* path) {
     if (path != nullptr) write_fully(1, path, std::strlen(path));
 }
 
+#if defined(MAP_ANONYMOUS) && defined(MADV_HUGEPAGE)
+#define TOVRIN_HUGE_PAGE_BLOCKS 1
+
 namespace {
 
-// Blocks of this size or more get a mapping of their own, backed by huge pages where
-// the system offers them: reading into such a block, and every pass over it, then
-// costs far fewer page faults and address translations.
+// Blocks of this size or more get a mapping of their own, advised for huge pages
+// where the system offers them (Linux): reading into such a block, and every pass
+// over it, then costs far fewer page faults and address translations.
 constexpr size_t LARGE_BLOCK = size_t{4} << 20;
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
@@ -88,30 +91,40 @@ size_t round_up(size_t size, size_t unit) {
 }
 
 }  // namespace
+#endif
 
 SourceText::~SourceText() {
     release();
 }
 
 void SourceText::release() {
+#if defined(TOVRIN_HUGE_PAGE_BLOCKS)
     if (mapped_ != 0) {
         ::munmap(mapping_, mapped_);
     } else {
         std::free(data_);
     }
+#else
+    std::free(data_);
+#endif
     data_ = nullptr;
     mapping_ = nullptr;
     mapped_ = 0;
 }
 
 bool SourceText::reserve(size_t capacity) {
-    if (capacity < LARGE_BLOCK && mapped_ == 0) {
-        char* grown = static_cast<char*>(std::realloc(data_, capacity));
-        if (grown == nullptr) return false;
-        data_ = grown;
-        capacity_ = capacity;
-        return true;
-    }
+#if defined(TOVRIN_HUGE_PAGE_BLOCKS)
+    if (capacity >= LARGE_BLOCK || mapped_ != 0) return reserve_mapped(capacity);
+#endif
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (grown == nullptr) return false;
+    data_ = grown;
+    capacity_ = capacity;
+    return true;
+}
+
+#if defined(TOVRIN_HUGE_PAGE_BLOCKS)
+bool SourceText::reserve_mapped(size_t capacity) {
     if (capacity > SIZE_MAX - 2 * HUGE_PAGE) return false;
     const size_t length = round_up(capacity, HUGE_PAGE) + HUGE_PAGE;
     void* mapping =
@@ -129,6 +142,7 @@ bool SourceText::reserve(size_t capacity) {
     capacity_ = capacity;
     return true;
 }
+#endif
 
 SourceText::Status SourceText::read_from(int fd) {
     // A measured size fills the block exactly; a pipe or device starts small and

@@ -60,6 +60,7 @@ public:
 
 private:
     bool reserve(size_t capacity);
+    bool reserve_mapped(size_t capacity);
     void release();
 
     char* data_ = nullptr;
