@@ -1,8 +1,6 @@
-// File handling of the tovrin command: reading the input whole, the standard
-// descriptors and messages.
+// The driver's platform layer: the process, standard output, reading the input whole.
+// One interface; file_io.cpp implements it on POSIX systems, windows_io.cpp on Windows.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,52 +11,54 @@
 
 namespace tovrin {
 
-// Size of the open file `fd` measured by seeking to its end, with the position left
-// as it was; -1 when the descriptor cannot seek (a pipe, a terminal).
-int64_t file_size(int fd);
+// What tells one file from another, whatever name or link reaches it: device and inode,
+// or on Windows volume serial number and file index.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool regular = false;  // a regular file, which can be recognised as the same
+};
 
-// Gives descriptors 0, 1 and 2 the null device where they are closed, so that no
-// file opened later takes the place of a standard stream. False when the null device
-// cannot be opened for one of them.
-bool guard_standard_descriptors();
+// Readies the process for a run: standard streams that cannot be taken by a file
+// opened later, standard output in binary mode, a reader of the trace that quits
+// early costing nothing but the trace, and interrupts that remove a new output file.
+// False when that cannot be done; the run then stops at once.
+bool prepare_process();
 
-// Writes the whole buffer to `fd`, resuming after short writes, interrupted calls and
-// a full non-blocking descriptor. Returns false when the descriptor fails.
-bool write_fully(int fd, const char* data, size_t size);
-
-// After a write to `fd` that failed with errno set: whether to write again, because
-// the call was interrupted or the non-blocking descriptor was full and now has room.
-bool write_may_resume(int fd);
-
-// A trace sink that writes each line to the descriptor `*fd` (which must outlive the
-// sink) with one write, resumed after a short one.
-TraceSink trace_to_descriptor(const int* fd);
+// The command line as UTF-8 strings, the program's name first.
+std::vector<std::string> command_line(int argc, char** argv);
 
 // True when standard output is the null device, where nobody can read the trace.
 bool stdout_is_null_device();
 
+// A trace sink that writes each line to standard output with one write, resumed
+// after a short one, before it returns.
+TraceSink trace_to_standard_output();
+
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);
 
-// A zero-terminated text read whole from a descriptor, into one block that grows as
-// needed (a regular file's size is known at once, so its block fits it exactly).
+// A zero-terminated text read whole from a file, into one block that grows as needed
+// (a regular file's size is known at once, so its block fits it exactly).
 class SourceText {
 public:
-    enum Status { READ_OK, READ_FAILED, READ_NO_MEMORY };
+    enum Status { READ_OK, OPEN_FAILED, READ_FAILED, READ_NO_MEMORY };
 
     SourceText() = default;
     SourceText(const SourceText&) = delete;
     SourceText& operator=(const SourceText&) = delete;
     ~SourceText();
 
-    // Reads until the end of the input or its first zero byte, which ends the text.
-    Status read_from(int fd);
+    // Reads the file at `path` until its end or its first zero byte, which ends the
+    // text, and tells what file it was. A folder cannot be read.
+    Status read_file(const char* path, FileIdentity& identity);
 
     const char* data() const { return data_; }
     // Where the terminating zero stands: the text holds no zero byte before it.
     size_t size() const { return size_; }
 
 private:
+    Status read_all(void* file);
     bool reserve(size_t capacity);
     bool reserve_mapped(size_t capacity);
     void release();

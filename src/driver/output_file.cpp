@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "driver/file_io.h"
 #include "driver/interrupts.h"
+#include "driver/posix_io.h"
 
 namespace tovrin {
 
@@ -70,12 +70,12 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool is_file(const struct stat& st, const FileIdentity& identity) {
+    return identity.regular && static_cast<uint64_t>(st.st_dev) == identity.volume &&
+           static_cast<uint64_t>(st.st_ino) == identity.index;
 }
 
-}  // namespace
-
+// Writes the spans in order to `fd`, resuming after short writes; false on failure.
 bool write_spans(int fd, const std::vector<TextSpan>& spans) {
     constexpr size_t BATCH = 1024;  // the most one writev takes on Linux
     iovec batch[BATCH];
@@ -102,6 +102,8 @@ bool write_spans(int fd, const std::vector<TextSpan>& spans) {
     return true;
 }
 
+}  // namespace
+
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
@@ -115,7 +117,7 @@ void OutputFile::discard_temporary() {
     temporary_.clear();
 }
 
-bool OutputFile::open(const char* path, const struct stat& input) {
+bool OutputFile::open(const char* path, const FileIdentity& input) {
     int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     // A read-only input may still be rewritten in place, as its folder allows.
     if (fd < 0 && errno == EACCES) fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -146,8 +148,8 @@ bool OutputFile::open_missing(const char* path) {
 // result onto the input. Keeps `fd` where the file is written in place; the caller
 // closes it otherwise.
 bool OutputFile::open_existing(const char* path, int fd, const struct stat& opened,
-                               const struct stat& input, bool writable) {
-    const bool is_input = S_ISREG(input.st_mode) && same_file(opened, input);
+                               const FileIdentity& input, bool writable) {
+    const bool is_input = is_file(opened, input);
     if (!is_input && (!writable || !S_ISREG(opened.st_mode) || opened.st_nlink > 1)) {
         if (!writable) return false;
         fd_ = fd;

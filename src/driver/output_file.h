@@ -1,11 +1,13 @@
 // Where the result goes, and how an existing output is replaced.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <vector>
 
+#include "driver/file_io.h"
 #include "inliner/constant_inliner.h"
 
 namespace tovrin {
@@ -34,8 +36,8 @@ public:
     ~OutputFile();
 
     // Gets the path ready to take the result, changing nothing that can be seen there
-    // yet. `input` describes the open input file, to recognise it by device and inode.
-    bool open(const char* path, const struct stat& input);
+    // yet. `input` tells what file the input was, to recognise it under any name.
+    bool open(const char* path, const FileIdentity& input);
     // Writes the text the spans make up and puts it in place.
     bool commit(const std::vector<TextSpan>& text);
 
@@ -43,9 +45,19 @@ public:
     void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
 
 private:
+#if defined(_WIN32)
+    bool open_replacement(const std::wstring& target, void* existing);
+    bool put_in_place();
+    void discard_temporary();
+
+    void* handle_ = nullptr;  // the file written, or nullptr
+    bool replacing_ = false;  // else written in place
+    std::wstring target_;     // the path the new file replaces
+    std::wstring temporary_;  // the new file's name
+#else
     bool open_missing(const char* path);
     bool open_existing(const char* path, int fd, const struct stat& opened,
-                       const struct stat& input, bool writable);
+                       const FileIdentity& input, bool writable);
     bool open_replacement(const std::string& target, const struct stat* existing);
     bool open_unnamed(const std::string& folder, mode_t mode);
     bool open_named(const std::string& folder, const std::string& base);
@@ -57,12 +69,10 @@ private:
     bool replacing_ = false;    // else written in place
     bool empty_first_ = false;  // in place: a regular file, emptied before writing
     bool unnamed_ = false;      // the new file has no name yet
+    std::string target_;        // the path the new file replaces
+    std::string temporary_;     // the new file's name, once it has one
+#endif
     bool unnamed_allowed_ = true;
-    std::string target_;     // the path the new file replaces
-    std::string temporary_;  // the new file's name, once it has one
 };
-
-// Writes the spans in order to `fd`, resuming after short writes; false on failure.
-bool write_spans(int fd, const std::vector<TextSpan>& spans);
 
 }  // namespace tovrin

@@ -61,6 +61,12 @@ struct stat stat_of(const std::string& path) {
     return st;
 }
 
+FileIdentity identity_of(const std::string& path) {
+    const struct stat st = stat_of(path);
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            S_ISREG(st.st_mode)};
+}
+
 const std::vector<TextSpan> RESULT = {{"new ", 4}, {"", 0}, {"text\n", 5}};
 
 // Output routes that replace the path by a new file, with the system's unnamed file
@@ -73,7 +79,7 @@ TEST_P(Replacement, NewOutputAppearsOnlyWhenCommitted) {
     put(folder / "In.java", "in");
     OutputFile output;
     output.allow_unnamed(GetParam());
-    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), identity_of(folder / "In.java")));
     EXPECT_EQ(folder.names().count("Out.java"), 0u);
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Out.java"), "new text\n");
@@ -91,14 +97,14 @@ TEST_P(Replacement, ExistingOutputKeepsItsContentUntilCommittedAndItsModeAfter) 
     {
         OutputFile abandoned;  // a run that fails before its result is complete
         abandoned.allow_unnamed(GetParam());
-        ASSERT_TRUE(abandoned.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+        ASSERT_TRUE(abandoned.open((folder / "Out.java").c_str(), identity_of(folder / "In.java")));
     }
     EXPECT_EQ(get(folder / "Out.java"), "old content, longer than the new\n");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
 
     OutputFile output;
     output.allow_unnamed(GetParam());
-    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), identity_of(folder / "In.java")));
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Out.java"), "new text\n");
     EXPECT_EQ(stat_of(folder / "Out.java").st_mode & 07777, 0640u);
@@ -112,7 +118,7 @@ TEST_P(Replacement, SymbolicLinkStaysAndItsTargetIsReplaced) {
     ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
     OutputFile output;
     output.allow_unnamed(GetParam());
-    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), identity_of(folder / "In.java")));
     ASSERT_TRUE(output.commit(RESULT));
     struct stat link {};
     ASSERT_EQ(lstat((folder / "Link.java").c_str(), &link), 0);
@@ -134,7 +140,8 @@ TEST_P(Replacement, InterruptRemovesTheNewFile) {
             install_interrupt_cleanup();
             OutputFile output;
             output.allow_unnamed(GetParam());
-            if (!output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java"))) _exit(3);
+            if (!output.open((folder / "Out.java").c_str(), identity_of(folder / "In.java")))
+                _exit(3);
             (void)raise(signal_number);
             _exit(4);  // not reached: the signal ends the process
         }
@@ -160,7 +167,7 @@ TEST(OutputFile, SecondHardLinkSeesTheResult) {
     put(folder / "Out.java", "old content\n");
     ASSERT_EQ(link((folder / "Out.java").c_str(), (folder / "Other.java").c_str()), 0);
     OutputFile output;
-    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Out.java").c_str(), identity_of(folder / "In.java")));
     EXPECT_EQ(get(folder / "Out.java"), "old content\n");
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Other.java"), "new text\n");
@@ -173,7 +180,7 @@ TEST(OutputFile, InputUnderAnotherLinkIsReplacedNotWrittenOver) {
     put(folder / "In.java", "old");
     ASSERT_EQ(link((folder / "In.java").c_str(), (folder / "Hard.java").c_str()), 0);
     OutputFile output;
-    ASSERT_TRUE(output.open((folder / "Hard.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Hard.java").c_str(), identity_of(folder / "In.java")));
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Hard.java"), "new text\n");
     EXPECT_EQ(get(folder / "In.java"), "old");
@@ -184,7 +191,7 @@ TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetMadeAtCommit) {
     put(folder / "In.java", "in");
     ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
     OutputFile output;
-    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), stat_of(folder / "In.java")));
+    ASSERT_TRUE(output.open((folder / "Link.java").c_str(), identity_of(folder / "In.java")));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Link.java"}));
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Target.java"), "new text\n");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/file_io.h"
+#include "driver/posix_io.h"
 
 namespace tovrin {
 namespace {
