@@ -31,21 +31,22 @@ int main(int argc, char** argv) {
         ++files;
         bytes += file.size();
         if (count != output.size() + 1) {
-            std::printf("%s: run returned %zu for %zu bytes\n", entry.path().c_str(), count,
-                        output.size());
+            std::printf("%s: run returned %zu for %zu bytes\n", entry.path().string().c_str(),
+                        count, output.size());
             ++changed;
         }
         std::string traced_output;
         std::string trace;
         tovrin::ConstantInliner traced(text.c_str(), tovrin::TraceSink::to_string(&trace));
         if (traced.run(traced_output) != count || traced_output != output) {
-            std::printf("%s: the traced run gives another output\n", entry.path().c_str());
+            std::printf("%s: the traced run gives another output\n", entry.path().string().c_str());
             ++changed;
         }
         if (!inliner.defs.empty()) {
             ++with_declarations;
         } else if (output != text) {
-            std::printf("%s: changed although nothing was collected\n", entry.path().c_str());
+            std::printf("%s: changed although nothing was collected\n",
+                        entry.path().string().c_str());
             ++changed;
         }
     }

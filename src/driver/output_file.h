@@ -46,14 +46,16 @@ public:
 
 private:
 #if defined(_WIN32)
-    bool open_replacement(const std::wstring& target, void* existing);
+    bool open_replacement(const std::wstring& path, void* existing);
     bool put_in_place();
     void discard_temporary();
 
-    void* handle_ = nullptr;  // the file written, or nullptr
-    bool replacing_ = false;  // else written in place
-    std::wstring target_;     // the path the new file replaces
-    std::wstring temporary_;  // the new file's name
+    void* handle_ = nullptr;          // the file written, or nullptr
+    bool replacing_ = false;          // else written in place
+    bool replaces_existing_ = false;  // the target exists
+    bool in_place_regular_ = false;   // in place: a regular file, emptied before writing
+    std::wstring target_;             // the path the new file replaces
+    std::wstring temporary_;          // the new file's name
 #else
     bool open_missing(const char* path);
     bool open_existing(const char* path, int fd, const struct stat& opened,
