@@ -1,6 +1,7 @@
-# Installation and the Debian package, laid out as Debian policy asks: the manual and
-# the changelog gzipped, a machine-readable copyright file, a binary stripped of the
-# sections it does not need.
+# Installation and the release packages: a .tar.gz (with the manual) and a Debian
+# package on Linux, a .zip on Windows. The Debian package is laid out as Debian policy
+# asks: the manual and the changelog gzipped, a machine-readable copyright file, a
+# binary stripped of the sections it does not need.
 include(GNUInstallDirs)
 
 # gzip -n leaves out the name and time, so the same sources give the same package.
@@ -18,17 +19,19 @@ add_custom_target(tovrin_packaging ALL
 
 install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging}/tovrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packaging}/changelog.Debian.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovrin)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT WIN32)
+  install(FILES ${packaging}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovrin)
+endif()
 # A stripped install (a package, or cmake --install --strip) also loses .comment and
 # .note, which plain strip keeps.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
       --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tovrin\")
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrin>\")
   endif()")
 
 set(CPACK_PACKAGE_NAME tovrin)
@@ -40,7 +43,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tovrin reads one Java source file, removes
 and replaces every use of each constant by its value, writing the result to a
 second file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+endif()
+# The Debian package installs below /usr; the archives hold bin/ and share/ at their top.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
