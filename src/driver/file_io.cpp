@@ -94,6 +94,7 @@ void say(const char* message, const char* path) {
     if (path != nullptr) write_fully(1, path, std::strlen(path));
 }
 
+#if defined(MAP_ANONYMOUS) && defined(MADV_HUGEPAGE)
 namespace {
 
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
@@ -103,6 +104,7 @@ size_t round_up(size_t size, size_t unit) {
 }
 
 }  // namespace
+#endif
 
 int64_t measured_size(void* file) {
     return file_size(*static_cast<int*>(file));
