@@ -81,6 +81,21 @@ FileIdentity identity_of(HANDLE handle) {
                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
 }
 
+// The identity of the file at `name`, opened for no access at all.
+FileIdentity identity_at(const std::wstring& name) {
+    const HANDLE file =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileIdentity{};
+    const FileIdentity identity = identity_of(file);
+    CloseHandle(file);
+    return identity;
+}
+
+bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.regular && b.regular && a.volume == b.volume && a.index == b.index;
+}
+
 }  // namespace
 
 bool prepare_process() {
@@ -176,23 +191,13 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_ACCESS_DENIED) return false;
+        if (error == ERROR_FILE_NOT_FOUND) return open_replacement(name, nullptr);
         // A read-only input may still be rewritten in place, as its folder allows.
-        if (error == ERROR_ACCESS_DENIED) {
-            const HANDLE read_only =
-                CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            const FileIdentity found = identity_of(read_only);
-            if (read_only != INVALID_HANDLE_VALUE) CloseHandle(read_only);
-            const bool is_input = input.regular && found.regular && found.volume == input.volume &&
-                                  found.index == input.index;
-            return is_input && open_replacement(name, nullptr);
-        }
-        return open_replacement(name, nullptr);
+        return error == ERROR_ACCESS_DENIED && same_file(identity_at(name), input) &&
+               open_replacement(name, nullptr);
     }
     const FileIdentity found = identity_of(existing);
-    const bool is_input = input.regular && found.regular && found.volume == input.volume &&
-                          found.index == input.index;
+    const bool is_input = same_file(found, input);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool linked = GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks > 1;
     if (!is_input && (!found.regular || linked)) {
