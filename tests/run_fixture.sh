@@ -15,9 +15,13 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
 [ -f "$fixture/input.java" ] && cp "$fixture/input.java" "$work/run/In.java"
 args=(In.java Out.java)
-[ -f "$fixture/args" ] && mapfile -t args <"$fixture/args"
+if [ -f "$fixture/args" ]; then
+    args=()
+    while IFS= read -r arg || [ -n "$arg" ]; do args+=("$arg"); done <"$fixture/args"
+fi
 
-(cd "$work/run" && exec "$tovrin" "${args[@]}" >"$work/stdout" </dev/null)
+# Written so that an empty list also works in the bash of macOS (3.2) under set -u.
+(cd "$work/run" && exec "$tovrin" ${args[@]+"${args[@]}"} >"$work/stdout" </dev/null)
 status=$?
 
 fail=0
