@@ -4,8 +4,6 @@
 #if defined(TOVRIN_HAS_AVX2_TARGET)
 #include <immintrin.h>
 
-#include <algorithm>
-
 namespace tovrin {
 
 namespace {
@@ -79,14 +77,8 @@ TOVRIN_TARGET_AVX2 int64_t line_feeds_in_blocks_avx2(const char* p, int n) {
            _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
 }
 
-TOVRIN_TARGET_AVX2 int64_t line_feeds(const char* p, size_t size) {
-    int64_t count = 0;
-    for (size_t blocks; (blocks = std::min<size_t>(size / 32, 255)) != 0;) {
-        count += line_feeds_in_blocks_avx2(p, static_cast<int>(blocks));
-        p += 32 * blocks;
-        size -= 32 * blocks;
-    }
-    return count + line_feeds_scalar(p, size);
+int64_t line_feeds(const char* p, size_t size) {
+    return line_feeds_in_batches<32>(p, size, line_feeds_in_blocks_avx2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // baseline) and AVX2 where the processor has it; aarch64 builds have NEON (theirs).
 #pragma once
 
+#include <algorithm>
+
 #include "scanner/text_search.h"
 
 namespace tovrin {
@@ -15,5 +17,19 @@ bool neon_kernel(BlockClassifier& kernel);
 
 // Line feeds in [p, p + size), one byte at a time: the tail every kernel leaves.
 int64_t line_feeds_scalar(const char* p, size_t size);
+
+// Line feeds in [p, p + size): `in_blocks(q, n)` counts them in n vectors of `width`
+// bytes from q, n at most 255 so that a byte counter cannot overflow; the bytes after
+// the last whole vector are counted one at a time.
+template <size_t width, class InBlocks>
+int64_t line_feeds_in_batches(const char* p, size_t size, InBlocks in_blocks) {
+    int64_t count = 0;
+    for (size_t blocks; (blocks = std::min<size_t>(size / width, 255)) != 0;) {
+        count += in_blocks(p, static_cast<int>(blocks));
+        p += width * blocks;
+        size -= width * blocks;
+    }
+    return count + line_feeds_scalar(p, size);
+}
 
 }  // namespace tovrin

@@ -3,8 +3,6 @@
 #if defined(__aarch64__) && defined(__ARM_NEON)
 #include <arm_neon.h>
 
-#include <algorithm>
-
 namespace tovrin {
 
 namespace {
@@ -74,20 +72,16 @@ CollectorMasks collector(const char* p) {
             bits(keyword[0], keyword[1], keyword[2], keyword[3])};
 }
 
-// Each match subtracts one from a byte counter; at most 255 rounds before the
-// counters are summed.
+// Line feeds in 16 * n bytes, n at most 255: each match subtracts one from a byte
+// counter, and the counters are summed at the end.
+int64_t line_feeds_in_blocks(const char* p, int n) {
+    uint8x16_t counters = vdupq_n_u8(0);
+    for (int i = 0; i < n; ++i) counters = vsubq_u8(counters, equal(load(p + 16 * i), '\n'));
+    return vaddlvq_u8(counters);
+}
+
 int64_t line_feeds(const char* p, size_t size) {
-    int64_t count = 0;
-    for (size_t blocks; (blocks = std::min<size_t>(size / 16, 255)) != 0;) {
-        uint8x16_t counters = vdupq_n_u8(0);
-        for (size_t i = 0; i < blocks; ++i) {
-            counters = vsubq_u8(counters, equal(load(p + 16 * i), '\n'));
-        }
-        count += vaddlvq_u8(counters);
-        p += 16 * blocks;
-        size -= 16 * blocks;
-    }
-    return count + line_feeds_scalar(p, size);
+    return line_feeds_in_batches<16>(p, size, line_feeds_in_blocks);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include <algorithm>
-
 namespace tovrin {
 
 namespace {
@@ -84,13 +82,7 @@ int64_t line_feeds_in_blocks(const char* p, int n) {
 }
 
 int64_t line_feeds(const char* p, size_t size) {
-    int64_t count = 0;
-    for (size_t blocks; (blocks = std::min<size_t>(size / 16, 255)) != 0;) {
-        count += line_feeds_in_blocks(p, static_cast<int>(blocks));
-        p += 16 * blocks;
-        size -= 16 * blocks;
-    }
-    return count + line_feeds_scalar(p, size);
+    return line_feeds_in_batches<16>(p, size, line_feeds_in_blocks);
 }
 
 }  // namespace
