@@ -39,7 +39,6 @@ void install_interrupt_cleanup() {
         if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = remove_temporary_and_end;
-        sigemptyset(&action.sa_mask);
         // One interrupt at a time: a second one waits until the first has removed
         // the file and ended the process.
         action.sa_mask = interrupt_set();

@@ -65,8 +65,6 @@ public:
     size_t rewrite_stepwise(std::string& output);
 
 private:
-    template <class Output>
-    size_t rewrite(Output& output);
     template <class Kept>
     void walk_tokens(Kept&& kept);
     void trace_tokens();
