@@ -27,6 +27,11 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where the names of new files beside `target` begin: "FOLDER/.BASE.".
+std::string temporary_prefix(const std::string& target) {
+    return folder_of(target) + "/." + base_of(target) + ".";
+}
+
 // A name beside `target` that nothing else is likely to use: ".BASE.XXXXXX".
 std::string temporary_name(const std::string& target) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -40,7 +45,7 @@ std::string temporary_name(const std::string& target) {
     std::string suffix;
     unsigned long long bits = state >> 16;
     for (int i = 0; i < 6; ++i, bits /= 62) suffix += digits[bits % 62];
-    return folder_of(target) + "/." + base_of(target) + "." + suffix;
+    return temporary_prefix(target) + suffix;
 }
 
 mode_t current_umask() {
@@ -177,7 +182,7 @@ bool OutputFile::open_existing(const char* path, int fd, const struct stat& open
 bool OutputFile::open_replacement(const std::string& target, const struct stat* existing) {
     const std::string folder = folder_of(target);
     if (!(unnamed_allowed_ && open_unnamed(folder, existing != nullptr ? 0600 : 0666)) &&
-        !open_named(folder, base_of(target))) {
+        !open_named(target)) {
         return false;
     }
     replacing_ = true;
@@ -216,8 +221,8 @@ bool OutputFile::open_unnamed(const std::string& folder, mode_t mode) {
 #endif
 }
 
-bool OutputFile::open_named(const std::string& folder, const std::string& base) {
-    std::string pattern = folder + "/." + base + ".XXXXXX";
+bool OutputFile::open_named(const std::string& target) {
+    std::string pattern = temporary_prefix(target) + "XXXXXX";
     InterruptsHeld held;
     fd_ = ::mkstemp(&pattern[0]);
     if (fd_ < 0) return false;

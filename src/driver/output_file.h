@@ -62,7 +62,7 @@ private:
                        const FileIdentity& input, bool writable);
     bool open_replacement(const std::string& target, const struct stat* existing);
     bool open_unnamed(const std::string& folder, mode_t mode);
-    bool open_named(const std::string& folder, const std::string& base);
+    bool open_named(const std::string& target);
     bool name_unnamed();
     bool put_in_place();
     void discard_temporary();
