@@ -60,7 +60,6 @@ public:
 private:
     Status read_all(void* file);
     bool reserve(size_t capacity);
-    bool reserve_mapped(size_t capacity);
     void release();
 
     char* data_ = nullptr;
