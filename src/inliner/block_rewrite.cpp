@@ -84,6 +84,8 @@ public:
         if (!index_.empty()) {
             size_t pending = NO_RUN;
             for (size_t at = from; at < to; at += 64) pending = block(at, to, pending);
+            // A run that filled the last block ends where the stretch does.
+            if (pending != NO_RUN) replace_run(pending, to);
         }
         append(text_ + copied_, to - copied_);
     }
@@ -105,7 +107,8 @@ private:
 
 // Handles the runs of the 64 bytes at `at` (fewer at the stretch's end, which no run
 // crosses). `pending` is where a run that goes on from earlier blocks began, or
-// NO_RUN; returns the same for the next block.
+// NO_RUN; returns the same for the next block, or for the stretch's end when this
+// block is its last.
 size_t Replacer::block(size_t at, size_t to, size_t pending) {
     const char* const p = text_ + at;
     const NameMasks m = to - at >= 64 ? names_in_block_(p) : classify_for_names(p, to - at);

@@ -181,6 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "final int LONG_CONSTANT_NAME = 7;\n" + std::string(60, 'x') +
                         " LONG_CONSTANT_NAME " + std::string(100, 'y') + " LONG_CONSTANT_NAME;",
                     "\n" + std::string(60, 'x') + " 7 " + std::string(100, 'y') + " 7;", ""},
+        // A name that fills the last 64 bytes of what is kept, before a dropped line
+        // and at the end of the text.
+        RewriteCase{"NameFillingTheLastBlockBeforeADrop",
+                    "final int " + std::string(118, 'N') + "\n = 5;\n" + std::string(118, 'N'),
+                    "final int 5\n5", ""},
+        RewriteCase{"NameFillingTheLastBlockOfTheText",
+                    "final int " + std::string(127, 'N') + " = 5;\n" + std::string(127, 'N'), "\n5",
+                    ""},
         RewriteCase{"NoDropForALineAlreadyLeft",
                     "final int A = 1; final int B = 2;\nfinal int C = 3;\nA B C\n",
                     "\nfinal int 3 = 3;\n1 2 3\n", ""},
