@@ -234,6 +234,23 @@ TEST(Rewrite, PiecesOfAnOverLongIdentifierAreNeverReplaced) {
     EXPECT_EQ(r.output, "\n" + a511 + "X 1 2\n");
 }
 
+// Names of lengths around the 64-byte blocks, ending at every offset of two blocks,
+// both where the text ends and just before a dropped line (which takes the line feed
+// before it along).
+TEST(Rewrite, NamesEndingAtEveryOffsetAroundBlocks) {
+    for (size_t length : {1, 2, 63, 64, 65, 127, 128, 129}) {
+        const std::string name(length, 'N');
+        const std::string head = "final int " + name + " = 5;\n";
+        for (size_t pad = 0; pad < 130; ++pad) {
+            const std::string use = std::string(pad, ' ') + name;
+            const std::string expected = "\n" + std::string(pad, ' ') + "5";
+            EXPECT_EQ(rewrite(head + use).output, expected) << length << " " << pad;
+            EXPECT_EQ(rewrite(head + use + "\nfinal int B = 1;").output, expected)
+                << length << " " << pad;
+        }
+    }
+}
+
 TEST(Rewrite, DiscardedTraceLeavesTheResultAlone) {
     const std::string text = "class A {\n  static final int B = 3;\n  int c = B * B;\n}\n";
     std::string quiet;
