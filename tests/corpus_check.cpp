@@ -1,7 +1,8 @@
 // Runs every .java file below a folder through the engine, with the trace discarded and
-// with it made, and checks that both runs give the same output and that a file without
-// any collected declaration comes out byte-identical. Prints how many files and bytes
-// it checked and how long that took.
+// with it made, and checks that both runs give the same output, that the token-by-token
+// reference gives the same output and trace, and that a file without any collected
+// declaration comes out byte-identical. Prints how many files and bytes it checked and
+// how long that took.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,17 @@ int main(int argc, char** argv) {
         tovrin::ConstantInliner traced(text.c_str(), tovrin::TraceSink::to_string(&trace));
         if (traced.run(traced_output) != count || traced_output != output) {
             std::printf("%s: the traced run gives another output\n", entry.path().string().c_str());
+            ++changed;
+        }
+        std::string reference;
+        std::string reference_trace;
+        tovrin::ConstantInliner stepwise(text.c_str(),
+                                         tovrin::TraceSink::to_string(&reference_trace));
+        stepwise.collect_constants_stepwise();
+        if (stepwise.rewrite_stepwise(reference) != count || reference != output ||
+            reference_trace != trace) {
+            std::printf("%s: the token-by-token rewrite gives another output or trace\n",
+                        entry.path().string().c_str());
             ++changed;
         }
         if (!inliner.defs.empty()) {
