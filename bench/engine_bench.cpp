@@ -69,7 +69,7 @@ void BM_RealJavaSpans(benchmark::State& state) {
 void BM_RealJavaCollect(benchmark::State& state) {
     const std::string& text = real_java();
     for (auto _ : state) {
-        tovrin::ConstantInliner inliner(text.c_str());
+        tovrin::ConstantInliner inliner(text.c_str(), tovrin::TraceSink::discard());
         inliner.collect_constants();
         benchmark::DoNotOptimize(inliner.defs.size());
     }

@@ -1,21 +1,36 @@
-// Fuzz target for the whole rewrite: the one engine against the token-by-token
-// reference (records, text, trace), the returned count and, for a text without any
-// collected declaration, a byte-identical copy.
-#include <algorithm>
+// Fuzz target for the whole rewrite: the engine, traced, untraced and as spans, against
+// the token-by-token reference (records, text, count, trace) and, without any collected
+// declaration, against the text itself; and the trace ends on the line the text's line
+// feeds lead to, its numbers never going back.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "inliner/constant_inliner.h"
+#include "scanner/scanner.h"
+#include "support/reference.h"
 
 using namespace tovrin;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
+void check(bool ok, const char* what) {
+    if (ok) return;
+    (void)std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// The numbers of the trace's lines, in order.
+std::vector<int64_t> trace_numbers(const std::string& trace) {
+    std::vector<int64_t> numbers;
+    for (size_t at = 0; at < trace.size();) {
+        const size_t end = trace.find('\n', at);
+        numbers.push_back(std::strtoll(trace.c_str() + at + 8, nullptr, 10));
+        at = end + 1;
+    }
+    return numbers;
 }
 
 }  // namespace
@@ -25,46 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back('\0');
     const size_t length = std::strlen(text.data());
 
-    std::string trace;
-    std::string output;
-    ConstantInliner inliner(text.data(), TraceSink::to_string(&trace));
-    const size_t count = inliner.run(output);
-    check(count == output.size() + 1);
-    check(output.c_str()[output.size()] == '\0');
-
-    const size_t lines = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
-    check(lines >= 1);
-    if (inliner.defs.empty()) {
-        check(output.size() == length && std::memcmp(output.data(), text.data(), length) == 0);
+    reference::EngineRun run;
+    const std::string problem = reference::check_engine(text.data(), run);
+    check(problem.empty(), problem.c_str());
+    for (const reference::Record& r : run.records) {
+        check(r.name.size() <= MAX_TOKEN_LENGTH && r.value.size() <= MAX_TOKEN_LENGTH,
+              "a record longer than a token");
     }
-    // The untraced rewrite, as a string and as spans, comes to the same.
-    std::string quiet;
-    ConstantInliner untraced(text.data(), TraceSink::discard());
-    check(untraced.run(quiet) == count && quiet == output);
-    std::vector<TextSpan> spans;
-    ConstantInliner pieces(text.data(), TraceSink::discard());
-    check(pieces.run(spans) == count);
-    std::string joined;
-    for (const TextSpan& span : spans) joined.append(span.data, span.size);
-    check(joined == output);
-
-    // The token-by-token collector and rewrite, the reference, come to the same
-    // records, text and trace.
-    std::string reference;
-    std::string reference_trace;
-    ConstantInliner stepwise(text.data(), TraceSink::to_string(&reference_trace));
-    stepwise.collect_constants_stepwise();
-    check(stepwise.defs.size() == inliner.defs.size());
-    for (size_t i = 0; i < stepwise.defs.size(); ++i) {
-        const ConstantDef& a = stepwise.defs[i];
-        const ConstantDef& b = inliner.defs[i];
-        check(a.name == b.name && a.value == b.value && a.line == b.line);
-    }
-    check(stepwise.rewrite_stepwise(reference) == count && reference == output);
-    check(reference_trace == trace);
-
-    for (const ConstantDef& def : inliner.defs) {
-        check(def.name.size() <= MAX_TOKEN_LENGTH && def.value.size() <= MAX_TOKEN_LENGTH);
+    // Every TK_END stands after every line feed of the text, and a dropped line's
+    // line feed is still counted by the token after it.
+    const std::vector<int64_t> numbers = trace_numbers(run.trace);
+    int64_t feeds = 0;
+    for (size_t i = 0; i < length; ++i) feeds += text[i] == '\n';
+    check(!numbers.empty() && numbers.back() == feeds + 1, "the trace ends on another line");
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        check(numbers[i - 1] <= numbers[i], "a trace line number goes back");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
-// Runs every .java file below a folder through the engine, with the trace discarded and
-// with it made, and checks that both runs give the same output, that the token-by-token
-// reference gives the same output and trace, and that a file without any collected
+// Runs every .java file below a folder through the engine, traced, untraced and to
+// spans, and checks that all give the same output, that the token-by-token reference
+// gives the same records, output and trace, and that a file without any collected
 // declaration comes out byte-identical. Prints how many files and bytes it checked and
 // how long that took.
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "inliner/constant_inliner.h"
+#include "support/reference.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,41 +26,15 @@ int main(int argc, char** argv) {
         const std::string file((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
         const std::string text = file.substr(0, file.find('\0'));  // the first zero byte ends it
-        std::string output;
-        tovrin::ConstantInliner inliner(text.c_str(), tovrin::TraceSink::discard());
-        const size_t count = inliner.run(output);
+        tovrin::reference::EngineRun run;
+        const std::string problem = tovrin::reference::check_engine(text.c_str(), run);
         ++files;
         bytes += file.size();
-        if (count != output.size() + 1) {
-            std::printf("%s: run returned %zu for %zu bytes\n", entry.path().string().c_str(),
-                        count, output.size());
+        if (!problem.empty()) {
+            std::printf("%s: %s\n", entry.path().string().c_str(), problem.c_str());
             ++changed;
         }
-        std::string traced_output;
-        std::string trace;
-        tovrin::ConstantInliner traced(text.c_str(), tovrin::TraceSink::to_string(&trace));
-        if (traced.run(traced_output) != count || traced_output != output) {
-            std::printf("%s: the traced run gives another output\n", entry.path().string().c_str());
-            ++changed;
-        }
-        std::string reference;
-        std::string reference_trace;
-        tovrin::ConstantInliner stepwise(text.c_str(),
-                                         tovrin::TraceSink::to_string(&reference_trace));
-        stepwise.collect_constants_stepwise();
-        if (stepwise.rewrite_stepwise(reference) != count || reference != output ||
-            reference_trace != trace) {
-            std::printf("%s: the token-by-token rewrite gives another output or trace\n",
-                        entry.path().string().c_str());
-            ++changed;
-        }
-        if (!inliner.defs.empty()) {
-            ++with_declarations;
-        } else if (output != text) {
-            std::printf("%s: changed although nothing was collected\n",
-                        entry.path().string().c_str());
-            ++changed;
-        }
+        if (!run.records.empty()) ++with_declarations;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

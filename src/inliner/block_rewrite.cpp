@@ -6,6 +6,7 @@
 #include "inliner/name_index.h"
 #include "scanner/byte_class.h"
 #include "scanner/compiler.h"
+#include "scanner/scanner.h"
 #include "scanner/text_search.h"
 #include "scanner/token_rules.h"
 
@@ -39,33 +40,29 @@ Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const c
     return scanner;
 }
 
-// Hands `keep` the stretches of the text the drops leave, in order. Each drop is the
-// token the walk drops, found by the walk's own scanner from just before it, and the
-// rest of its line.
-template <class Keep>
-void for_kept_stretches(const char* text, size_t length, const RecordTable<ConstantDef>& defs,
-                        const RecordTable<size_t>& semicolons, Keep&& keep) {
-    const bool ends_known = semicolons.size() == defs.size();
-    WalkPosition pos{0, 1};
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const int64_t line = defs[i].line;
-        if (line < pos.line) break;  // no later token ends on that line: no more drops
-        const char* feed = nullptr;
-        if (line > pos.line) {
-            feed = ends_known ? last_line_feed(text + pos.at, text + semicolons[i])
-                              : find_line_feed(text + pos.at, text + length, line - pos.line);
-            if (feed == nullptr) break;
-        }
-        Scanner scanner = scanner_before(text, pos, line, feed);
-        do {
-            scanner.scan();
-        } while (scanner.lineno < line);
-        if (scanner.lineno != line) break;
-        keep(pos.at, static_cast<size_t>(scanner.token_start() - text));
-        scanner.skip_line();
-        pos = {static_cast<size_t>(scanner.cursor - text), line};
+// The drop of a record whose declaration ends on `line`, at `semicolon` when known:
+// the token that first ends on that line after `pos`, and the rest of the line. Moves
+// `pos` past it. False when no later token ends on that line, so that neither this
+// record nor any later one drops anything.
+bool next_drop(const char* text, size_t length, int64_t line, const char* semicolon,
+               WalkPosition& pos, ByteRange& drop) {
+    if (line < pos.line) return false;
+    const char* feed = nullptr;
+    if (line > pos.line) {
+        feed = semicolon != nullptr ? last_line_feed(text + pos.at, semicolon)
+                                    : find_line_feed(text + pos.at, text + length, line - pos.line);
+        if (feed == nullptr) return false;
     }
-    keep(pos.at, length);
+    Scanner scanner = scanner_before(text, pos, line, feed);
+    do {
+        scanner.scan();
+    } while (scanner.lineno < line);
+    if (scanner.lineno != line) return false;
+    scanner.skip_line();
+    drop = {static_cast<size_t>(scanner.token_start() - text),
+            static_cast<size_t>(scanner.cursor - text)};
+    pos = {drop.to, line};
+    return true;
 }
 
 // Appends stretches of the text with every whole-token name replaced by its value.
@@ -172,12 +169,30 @@ void Replacer::append(const char* data, size_t size) {
 
 }  // namespace
 
-void rewrite_in_blocks(const char* text, size_t length, const RecordTable<ConstantDef>& defs,
-                       const RecordTable<size_t>& semicolons, std::vector<TextSpan>& output) {
+std::vector<ByteRange> find_drops(const char* text, size_t length, const ConstantTable& defs,
+                                  const RecordTable<size_t>& semicolons) {
+    const bool ends_known = semicolons.size() == defs.size();
+    std::vector<ByteRange> drops;
+    WalkPosition pos{0, 1};
+    ByteRange drop{};
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const char* semicolon = ends_known ? text + semicolons[i] : nullptr;
+        if (!next_drop(text, length, defs[i].line, semicolon, pos, drop)) break;
+        drops.push_back(drop);
+    }
+    return drops;
+}
+
+void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& defs,
+                       const std::vector<ByteRange>& drops, std::vector<TextSpan>& output) {
     const NameIndex index(defs);
     Replacer replacer(text, index, output);
-    for_kept_stretches(text, length, defs, semicolons,
-                       [&replacer](size_t from, size_t to) { replacer.stretch(from, to); });
+    size_t kept = 0;
+    for (const ByteRange& drop : drops) {
+        replacer.stretch(kept, drop.from);
+        kept = drop.to;
+    }
+    replacer.stretch(kept, length);
 }
 
 }  // namespace tovrin

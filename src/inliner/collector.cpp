@@ -4,12 +4,14 @@
 // "int" has been seen, every token leaves the collector's state as it is, so only a
 // comment opener or one of those two keywords needs a look. From a keyword on, tokens
 // are read one by one until the state is clear again.
-#include <cstring>
+#include "inliner/collector.h"
+
+#include <cstdint>
 #include <string_view>
 
-#include "inliner/constant_inliner.h"
 #include "scanner/byte_class.h"
 #include "scanner/compiler.h"
+#include "scanner/scanner.h"
 #include "scanner/text_search.h"
 #include "scanner/token_rules.h"
 
@@ -46,21 +48,32 @@ bool keyword_at(const char* text, const char* p) {
     return !is_ident_char(p[length]) && token_begins_at(text, p);
 }
 
-}  // namespace
+// The walk over one text: where it is, and the tables it fills.
+class Collector {
+public:
+    Collector(const char* text, ConstantTable& defs, RecordTable<size_t>& semicolons)
+        : text_(text), defs_(defs), semicolons_(semicolons), first_def_(defs.size()) {}
 
-void ConstantInliner::collect_constants() {
-    collect_in(text + std::strlen(text));
-}
+    void collect_in(size_t length);
+
+private:
+    void collect_tokens(Scanner& scanner);
+    void collect_declaration(Scanner& scanner, std::string_view name);
+    void number_lines();
+
+    const char* text_;
+    ConstantTable& defs_;
+    RecordTable<size_t>& semicolons_;
+    size_t first_def_;  // the first record of this walk
+};
 
 // Classifies the text 64 bytes at a time for the places that can matter: a slash that
 // may open a comment, which is skipped whole, and "fin" or "int", where a token walk
 // begins if a keyword does. Offsets keep every pointer formed within the text.
-void ConstantInliner::collect_in(const char* end) {
-    const size_t first_def = defs.size();
-    const size_t length = static_cast<size_t>(end - text);
+void Collector::collect_in(size_t length) {
     const auto collector_in_block = fastest_block_classifier().collector;
     for (size_t at = 0; at < length;) {
-        const char* const p = text + at;
+        const char* const p = text_ + at;
         const CollectorMasks m = length - at >= COLLECTOR_BLOCK_READS
                                      ? collector_in_block(p)
                                      : classify_for_collector(p, length - at);
@@ -68,42 +81,38 @@ void ConstantInliner::collect_in(const char* end) {
         for (uint64_t stops = m.slash | m.keyword; stops != 0; stops &= stops - 1) {
             const char* s = p + lowest_bit(stops);
             if (*s == '/' && (s[1] == '/' || s[1] == '*')) {
-                next = static_cast<size_t>(comment_end(s) - text);
+                next = static_cast<size_t>(comment_end(s) - text_);
                 break;
             }
-            if (*s == '/' || !keyword_at(text, s)) continue;
+            if (*s == '/' || !keyword_at(text_, s)) continue;
             Scanner scanner(s);
             scanner.set_mode(MODE_SKIP_COMMENTS);
-            collect_tokens(scanner, true);
-            next = static_cast<size_t>(scanner.cursor - text);
+            collect_tokens(scanner);
+            next = static_cast<size_t>(scanner.cursor - text_);
             break;
         }
         at = next;
     }
-    number_lines(first_def);
+    number_lines();
 }
 
 // The scanners of the walk start mid-text, so their line numbers are wrong. A record's
 // line is that of its ";": one more than the line feeds before it. Counted here, they
 // cost one count for each record instead of one for each keyword met.
-void ConstantInliner::number_lines(size_t first_def) {
+void Collector::number_lines() {
     int64_t line = 1;
     size_t counted = 0;
-    for (size_t i = first_def; i < defs.size(); ++i) {
-        const size_t semicolon = semicolons_[semicolons_.size() - (defs.size() - i)];
-        line += count_line_feeds(text + counted, text + semicolon);
+    for (size_t i = first_def_; i < defs_.size(); ++i) {
+        const size_t semicolon = semicolons_[semicolons_.size() - (defs_.size() - i)];
+        line += count_line_feeds(text_ + counted, text_ + semicolon);
         counted = semicolon;
-        defs[i].line = line;
+        defs_[i].line = line;
     }
 }
 
-void ConstantInliner::collect_constants_stepwise() {
-    Scanner scanner(text);
-    scanner.set_mode(MODE_SKIP_COMMENTS);
-    collect_tokens(scanner, false);
-}
-
-void ConstantInliner::collect_tokens(Scanner& scanner, bool until_clear) {
+// Reads tokens from a keyword on until the state is clear again: the keyword test
+// first, then a candidate name when both "final" and "int" have been seen.
+void Collector::collect_tokens(Scanner& scanner) {
     bool final_seen = false;
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
@@ -117,23 +126,28 @@ void ConstantInliner::collect_tokens(Scanner& scanner, bool until_clear) {
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
             collect_declaration(scanner, token);
         }
-        final_seen = false;
-        int_seen = false;
-        if (until_clear) return;
+        return;
     }
 }
 
 // Reads on from a candidate name: "=", one whole number token, ";". Appends a record
 // when all three follow; otherwise the tokens read are used up and nothing remains.
-// The record's line is the scanner's.
-void ConstantInliner::collect_declaration(Scanner& scanner, std::string_view name) {
+// The record's line is set by number_lines().
+void Collector::collect_declaration(Scanner& scanner, std::string_view name) {
     if (scanner.scan() != TK_ASSIGN) return;
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
     if (scanner.scan() != TK_SEMICOLON) return;
 
-    defs.push_back(ConstantDef{name, scanner.lineno, value});
-    semicolons_.push_back(static_cast<size_t>(scanner.cursor - 1 - text));
+    defs_.push_back(ConstantDef{name, 0, value});
+    semicolons_.push_back(static_cast<size_t>(scanner.cursor - 1 - text_));
+}
+
+}  // namespace
+
+void collect_declarations(const char* text, size_t length, ConstantTable& defs,
+                          RecordTable<size_t>& semicolons) {
+    Collector(text, defs, semicolons).collect_in(length);
 }
 
 }  // namespace tovrin

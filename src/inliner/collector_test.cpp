@@ -4,39 +4,21 @@
 #include <vector>
 
 #include "inliner/constant_inliner.h"
+#include "support/reference.h"
 
 namespace tovrin {
 namespace {
 
-struct Record {
-    std::string name;
-    std::string value;
-    int64_t line;
-    bool operator==(const Record& o) const {
-        return name == o.name && value == o.value && line == o.line;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Record& r) {
-    return os << r.name << "=" << r.value << "@" << r.line;
-}
-
-std::vector<Record> records_of(const ConstantInliner& inliner) {
-    std::vector<Record> records;
-    for (const auto& def : inliner.defs)
-        records.push_back({std::string(def.name), std::string(def.value), def.line});
-    return records;
-}
+using reference::Record;
 
 // Collects the records of `text`, checking on the way that the token-by-token walk
 // finds the same.
 std::vector<Record> collect(const std::string& text) {
     ConstantInliner inliner(text.c_str(), TraceSink::discard());
     inliner.collect_constants();
-    ConstantInliner stepwise(text.c_str(), TraceSink::discard());
-    stepwise.collect_constants_stepwise();
-    EXPECT_EQ(records_of(inliner), records_of(stepwise)) << "the two walks disagree";
-    return records_of(inliner);
+    const std::vector<Record> records = reference::records_of(inliner.defs);
+    EXPECT_EQ(records, reference::collect_stepwise(text.c_str())) << "the two walks disagree";
+    return records;
 }
 
 // Places `line` on line `n` of a text.

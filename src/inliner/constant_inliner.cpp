@@ -1,11 +1,22 @@
-// Pass 2: the rewrite of the text, and the trace of its tokens.
+// The inliner's two passes, and the trace of the rewrite's tokens.
 #include "inliner/constant_inliner.h"
 
 #include <cstring>
 
 #include "inliner/block_rewrite.h"
+#include "inliner/collector.h"
+#include "scanner/scanner.h"
 
 namespace tovrin {
+
+size_t ConstantInliner::length() {
+    if (length_ == SIZE_MAX) length_ = std::strlen(text);
+    return length_;
+}
+
+void ConstantInliner::collect_constants() {
+    collect_declarations(text, length(), defs, semicolons_);
+}
 
 size_t ConstantInliner::run(std::string& output) {
     std::vector<TextSpan> spans;
@@ -17,62 +28,36 @@ size_t ConstantInliner::run(std::string& output) {
 }
 
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
-    if (length_ == SIZE_MAX) length_ = std::strlen(text);
-    collect_in(text + length_);
+    collect_constants();
+    const std::vector<ByteRange> drops = find_drops(text, length_, defs, semicolons_);
     output.clear();
     // Room for a span every 256 bytes, which real source text seldom outgrows, and for
     // one after each dropped line; pages of the room that are never used cost nothing.
-    output.reserve(length_ / 256 + defs.size() + 1);
-    rewrite_in_blocks(text, length_, defs, semicolons_, output);
-    // The output is made the same way with a trace or without; the trace comes from
-    // the token walk beside it, which drops the same lines.
-    if (!trace_.discards()) trace_tokens();
+    output.reserve(length_ / 256 + drops.size() + 1);
+    rewrite_in_blocks(text, length_, defs, drops, output);
+    if (!trace_.discards()) trace_tokens(drops);
     size_t size = 0;
     for (const TextSpan& span : output) size += span.size;
     return size + 1;
 }
 
-// The walk drops the token that first ends on the line of the record it stands on, and
-// the rest of that line; the line feed ending it stays for the next token.
-bool ConstantInliner::drop_here(Scanner& scanner, size_t& next_drop) const {
-    if (next_drop >= defs.size() || scanner.lineno != defs[next_drop].line) return false;
-    scanner.skip_line();
-    ++next_drop;
-    return true;
-}
-
-// The rewrite pass token by token: every token in MODE_RAW with a trace line each, the
-// drops made; `kept` hears of every other token, the scanner standing after it.
-template <class Kept>
-void ConstantInliner::walk_tokens(Kept&& kept) {
+// The rewrite pass token by token, for its trace: every token in MODE_RAW, one trace
+// line each. The token that opens a range of `drops` is dropped with the rest of its
+// line, so the walk drops exactly what the output lacks.
+void ConstantInliner::trace_tokens(const std::vector<ByteRange>& drops) {
     Scanner scanner(text);
     scanner.set_mode(MODE_RAW);
-    size_t next_drop = 0;
+    auto drop = drops.begin();
     for (;;) {
         const TokenKind kind = scanner.scan();
         trace_.line(scanner.lineno);
-        if (drop_here(scanner, next_drop)) continue;
-        if (kind == TK_END) return;
-        kept(scanner);
-    }
-}
-
-void ConstantInliner::trace_tokens() {
-    walk_tokens([](const Scanner&) {});
-}
-
-size_t ConstantInliner::rewrite_stepwise(std::string& output) {
-    output.clear();
-    walk_tokens([&](const Scanner& scanner) {
-        const std::string_view token(scanner.token_start(),
-                                     static_cast<size_t>(scanner.cursor - scanner.token_start()));
-        const ConstantDef* named = nullptr;
-        for (size_t i = 0; i < defs.size() && named == nullptr && !scanner.piece(); ++i) {
-            if (defs[i].name == token) named = &defs[i];
+        if (drop != drops.end() && scanner.token_start() == text + drop->from) {
+            scanner.skip_line();  // stops where the range ends
+            ++drop;
+            continue;
         }
-        output.append(named != nullptr ? named->value : token);
-    });
-    return output.size() + 1;
+        if (kind == TK_END) return;
+    }
 }
 
 }  // namespace tovrin

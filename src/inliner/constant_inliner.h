@@ -6,38 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "inliner/record_table.h"
+#include "inliner/constant_table.h"
 #include "inliner/trace_sink.h"
-#include "scanner/scanner.h"
 
 namespace tovrin {
-
-// One collected constant. Name and value are views into the source text, each a whole
-// token of at most MAX_TOKEN_LENGTH characters.
-struct ConstantDef {
-    std::string_view name;   // the identifier as scanned
-    int64_t line;            // line of the declaration's ";"
-    std::string_view value;  // the number token exactly as written
-};
-
-// A piece of the rewritten text: a stretch of the source text or a constant's value.
-struct TextSpan {
-    const char* data;
-    size_t size;
-};
 
 class ConstantInliner {
 public:
     // The zero-terminated source text; not owned, must outlive the inliner.
     const char* text;
     // The constant table, in the order the declarations end in the text.
-    RecordTable<ConstantDef> defs;
+    ConstantTable defs;
 
-    explicit ConstantInliner(const char* source, TraceSink trace = TraceSink())
-        : text(source), trace_(trace) {}
+    // The trace goes to `trace`; the engine itself writes nowhere.
+    ConstantInliner(const char* source, TraceSink trace) : text(source), trace_(trace) {}
     // The same, for a caller that knows where the text's terminating zero stands
     // (no zero byte comes before it), which saves looking for it.
     ConstantInliner(const char* source, size_t length, TraceSink trace)
@@ -58,21 +42,9 @@ public:
     // Appends one record to `defs` for every declaration in the text.
     void collect_constants();
 
-    // Reference versions, for tests: the same records, found by reading every token
-    // of the text one by one; and the rewrite of the text by the table as it stands,
-    // token by token with a trace line each, every token looked up in list order.
-    void collect_constants_stepwise();
-    size_t rewrite_stepwise(std::string& output);
-
 private:
-    template <class Kept>
-    void walk_tokens(Kept&& kept);
-    void trace_tokens();
-    bool drop_here(Scanner& scanner, size_t& next_drop) const;
-    void collect_in(const char* end);
-    void collect_tokens(Scanner& scanner, bool until_clear);
-    void collect_declaration(Scanner& scanner, std::string_view name);
-    void number_lines(size_t first_def);
+    size_t length();
+    void trace_tokens(const std::vector<ByteRange>& drops);
 
     TraceSink trace_;
     // Where the ";" of each record in `defs` stands, while the two are filled

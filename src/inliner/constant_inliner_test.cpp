@@ -3,61 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/reference.h"
+
 namespace tovrin {
 namespace {
 
-struct Result {
-    std::string output;
-    size_t count;
-    std::string trace;
-};
-
-// Equal texts; otherwise where they part, with a little of each around it, for a
-// whole-text diff of megabytes would take minutes.
-::testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    const auto parted =
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    const size_t at = static_cast<size_t>(parted.first - actual.begin());
-    const size_t from = at < 20 ? 0 : at - 20;
-    return ::testing::AssertionFailure()
-           << "the texts part at byte " << at << " (sizes " << actual.size() << " and "
-           << expected.size() << "): \"" << actual.substr(from, 40) << "\" against \""
-           << expected.substr(from, 40) << "\"";
-}
+using Result = reference::EngineRun;
 
 // Rewrites `text` with a trace, and checks on the way that the untraced rewrite, as
 // one string and as spans, and the token-by-token reference come to the same.
 Result rewrite(const std::string& text) {
     Result r;
-    ConstantInliner inliner(text.c_str(), TraceSink::to_string(&r.trace));
-    r.count = inliner.run(r.output);
-
-    std::string quiet;
-    ConstantInliner untraced(text.c_str(), TraceSink::discard());
-    EXPECT_EQ(untraced.run(quiet), r.count);
-    EXPECT_TRUE(same_text(quiet, r.output)) << "untraced rewrite differs";
-
-    std::vector<TextSpan> spans;
-    ConstantInliner pieces(text.c_str(), TraceSink::discard());
-    EXPECT_EQ(pieces.run(spans), r.count);
-    std::string joined;
-    for (const TextSpan& span : spans) joined.append(span.data, span.size);
-    EXPECT_TRUE(same_text(joined, r.output)) << "rewrite as spans differs";
-
-    std::string reference;
-    std::string reference_trace;
-    ConstantInliner stepwise(text.c_str(), TraceSink::to_string(&reference_trace));
-    stepwise.collect_constants_stepwise();
-    EXPECT_EQ(stepwise.rewrite_stepwise(reference), r.count);
-    EXPECT_TRUE(same_text(reference, r.output)) << "token-by-token rewrite differs";
-    EXPECT_TRUE(same_text(reference_trace, r.trace)) << "token-by-token trace differs";
+    EXPECT_EQ(reference::check_engine(text.c_str(), r), "");
     return r;
 }
 
@@ -90,12 +51,14 @@ TEST(Rewrite, TwoDeclarationsEndingOnOneLineStopLaterDrops) {
         "int y = STEP;\n");
     EXPECT_EQ(r.output, "\nint x = 1 + 2;\nstatic final int 3 = 3;\nint y = 3;\n");
     EXPECT_EQ(r.count, 52u);
+    EXPECT_EQ(r.trace, trace_of({{1, 1}, {2, 13}, {3, 13}, {4, 9}, {5, 2}}));
 }
 
 TEST(Rewrite, DeclarationOverTwoLinesLosesTheLineOfItsSemicolon) {
     Result r = rewrite("public static final int\n    LIMIT = 40;\nint n = LIMIT;\n");
     EXPECT_EQ(r.output, "public static final int\nint n = 40;\n");
     EXPECT_EQ(r.count, 37u);
+    EXPECT_EQ(r.trace, trace_of({{1, 7}, {2, 1}, {3, 9}, {4, 2}}));
     r = rewrite("public static final int LIMIT\n= 40;\nint n = LIMIT;\n");
     EXPECT_EQ(r.output, "public static final int 40\nint n = 40;\n");
 }
@@ -109,8 +72,8 @@ TEST(Rewrite, UsesBeforeInCommentsAndQualified) {
         "}\n");
     EXPECT_EQ(r.output, "class K {\n    int a = 0x10; // 0x10 is the cap\n    int b = K.MAX;\n}\n");
     EXPECT_EQ(r.count, 69u);
-    EXPECT_EQ(r.trace.size(), trace_of({{1, 39}}).size());
     EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), '\n'), 39);
+    EXPECT_EQ(r.trace, trace_of({{1, 5}, {2, 20}, {3, 9}, {4, 1}, {5, 2}, {6, 2}}));
 }
 
 TEST(Rewrite, LastLineWithTwoDeclarationsAndNoLineFeed) {

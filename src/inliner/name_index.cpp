@@ -4,7 +4,7 @@
 
 namespace tovrin {
 
-NameIndex::NameIndex(const RecordTable<ConstantDef>& defs) : defs_(defs) {
+NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
     if (defs.empty()) return;
     size_t capacity = 16;
     while (capacity < 2 * defs.size()) capacity *= 2;

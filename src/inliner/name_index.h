@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inliner/constant_inliner.h"
+#include "inliner/constant_table.h"
 
 namespace tovrin {
 
@@ -20,7 +20,7 @@ namespace tovrin {
 class NameIndex {
 public:
     // Keeps a reference to `defs`, which must outlive the index unchanged.
-    explicit NameIndex(const RecordTable<ConstantDef>& defs);
+    explicit NameIndex(const ConstantTable& defs);
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
 
@@ -59,7 +59,7 @@ private:
     static constexpr int MIN_FILTER_LOG2 = 15;
     static constexpr int MAX_FILTER_LOG2 = 22;
 
-    const RecordTable<ConstantDef>& defs_;
+    const ConstantTable& defs_;
     std::vector<size_t> slots_;
     int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
     std::vector<uint64_t> filter_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scanner/scanner.h"
+
 namespace tovrin {
 namespace {
 

@@ -1,20 +1,8 @@
 #include "inliner/trace_sink.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace tovrin {
-
-namespace {
-
-bool write_to_stream(void* destination, const char* data, size_t size) {
-    std::FILE* stream = static_cast<std::FILE*>(destination);
-    return std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
-}
-
-}  // namespace
-
-TraceSink::TraceSink() : TraceSink(write_to_stream, stdout, nullptr) {}
 
 void TraceSink::append(int64_t lineno) {
     format(lineno);

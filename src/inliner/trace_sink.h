@@ -14,12 +14,11 @@ using TraceWriter = bool (*)(void* destination, const char* data, size_t size);
 //
 // A writing sink hands each line to its writer in one call before it returns, so
 // every line is out before the next token is scanned; after the writer fails once,
-// later lines are dropped and the caller goes on undisturbed. The default sink writes
-// to the standard output stream and flushes it after each line. A string sink
-// collects the lines for tests; a discarding sink formats nothing.
+// later lines are dropped and the caller goes on undisturbed. The writer is the
+// caller's: a sink never writes anywhere on its own. A string sink collects the lines
+// for tests; a discarding sink formats nothing.
 class TraceSink {
 public:
-    TraceSink();  // standard output
     static TraceSink to_writer(TraceWriter writer, void* destination) {
         return TraceSink(writer, destination, nullptr);
     }

@@ -1,0 +1,17 @@
+// Pass 1 of the constant inliner: the declaration collector.
+#pragma once
+
+#include <cstddef>
+
+#include "inliner/constant_table.h"
+
+namespace tovrin {
+
+// Finds every "final int NAME = NUMBER;" shaped declaration in `text` (`length` bytes
+// before its terminating zero, no zero byte before it) and appends one record for each
+// to `defs`, in the order their ";" stand in the text, and the offset of that ";" to
+// `semicolons`. Records already in the tables stay as they are.
+void collect_declarations(const char* text, size_t length, ConstantTable& defs,
+                          RecordTable<size_t>& semicolons);
+
+}  // namespace tovrin
