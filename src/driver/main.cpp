@@ -1,7 +1,7 @@
 // tovrin: inlines the integer constants of one Java source file into a second file.
 //
-// Exit status: 0 when the output file was written, 2 when fewer than two paths are
-// given, 1 for every other failure.
+// Exit status: 0 when the output file was written or --help or --version was asked
+// for, 2 when fewer than two paths are given otherwise, 1 for every other failure.
 #include <new>
 #include <string>
 #include <vector>
@@ -15,6 +15,23 @@ namespace {
 constexpr int EXIT_WRITTEN = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+constexpr const char* USAGE = "Tovrin inputjavafile outputjavafile";
+
+// With one argument, --help and --version answer with a line each and succeed; any
+// other single argument, or none, gets the usage text alone and fails.
+int answer_without_paths(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 2 && arguments[1] == "--help") {
+        tovrin::say(USAGE, "\n");
+        return EXIT_WRITTEN;
+    }
+    if (arguments.size() == 2 && arguments[1] == "--version") {
+        tovrin::say("tovrin " TOVRIN_VERSION "\n");
+        return EXIT_WRITTEN;
+    }
+    tovrin::say(USAGE);
+    return EXIT_USAGE;
+}
 
 // Reads the input whole, or says why it cannot.
 bool read_input(const char* path, tovrin::SourceText& source, tovrin::FileIdentity& identity) {
@@ -54,10 +71,7 @@ int rewrite(const char* input_path, const char* output_path) {
 int main(int argc, char** argv) {
     if (!tovrin::prepare_process()) return EXIT_FAILED;
     const std::vector<std::string> arguments = tovrin::command_line(argc, argv);
-    if (arguments.size() < 3) {
-        tovrin::say("Tovrin inputjavafile outputjavafile");
-        return EXIT_USAGE;
-    }
+    if (arguments.size() < 3) return answer_without_paths(arguments);
     try {
         return rewrite(arguments[1].c_str(), arguments[2].c_str());
     } catch (const std::bad_alloc&) {
