@@ -14,6 +14,12 @@ namespace tovrin {
 
 namespace {
 
+// The bytes [from, to) of the text, as offsets from its first byte.
+struct ByteRange {
+    size_t from;
+    size_t to;
+};
+
 // Where the token walk stands between drops: the offset of its next token, the line
 // it is on.
 struct WalkPosition {
@@ -40,17 +46,16 @@ Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const c
     return scanner;
 }
 
-// The drop of a record whose declaration ends on `line`, at `semicolon` when known:
-// the token that first ends on that line after `pos`, and the rest of the line. Moves
-// `pos` past it. False when no later token ends on that line, so that neither this
-// record nor any later one drops anything.
-bool next_drop(const char* text, size_t length, int64_t line, const char* semicolon,
-               WalkPosition& pos, ByteRange& drop) {
+// The drop of a record whose declaration ends on `line`: the token that first ends on
+// that line after `pos`, and the rest of the line. Moves `pos` past it. False when no
+// later token ends on that line, so that neither this record nor any later one drops
+// anything.
+bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos,
+               ByteRange& drop) {
     if (line < pos.line) return false;
     const char* feed = nullptr;
     if (line > pos.line) {
-        feed = semicolon != nullptr ? last_line_feed(text + pos.at, semicolon)
-                                    : find_line_feed(text + pos.at, text + length, line - pos.line);
+        feed = find_line_feed(text + pos.at, text + length, line - pos.line);
         if (feed == nullptr) return false;
     }
     Scanner scanner = scanner_before(text, pos, line, feed);
@@ -169,26 +174,30 @@ void Replacer::append(const char* data, size_t size) {
 
 }  // namespace
 
-std::vector<ByteRange> find_drops(const char* text, size_t length, const ConstantTable& defs,
-                                  const RecordTable<size_t>& semicolons) {
-    const bool ends_known = semicolons.size() == defs.size();
-    std::vector<ByteRange> drops;
+// Drops that follow each other without a byte between them share one range, as the
+// lines of a block of declarations do.
+std::vector<DroppedRange> find_drops(const char* text, size_t length, const ConstantTable& defs) {
+    std::vector<DroppedRange> ranges;
     WalkPosition pos{0, 1};
     ByteRange drop{};
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const char* semicolon = ends_known ? text + semicolons[i] : nullptr;
-        if (!next_drop(text, length, defs[i].line, semicolon, pos, drop)) break;
-        drops.push_back(drop);
+    for (const ConstantDef& def : defs) {
+        if (!next_drop(text, length, def.line, pos, drop)) break;
+        if (!ranges.empty() && ranges.back().to == drop.from) {
+            ranges.back().to = drop.to;
+            ++ranges.back().drops;
+        } else {
+            ranges.push_back({drop.from, drop.to, 1});
+        }
     }
-    return drops;
+    return ranges;
 }
 
 void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& defs,
-                       const std::vector<ByteRange>& drops, std::vector<TextSpan>& output) {
+                       const std::vector<DroppedRange>& drops, std::vector<TextSpan>& output) {
     const NameIndex index(defs);
     Replacer replacer(text, index, output);
     size_t kept = 0;
-    for (const ByteRange& drop : drops) {
+    for (const DroppedRange& drop : drops) {
         replacer.stretch(kept, drop.from);
         kept = drop.to;
     }

@@ -51,20 +51,21 @@ bool keyword_at(const char* text, const char* p) {
 // The walk over one text: where it is, and the tables it fills.
 class Collector {
 public:
-    Collector(const char* text, ConstantTable& defs, RecordTable<size_t>& semicolons)
-        : text_(text), defs_(defs), semicolons_(semicolons), first_def_(defs.size()) {}
+    Collector(const char* text, ConstantTable& defs) : text_(text), defs_(defs) {}
 
     void collect_in(size_t length);
 
 private:
     void collect_tokens(Scanner& scanner);
     void collect_declaration(Scanner& scanner, std::string_view name);
-    void number_lines();
 
     const char* text_;
     ConstantTable& defs_;
-    RecordTable<size_t>& semicolons_;
-    size_t first_def_;  // the first record of this walk
+    // The scanners of the walk start mid-text, so their line numbers are wrong. A
+    // record's line is that of its ";": one more than the line feeds before it,
+    // counted from the last record's ";" on, so each byte once.
+    const char* counted_ = text_;
+    int64_t line_ = 1;
 };
 
 // Classifies the text 64 bytes at a time for the places that can matter: a slash that
@@ -93,21 +94,6 @@ void Collector::collect_in(size_t length) {
         }
         at = next;
     }
-    number_lines();
-}
-
-// The scanners of the walk start mid-text, so their line numbers are wrong. A record's
-// line is that of its ";": one more than the line feeds before it. Counted here, they
-// cost one count for each record instead of one for each keyword met.
-void Collector::number_lines() {
-    int64_t line = 1;
-    size_t counted = 0;
-    for (size_t i = first_def_; i < defs_.size(); ++i) {
-        const size_t semicolon = semicolons_[semicolons_.size() - (defs_.size() - i)];
-        line += count_line_feeds(text_ + counted, text_ + semicolon);
-        counted = semicolon;
-        defs_[i].line = line;
-    }
 }
 
 // Reads tokens from a keyword on until the state is clear again: the keyword test
@@ -132,22 +118,21 @@ void Collector::collect_tokens(Scanner& scanner) {
 
 // Reads on from a candidate name: "=", one whole number token, ";". Appends a record
 // when all three follow; otherwise the tokens read are used up and nothing remains.
-// The record's line is set by number_lines().
 void Collector::collect_declaration(Scanner& scanner, std::string_view name) {
     if (scanner.scan() != TK_ASSIGN) return;
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
     if (scanner.scan() != TK_SEMICOLON) return;
 
-    defs_.push_back(ConstantDef{name, 0, value});
-    semicolons_.push_back(static_cast<size_t>(scanner.cursor - 1 - text_));
+    line_ += count_line_feeds(counted_, scanner.token_start());
+    counted_ = scanner.token_start();
+    defs_.push_back(ConstantDef{name, line_, value});
 }
 
 }  // namespace
 
-void collect_declarations(const char* text, size_t length, ConstantTable& defs,
-                          RecordTable<size_t>& semicolons) {
-    Collector(text, defs, semicolons).collect_in(length);
+void collect_declarations(const char* text, size_t length, ConstantTable& defs) {
+    Collector(text, defs).collect_in(length);
 }
 
 }  // namespace tovrin

@@ -9,9 +9,8 @@ namespace tovrin {
 
 // Finds every "final int NAME = NUMBER;" shaped declaration in `text` (`length` bytes
 // before its terminating zero, no zero byte before it) and appends one record for each
-// to `defs`, in the order their ";" stand in the text, and the offset of that ";" to
-// `semicolons`. Records already in the tables stay as they are.
-void collect_declarations(const char* text, size_t length, ConstantTable& defs,
-                          RecordTable<size_t>& semicolons);
+// to `defs`, in the order their ";" stand in the text. Records already in the table
+// stay as they are.
+void collect_declarations(const char* text, size_t length, ConstantTable& defs);
 
 }  // namespace tovrin

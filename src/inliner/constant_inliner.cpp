@@ -15,7 +15,7 @@ size_t ConstantInliner::length() {
 }
 
 void ConstantInliner::collect_constants() {
-    collect_declarations(text, length(), defs, semicolons_);
+    collect_declarations(text, length(), defs);
 }
 
 size_t ConstantInliner::run(std::string& output) {
@@ -29,7 +29,7 @@ size_t ConstantInliner::run(std::string& output) {
 
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     collect_constants();
-    const std::vector<ByteRange> drops = find_drops(text, length_, defs, semicolons_);
+    const std::vector<DroppedRange> drops = find_drops(text, length_, defs);
     output.clear();
     // Room for a span every 256 bytes, which real source text seldom outgrows, and for
     // one after each dropped line; pages of the room that are never used cost nothing.
@@ -42,18 +42,23 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
 }
 
 // The rewrite pass token by token, for its trace: every token in MODE_RAW, one trace
-// line each. The token that opens a range of `drops` is dropped with the rest of its
-// line, so the walk drops exactly what the output lacks.
-void ConstantInliner::trace_tokens(const std::vector<ByteRange>& drops) {
+// line each. The token that opens a range of `drops`, and each token after it while
+// the range has drops left, is dropped with the rest of its line, so the walk drops
+// exactly what the output lacks.
+void ConstantInliner::trace_tokens(const std::vector<DroppedRange>& drops) {
     Scanner scanner(text);
     scanner.set_mode(MODE_RAW);
-    auto drop = drops.begin();
+    auto range = drops.begin();
+    size_t dropped = 0;  // of the range's drops
     for (;;) {
         const TokenKind kind = scanner.scan();
         trace_.line(scanner.lineno);
-        if (drop != drops.end() && scanner.token_start() == text + drop->from) {
-            scanner.skip_line();  // stops where the range ends
-            ++drop;
+        if (range != drops.end() && (dropped != 0 || scanner.token_start() == text + range->from)) {
+            scanner.skip_line();  // where the drop ends, and the next one in the range begins
+            if (++dropped == range->drops) {
+                ++range;
+                dropped = 0;
+            }
             continue;
         }
         if (kind == TK_END) return;

@@ -13,6 +13,8 @@
 
 namespace tovrin {
 
+struct DroppedRange;
+
 class ConstantInliner {
 public:
     // The zero-terminated source text; not owned, must outlive the inliner.
@@ -44,12 +46,9 @@ public:
 
 private:
     size_t length();
-    void trace_tokens(const std::vector<ByteRange>& drops);
+    void trace_tokens(const std::vector<DroppedRange>& drops);
 
     TraceSink trace_;
-    // Where the ";" of each record in `defs` stands, while the two are filled
-    // together: the rewrite then finds each dropped line without counting lines.
-    RecordTable<size_t> semicolons_;
     size_t length_ = SIZE_MAX;  // unknown until looked for
 };
 

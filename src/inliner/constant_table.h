@@ -1,5 +1,5 @@
-// The types the parts of the engine pass each other: the constant table's record, a
-// byte range of the text, and a piece of the rewritten text.
+// The types the parts of the engine pass each other: the constant table and its
+// record, and a piece of the rewritten text.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +20,6 @@ struct ConstantDef {
 
 // The constant table, in the order the declarations end in the text.
 using ConstantTable = RecordTable<ConstantDef>;
-
-// The bytes [from, to) of the source text, as offsets from its first byte.
-struct ByteRange {
-    size_t from;
-    size_t to;
-};
 
 // A piece of the rewritten text: a stretch of the source text or a constant's value.
 struct TextSpan {

@@ -1,11 +1,14 @@
 #include "inliner/name_index.h"
 
+#include <new>
+
 #include "scanner/byte_class.h"
 
 namespace tovrin {
 
 NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
     if (defs.empty()) return;
+    if (defs.size() >= FREE) throw std::bad_alloc();
     size_t capacity = 16;
     while (capacity < 2 * defs.size()) capacity *= 2;
     slots_.assign(capacity, FREE);
@@ -37,7 +40,7 @@ void NameIndex::insert(size_t def) {
     for (; slots_[i] != FREE; i = (i + 1) & mask) {
         if (defs_[slots_[i]].name == name) return;
     }
-    slots_[i] = def;
+    slots_[i] = static_cast<Slot>(def);
     set_filters(name);
 }
 

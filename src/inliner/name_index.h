@@ -12,7 +12,7 @@ namespace tovrin {
 
 // Maps each name to the value of the first record that declares it, so that a lookup
 // costs the same however large the table grows. The table is one flat array probed
-// in line, each slot holding the index of a record, so it costs eight bytes a slot
+// in line, each slot holding the index of a record, so it costs four bytes a slot
 // whatever the names. Two bit filters
 // turn nearly every other identifier away before any hashing: one keyed on the first
 // two bytes, which needs no run's end, then one keyed on the length and the first,
@@ -44,8 +44,10 @@ public:
     const std::string_view* find(std::string_view name) const;
 
 private:
-    // A slot holds the index of a record in the table.
-    static constexpr size_t FREE = SIZE_MAX;
+    // A slot holds the index of a record in the table; a table of four thousand
+    // million records would not fit in memory before its index overflowed.
+    using Slot = uint32_t;
+    static constexpr Slot FREE = UINT32_MAX;
 
     void insert(size_t def);
     void set_filters(std::string_view name);
@@ -60,7 +62,7 @@ private:
     static constexpr int MAX_FILTER_LOG2 = 22;
 
     const ConstantTable& defs_;
-    std::vector<size_t> slots_;
+    std::vector<Slot> slots_;
     int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
     std::vector<uint64_t> filter_;
     std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);

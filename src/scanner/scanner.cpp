@@ -153,7 +153,8 @@ TokenKind Scanner::take_space() {
 
 void Scanner::skip_line() {
     run_ = RUN_NONE;
-    while (*cursor != '\0' && *cursor != '\n') ++cursor;
+    const char* feed = std::strchr(cursor, '\n');  // nullptr when the zero comes first
+    cursor = feed != nullptr ? feed : cursor + std::strlen(cursor);
 }
 
 }  // namespace tovrin

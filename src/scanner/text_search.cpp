@@ -67,29 +67,26 @@ std::vector<BlockClassifier> block_classifiers() {
 }
 
 int64_t count_line_feeds(const char* begin, const char* end) {
-    return fastest_block_classifier().line_feeds(begin, static_cast<size_t>(end - begin));
+    static const auto line_feeds = fastest_block_classifier().line_feeds;
+    return line_feeds(begin, static_cast<size_t>(end - begin));
 }
 
 const char* find_line_feed(const char* begin, const char* end, int64_t nth) {
-    // Whole stretches of 4 KiB are counted first, then the last one byte by byte.
-    const auto line_feeds = fastest_block_classifier().line_feeds;
-    while (end - begin >= 4096) {
+    // Far ones are found by counting whole stretches of 4 KiB first; near ones, the
+    // usual case, are looked for one by one at once.
+    static const auto line_feeds = fastest_block_classifier().line_feeds;
+    while (nth > 8 && end - begin >= 4096) {
         const int64_t here = line_feeds(begin, 4096);
         if (here >= nth) break;
         nth -= here;
         begin += 4096;
     }
-    for (; begin != end; ++begin) {
-        if (*begin == '\n' && --nth == 0) return begin;
+    for (;;) {
+        const void* feed = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
+        if (feed == nullptr) return nullptr;
+        if (--nth == 0) return static_cast<const char*>(feed);
+        begin = static_cast<const char*>(feed) + 1;
     }
-    return nullptr;
-}
-
-const char* last_line_feed(const char* begin, const char* end) {
-    while (end != begin) {
-        if (*--end == '\n') return end;
-    }
-    return nullptr;
 }
 
 }  // namespace tovrin

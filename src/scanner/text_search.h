@@ -15,10 +15,6 @@ int64_t count_line_feeds(const char* begin, const char* end);
 // The `nth` (1-based) line feed in [begin, end), or nullptr when there are fewer.
 const char* find_line_feed(const char* begin, const char* end, int64_t nth);
 
-// The last line feed in [begin, end), or nullptr when there is none. Looks backwards
-// from `end`, so it costs what lies after that line feed.
-const char* last_line_feed(const char* begin, const char* end);
-
 // Bit masks over 64 bytes of text, bit i standing for byte i.
 struct NameMasks {
     uint64_t ident;  // identifier characters
