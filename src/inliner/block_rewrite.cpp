@@ -50,8 +50,7 @@ Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const c
 // that line after `pos`, and the rest of the line. Moves `pos` past it. False when no
 // later token ends on that line, so that neither this record nor any later one drops
 // anything.
-bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos,
-               ByteRange& drop) {
+bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos, ByteRange& drop) {
     if (line < pos.line) return false;
     const char* feed = nullptr;
     if (line > pos.line) {
