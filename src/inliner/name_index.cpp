@@ -8,39 +8,76 @@ namespace tovrin {
 
 NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
     if (defs.empty()) return;
-    if (defs.size() >= FREE) throw std::bad_alloc();
+    if (defs.size() >= NO_DEF) throw std::bad_alloc();
+    // Filled to at most four fifths: the tags make a long probe cheap, and a smaller
+    // table costs fewer fresh pages.
     size_t capacity = 16;
-    while (capacity < 2 * defs.size()) capacity *= 2;
-    slots_.assign(capacity, FREE);
+    while (4 * capacity < 5 * defs.size()) capacity *= 2;
+    slots_.assign(capacity, Slot{NO_DEF, 0});
     // About 64 bits a name keeps the filter's false matches near one in sixty.
     while (filter_shift_ > 32 - MAX_FILTER_LOG2 &&
            (uint64_t{1} << (32 - filter_shift_)) < 64 * uint64_t{defs.size()}) {
         --filter_shift_;
     }
     filter_.assign((size_t{1} << (32 - filter_shift_)) / 64, 0);
-    for (size_t def = 0; def < defs.size(); ++def) insert(def);
+    insert_all();
+}
+
+namespace {
+
+// Asks for the cache line at `p` ahead of its use; a hint only.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
+// The slots are met in no order, each a likely cache miss. The hash of the record
+// AHEAD places on is made now and its slot asked for, so that the misses overlap
+// instead of following each other.
+void NameIndex::insert_all() {
+    constexpr size_t AHEAD = 16;
+    uint64_t hashes[AHEAD];
+    const size_t mask = slots_.size() - 1;
+    auto hash_ahead = [&](size_t def) {
+        if (def >= defs_.size()) return;
+        hashes[def % AHEAD] = hash_of(defs_[def].name);
+        prefetch(&slots_[hashes[def % AHEAD] & mask]);
+    };
+    for (size_t def = 0; def < AHEAD; ++def) hash_ahead(def);
+    for (size_t def = 0; def < defs_.size(); ++def) {
+        const uint64_t hash = hashes[def % AHEAD];
+        hash_ahead(def + AHEAD);
+        insert(def, hash);
+    }
 }
 
 const std::string_view* NameIndex::find(std::string_view name) const {
     if (slots_.empty() || name.empty() || !may_be(name.data(), name.size())) return nullptr;
     const uint64_t hash = hash_of(name);
+    const uint32_t tag = tag_of(hash);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (slots_[i] == FREE) return nullptr;
-        if (defs_[slots_[i]].name == name) return &defs_[slots_[i]].value;
+        const Slot slot = slots_[i];
+        if (slot.def == NO_DEF) return nullptr;
+        if (slot.tag == tag && defs_[slot.def].name == name) return &defs_[slot.def].value;
     }
 }
 
 // A later record of a name already present changes nothing: the first one wins.
-void NameIndex::insert(size_t def) {
+void NameIndex::insert(size_t def, uint64_t hash) {
     const std::string_view name = defs_[def].name;
-    const uint64_t hash = hash_of(name);
+    const uint32_t tag = tag_of(hash);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
-    for (; slots_[i] != FREE; i = (i + 1) & mask) {
-        if (defs_[slots_[i]].name == name) return;
+    for (; slots_[i].def != NO_DEF; i = (i + 1) & mask) {
+        if (slots_[i].tag == tag && defs_[slots_[i].def].name == name) return;
     }
-    slots_[i] = static_cast<Slot>(def);
+    slots_[i] = Slot{static_cast<uint32_t>(def), tag};
     set_filters(name);
 }
 

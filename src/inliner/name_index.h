@@ -12,8 +12,9 @@ namespace tovrin {
 
 // Maps each name to the value of the first record that declares it, so that a lookup
 // costs the same however large the table grows. The table is one flat array probed
-// in line, each slot holding the index of a record, so it costs four bytes a slot
-// whatever the names. Two bit filters
+// in line, each slot holding the index of a record and bits of its name's hash, so it
+// costs eight bytes a slot whatever the names, and a probe reads a record only when
+// the hash bits agree. Two bit filters
 // turn nearly every other identifier away before any hashing: one keyed on the first
 // two bytes, which needs no run's end, then one keyed on the length and the first,
 // second and last bytes.
@@ -44,12 +45,18 @@ public:
     const std::string_view* find(std::string_view name) const;
 
 private:
-    // A slot holds the index of a record in the table; a table of four thousand
-    // million records would not fit in memory before its index overflowed.
-    using Slot = uint32_t;
-    static constexpr Slot FREE = UINT32_MAX;
+    // A slot holds the index of a record in the table, or NO_DEF when free, and the
+    // top half of the name's hash. A table of four thousand million records would not
+    // fit in memory before its index overflowed.
+    struct Slot {
+        uint32_t def;
+        uint32_t tag;
+    };
+    static constexpr uint32_t NO_DEF = UINT32_MAX;
+    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
-    void insert(size_t def);
+    void insert_all();
+    void insert(size_t def, uint64_t hash);
     void set_filters(std::string_view name);
     uint32_t filter_bit(const char* name, size_t length) const;
     static uint32_t pair_of(char first, char second) {

@@ -66,9 +66,16 @@ std::vector<BlockClassifier> block_classifiers() {
     return all;
 }
 
+// A short stretch, such as the line or two between two declarations, holds few line
+// feeds, each found at once; a long one is counted many bytes at a time.
 int64_t count_line_feeds(const char* begin, const char* end) {
     static const auto line_feeds = fastest_block_classifier().line_feeds;
-    return line_feeds(begin, static_cast<size_t>(end - begin));
+    if (end - begin >= 256) return line_feeds(begin, static_cast<size_t>(end - begin));
+    for (int64_t count = 0;; ++count) {
+        const void* feed = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
+        if (feed == nullptr) return count;
+        begin = static_cast<const char*>(feed) + 1;
+    }
 }
 
 const char* find_line_feed(const char* begin, const char* end, int64_t nth) {
