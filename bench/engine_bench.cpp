@@ -2,6 +2,7 @@
 // many constants and many uses of them.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,19 @@ const std::string& many_constants() {
     return text;
 }
 
+// A generated resource class: 200,000 constants and no use of them, as tools write
+// them; with `keyword` other than "final", the same bytes declare nothing.
+std::string resource_class(const char* keyword) {
+    std::string s = "public final class R {\n";
+    char line[80];
+    for (int i = 0; i < 200000; ++i) {
+        (void)std::snprintf(line, sizeof line, "    public static %s int res_%d = 0x7f%06x;\n",
+                            keyword, i, i);
+        s += line;
+    }
+    return s + "}\n";
+}
+
 void rewrite(benchmark::State& state, const std::string& text) {
     std::string output;
     for (auto _ : state) {
@@ -78,6 +92,26 @@ void BM_RealJavaCollect(benchmark::State& state) {
 void BM_ManyConstants(benchmark::State& state) {
     rewrite(state, many_constants());
 }
+// The goal: the table of constants at most three times the cost of the same bytes
+// without declarations.
+void BM_ResourceTable(benchmark::State& state) {
+    static const std::string text = resource_class("final");
+    std::vector<tovrin::TextSpan> output;
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str(), text.size(), tovrin::TraceSink::discard());
+        benchmark::DoNotOptimize(inliner.run(output));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+void BM_ResourceTableWithoutDeclarations(benchmark::State& state) {
+    static const std::string text = resource_class("FINAL");
+    std::vector<tovrin::TextSpan> output;
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str(), text.size(), tovrin::TraceSink::discard());
+        benchmark::DoNotOptimize(inliner.run(output));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
 
 }  // namespace
 
@@ -85,5 +119,7 @@ BENCHMARK(BM_RealJava)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealJavaSpans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealJavaCollect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyConstants)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResourceTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResourceTableWithoutDeclarations)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
