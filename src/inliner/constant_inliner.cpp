@@ -16,6 +16,7 @@ size_t ConstantInliner::length() {
 
 void ConstantInliner::collect_constants() {
     collect_declarations(text, length(), defs);
+    collected_ = true;
 }
 
 size_t ConstantInliner::run(std::string& output) {
@@ -28,7 +29,7 @@ size_t ConstantInliner::run(std::string& output) {
 }
 
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
-    collect_constants();
+    if (!collected_) collect_constants();
     const std::vector<DroppedRange> drops = find_drops(text, length_, defs);
     output.clear();
     // Room for a span every 256 bytes, which real source text seldom outgrows, and for

@@ -31,7 +31,8 @@ public:
     ConstantInliner(const ConstantInliner&) = delete;
     ConstantInliner& operator=(const ConstantInliner&) = delete;
 
-    // Collects the declarations, then replaces `output` with the rewritten text
+    // Collects the declarations (unless collect_constants() already has), then
+    // replaces `output` with the rewritten text
     // (its terminating zero is the string's own) and returns its length plus one.
     // One trace line goes to the sink for every token the rewrite scans.
     size_t run(std::string& output);
@@ -41,7 +42,9 @@ public:
     // the text: they are good while it lives.
     size_t run(std::vector<TextSpan>& output);
 
-    // Appends one record to `defs` for every declaration in the text.
+    // Appends one record to `defs` for every declaration in the text. A caller may
+    // call it before run() to see or change the table first; run() then rewrites by
+    // the table as it stands.
     void collect_constants();
 
 private:
@@ -50,6 +53,7 @@ private:
 
     TraceSink trace_;
     size_t length_ = SIZE_MAX;  // unknown until looked for
+    bool collected_ = false;
 };
 
 }  // namespace tovrin

@@ -187,6 +187,20 @@ TEST(Rewrite, RecordPutInTheTableBeforeTheRunCountsLikeACollectedOne) {
     EXPECT_EQ(rewrite_with_record(TraceSink::discard()), "int a = 7;\n2 + 7\n");
 }
 
+// A caller that collects first, to see the table, gets the same rewrite: the table is
+// not filled twice.
+TEST(Rewrite, CollectingBeforeTheRunCollectsOnce) {
+    const std::string text = "final int A = 1;\nfinal int B = 2;\nA + B\n";
+    ConstantInliner inliner(text.c_str(), TraceSink::discard());
+    inliner.collect_constants();
+    ASSERT_EQ(inliner.defs.size(), 2u);
+    std::string output;
+    inliner.run(output);
+    EXPECT_EQ(inliner.defs.size(), 2u);
+    EXPECT_EQ(output, rewrite(text).output);
+    EXPECT_EQ(output, "\n1 + 2\n");
+}
+
 TEST(Rewrite, PiecesOfAnOverLongIdentifierAreNeverReplaced) {
     const std::string a511(511, 'a');
     // "X" is the last piece of a 512-character identifier; the 511 a's are a whole
