@@ -16,7 +16,7 @@ using reference::Record;
 std::vector<Record> collect(const std::string& text) {
     ConstantInliner inliner(text.c_str(), TraceSink::discard());
     inliner.collect_constants();
-    const std::vector<Record> records = reference::records_of(inliner.defs);
+    std::vector<Record> records = reference::records_of(inliner.defs);
     EXPECT_EQ(records, reference::collect_stepwise(text.c_str())) << "the two walks disagree";
     return records;
 }

@@ -30,10 +30,10 @@ size_t ConstantInliner::run(std::string& output) {
 
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     if (!collected_) collect_constants();
-    const std::vector<DroppedRange> drops = find_drops(text, length_, defs);
+    const std::vector<DroppedRange> drops = find_drops(text, length(), defs);
     output.clear();
     // Room for a span every 256 bytes, which real source text seldom outgrows, and for
-    // one after each dropped line; pages of the room that are never used cost nothing.
+    // one after each dropped range; pages of the room that are never used cost nothing.
     output.reserve(length_ / 256 + drops.size() + 1);
     rewrite_in_blocks(text, length_, defs, drops, output);
     if (!trace_.discards()) trace_tokens(drops);
