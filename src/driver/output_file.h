@@ -57,22 +57,27 @@ private:
     std::wstring target_;             // the path the new file replaces
     std::wstring temporary_;          // the new file's name
 #else
-    bool open_missing(const char* path);
-    bool open_existing(const char* path, int fd, const struct stat& opened,
-                       const FileIdentity& input, bool writable);
-    bool open_replacement(const std::string& target, const struct stat* existing);
-    bool open_unnamed(const std::string& folder, mode_t mode);
-    bool open_named(const std::string& target);
-    bool name_unnamed();
+    bool open_folder(const char* path);
+    bool open_existing(int fd, const struct stat& opened, const FileIdentity& input,
+                       bool writable);
+    bool write_in_place_instead(int fd, const struct stat& opened);
+    bool open_replacement(const struct stat* existing, int existing_fd);
+    bool open_unnamed(mode_t mode);
+    bool open_named();
+    bool keep_attributes(const struct stat* existing, int existing_fd);
+    bool write_in_place(const std::vector<TextSpan>& text);
+    bool link_in();
     bool put_in_place();
     void discard_temporary();
 
-    int fd_ = -1;
+    int folder_ = -1;           // the output's folder, opened once; every step is relative to it
+    std::string name_;          // the output's last component in that folder
+    int fd_ = -1;               // the file written
     bool replacing_ = false;    // else written in place
-    bool empty_first_ = false;  // in place: a regular file, emptied before writing
+    bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
     bool unnamed_ = false;      // the new file has no name yet
-    std::string target_;        // the path the new file replaces
-    std::string temporary_;     // the new file's name, once it has one
+    bool entry_existed_ = false;  // the folder held an entry under the output's name
+    std::string temporary_;     // the new file's name in the folder, once it has one
 #endif
     bool unnamed_allowed_ = true;
 };
