@@ -453,8 +453,8 @@ bool OutputFile::put_in_place() {
     bool placed = false;
     {
         InterruptsHeld held;
-        placed = link_in() && (temporary_.empty() ||
-                               ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0);
+        placed = link_in() && (temporary_.empty() || ::renameat(folder_, temporary_.c_str(),
+                                                                folder_, name_.c_str()) == 0);
         if (placed) {
             forget_temporary();
             temporary_.clear();
