@@ -32,7 +32,7 @@ bool read_input(const char* path, tovrin::SourceText& source, tovrin::FileIdenti
 // written; the message goes where it can still be read.
 bool trace_lost() {
     if (!tovrin::standard_output_failed()) return false;
-    std::fputs("Can not write the trace to standard output\n", stderr);
+    (void)std::fputs("Can not write the trace to standard output\n", stderr);
     return true;
 }
 

@@ -42,8 +42,13 @@ bool follow_links(const char* path, std::string& followed) {
         char target[PATH_MAX];
         const ssize_t length = ::readlink(followed.c_str(), target, sizeof target);
         if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return false;
-        const std::string next(target, static_cast<size_t>(length));
-        followed = next[0] == '/' ? next : folder_of(followed) + "/" + next;
+        if (target[0] == '/') {
+            followed.assign(target, static_cast<size_t>(length));
+        } else {
+            followed = folder_of(followed);
+            followed += '/';
+            followed.append(target, static_cast<size_t>(length));
+        }
     }
     errno = ELOOP;
     return false;
@@ -171,9 +176,9 @@ bool copy_attributes(int from, int to) {
         const ssize_t size = get_attribute(from, name, nullptr, 0);
         if (size < 0) return false;
         value.resize(static_cast<size_t>(size));
-        const ssize_t read = get_attribute(from, name, &value[0], value.size());
-        if (read < 0) return false;
-        if (set_attribute(to, name, value.data(), static_cast<size_t>(read)) != 0 &&
+        const ssize_t copied = get_attribute(from, name, &value[0], value.size());
+        if (copied < 0) return false;
+        if (set_attribute(to, name, value.data(), static_cast<size_t>(copied)) != 0 &&
             !attribute_may_be_dropped(errno)) {
             return false;
         }
