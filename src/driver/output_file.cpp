@@ -195,7 +195,8 @@ bool copy_attributes(int from, int to) {
 // file system cannot reserve room, writing goes on without.
 bool reserve(int fd, uint64_t size) {
     if (size == 0) return true;
-#if defined(__linux__)
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    // The size stays as it is until the result is written.
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
     return errno == EOPNOTSUPP || errno == ENOSYS;
 #elif defined(__APPLE__)
