@@ -103,7 +103,8 @@ case_folder_swapped_during_commit() {
         skip "strace cannot trace here"
     make_sample In.java
     for swap in folder file; do
-        rm -rf prot att stdout
+        rm -rf prot att
+        : >stdout
         mkdir -p prot att/d
         echo SECRET >prot/victim
         chmod 600 prot/victim
