@@ -99,6 +99,8 @@ only_standard_streams() {
 # the protected file keeps its content and mode, and the result stays in the folder
 # the run began with.
 case_folder_swapped_during_commit() {
+    # strace would hold back the emulator's calls, not the program's.
+    [ -z "${TOVRIN_EMULATED:-}" ] || skip "under an emulator"
     command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null ||
         skip "strace cannot trace here"
     make_sample In.java
@@ -153,18 +155,24 @@ expect_refused() {
     expect_eq "folder after $what" "$(folder_state "$folder")" "$before"
 }
 
-case_new_file_cannot_be_made() {
+# Too few descriptors to open the output, or to make the new file. An emulator or the
+# sanitizers need descriptors of their own.
+case_descriptors_exhausted() {
+    [ -z "${TOVRIN_EMULATED:-}${TOVRIN_SANITIZED:-}" ] || skip "under an emulator or the sanitizers"
     command -v prlimit >/dev/null && [ -d /proc/self/fd ] || skip "needs prlimit and /proc"
     make_big Big.java
     make_sample In.java
     mkdir plain
     head -c 100000 Big.java >plain/Out.java
-    # Too few to open the output, or to make the new file.
     for limit in 4 5; do
         expect_refused "$limit descriptors" In.java plain/Out.java \
             only_standard_streams prlimit --nofile=$limit:$limit
     done
+}
 
+case_new_file_cannot_be_made() {
+    make_big Big.java
+    make_sample In.java
     mount_tmpfs inodes size=4m,nr_inodes=8
     head -c 100000 Big.java >inodes/Out.java
     for i in $(seq 20); do : 2>/dev/null >inodes/fill$i || break; done
@@ -257,6 +265,8 @@ case_input_cannot_be_opened() {
 
 # A run started with SIGTERM blocked, and one pending, keeps it blocked to the end.
 case_signal_blocked_at_start() {
+    # An emulator keeps a signal mask of its own.
+    [ -z "${TOVRIN_EMULATED:-}" ] || skip "under an emulator"
     command -v perl >/dev/null && perl -MPOSIX -e 1 2>/dev/null || skip "needs perl's POSIX"
     make_sample In.java
     for target in Out.java In.java; do
