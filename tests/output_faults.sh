@@ -279,9 +279,10 @@ case_signal_blocked_at_start() {
     done
 }
 
-# A writable file in a sticky folder, owned by someone else than the folder's owner and
-# this user, cannot be renamed over: it is written in place, as a hard-linked file is.
-case_sticky_folder_of_another_user() {
+# Writable files that the system will not let another be renamed over are written in
+# place, as a hard-linked file is: another user's file in another user's sticky folder,
+# and a file mounted over its entry (a bind mount).
+case_output_cannot_be_renamed_over() {
     need_other_users
     make_sample In.java
     chmod 644 In.java
@@ -290,11 +291,21 @@ case_sticky_folder_of_another_user() {
     echo old >shared/Out.java
     chown 65534 shared/Out.java
     chmod 666 shared/Out.java
-    as_user 2000 "$tovrin" In.java shared/Out.java >stdout
-    expect_eq status $? 0
+    as_user 2000 "$tovrin" In.java shared/Out.java >/dev/null
+    expect_eq "status, sticky folder" $? 0
     expect_same_file shared/Out.java expected.java
-    expect_eq owner "$(stat -c %u shared/Out.java)" 65534
-    expect_eq "files" "$(ls -A shared)" Out.java
+    expect_eq "owner, sticky folder" "$(stat -c %u shared/Out.java)" 65534
+    expect_eq "files, sticky folder" "$(ls -A shared)" Out.java
+
+    mkdir bound
+    echo old >bound/Out.java
+    echo "mounted content" >Source.java
+    mount --bind Source.java bound/Out.java 2>/dev/null || skip "cannot bind-mount a file here"
+    mounts+=("$work/bound/Out.java")
+    "$tovrin" In.java bound/Out.java >/dev/null
+    expect_eq "status, bind mount" $? 0
+    expect_same_file Source.java expected.java
+    expect_eq "files, bind mount" "$(ls -A bound)" Out.java
 }
 
 "case_$case_name"
