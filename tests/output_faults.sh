@@ -112,8 +112,9 @@ case_folder_swapped_during_commit() {
         chmod 600 prot/victim
         echo mine >att/d/victim
         chmod 666 att/d/victim
-        strace -f -o /dev/null -e trace=writev -e inject=writev:delay_enter=3000000:when=1 \
-            "$tovrin" In.java att/d/victim >stdout &
+        # The leak checker cannot work under ptrace.
+        ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=writev \
+            -e inject=writev:delay_enter=3000000:when=1 "$tovrin" In.java att/d/victim >stdout &
         local pid=$! waited=0
         # The trace is whole before the result is written.
         while [ "$(wc -l <stdout)" -lt $sample_trace_lines ] && [ $waited -lt 100 ]; do
