@@ -108,28 +108,29 @@ bool refused_by_folder(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// The mount an open file or folder lies on, or 0 where the system does not say.
-uint64_t mount_of(int fd) {
-#if defined(__linux__) && defined(STATX_MNT_ID)
+// Whether the open file is the root of a mount of its own (a file bind-mounted over
+// an entry), where the system says.
+bool is_mount_root(int fd) {
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
     struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) == 0 && (st.stx_mask & STATX_MNT_ID)) {
-        return st.stx_mnt_id;
-    }
-#endif
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+#else
     (void)fd;
-    return 0;
+    return false;
+#endif
 }
 
 // Whether the system will refuse to rename another file over `file` in `folder`:
 // a folder with the sticky bit where this user owns neither, or a file mounted on its
-// own over the entry (a bind mount).
+// own over the entry.
 bool rename_refused(int folder, int fd, const struct stat& file) {
     struct stat dir;
     if (::fstat(folder, &dir) != 0) return false;
     const uid_t me = ::geteuid();
     if ((dir.st_mode & S_ISVTX) && me != 0 && me != dir.st_uid && me != file.st_uid) return true;
-    const uint64_t file_mount = mount_of(fd);
-    return file.st_dev != dir.st_dev || (file_mount != 0 && file_mount != mount_of(folder));
+    return file.st_dev != dir.st_dev || is_mount_root(fd);
 }
 
 #if defined(__APPLE__)
