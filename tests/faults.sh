@@ -432,11 +432,14 @@ case_trace_reader_quits_early() {
     expect_same_file Out.java long.expected
 }
 
+# A standard output that fails (other than a reader that quit) fails the run, once
+# the output file is written, and says so where it can be read.
 case_trace_output_fails() {
     make_sample In.java
-    "$tovrin" In.java Out.java >/dev/full
-    expect_eq status $? 0
+    "$tovrin" In.java Out.java >/dev/full 2>stderr
+    expect_eq status $? 1
     expect_same_file Out.java expected.java
+    expect_eq stderr "$(cat stderr)" "Can not write the trace to standard output"
 }
 
 "case_$case_name"

@@ -74,6 +74,15 @@ bool write_to_descriptor(void* fd, const char* data, size_t size) {
     return write_fully(*static_cast<const int*>(fd), data, size);
 }
 
+bool standard_output_broke = false;
+
+// A reader that quit (a closed pipe) only costs the trace; any other failure is noted.
+bool write_to_standard_output(void*, const char* data, size_t size) {
+    if (write_fully(1, data, size)) return true;
+    if (errno != EPIPE) standard_output_broke = true;
+    return false;
+}
+
 }  // namespace
 
 TraceSink trace_to_descriptor(const int* fd) {
@@ -81,8 +90,11 @@ TraceSink trace_to_descriptor(const int* fd) {
 }
 
 TraceSink trace_to_standard_output() {
-    static const int standard_output = 1;
-    return trace_to_descriptor(&standard_output);
+    return TraceSink::to_writer(write_to_standard_output, nullptr);
+}
+
+bool standard_output_failed() {
+    return standard_output_broke;
 }
 
 void say(const char* message, const char* path) {
@@ -108,6 +120,9 @@ int64_t measured_size(void* file) {
 }
 
 int64_t read_some(void* file, char* buffer, size_t size) {
+    // Darwin fails a read of more than INT_MAX bytes at once.
+    constexpr size_t MOST = size_t{1} << 30;
+    if (size > MOST) size = MOST;
     for (;;) {
         const ssize_t n = ::read(*static_cast<int*>(file), buffer, size);
         if (n >= 0 || errno != EINTR) return n;
@@ -144,7 +159,8 @@ void unmap_block(void* mapping, size_t mapped) {
 
 SourceText::Status SourceText::read_file(const char* path, FileIdentity& identity) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return OPEN_FAILED;
+    // A file that is there but may not be read is told from one that is not there.
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? OPEN_FAILED : READ_FAILED;
     struct stat st;
     Status status = READ_FAILED;
     if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {

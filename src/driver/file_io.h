@@ -35,6 +35,10 @@ bool stdout_is_null_device();
 // after a short one, before it returns.
 TraceSink trace_to_standard_output();
 
+// Whether a trace line could not be written to standard output for a reason other
+// than a reader that quit early (a closed pipe).
+bool standard_output_failed();
+
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);
 

@@ -1,6 +1,6 @@
 #include "driver/interrupts.h"
 
-#include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,14 +10,15 @@ namespace tovrin {
 
 namespace {
 
-constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 
 // Read by the handler, so kept in plain storage: no allocation, no destructor.
-char temporary_path[PATH_MAX];
+char temporary_name[NAME_MAX + 1];
+volatile sig_atomic_t temporary_folder = -1;
 volatile sig_atomic_t temporary_noted = 0;
 
 void remove_temporary_and_end(int signal_number) {
-    if (temporary_noted) (void)::unlink(temporary_path);
+    if (temporary_noted) (void)::unlinkat(temporary_folder, temporary_name, 0);
     // The signal stays blocked until the handler returns; then the default action
     // ends the process with it.
     (void)::signal(signal_number, SIG_DFL);
@@ -48,18 +49,18 @@ void install_interrupt_cleanup() {
 
 InterruptsHeld::InterruptsHeld() {
     sigset_t set = interrupt_set();
-    (void)::sigprocmask(SIG_BLOCK, &set, nullptr);
+    (void)::sigprocmask(SIG_BLOCK, &set, &found_);
 }
 
 InterruptsHeld::~InterruptsHeld() {
-    sigset_t set = interrupt_set();
-    (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &found_, nullptr);
 }
 
-bool note_temporary(const char* path) {
-    const size_t length = std::strlen(path);
-    if (length >= sizeof temporary_path) return false;
-    std::memcpy(temporary_path, path, length + 1);
+bool note_temporary(int folder, const char* name) {
+    const size_t length = std::strlen(name);
+    if (length >= sizeof temporary_name) return false;
+    std::memcpy(temporary_name, name, length + 1);
+    temporary_folder = folder;
     temporary_noted = 1;
     return true;
 }

@@ -1,7 +1,10 @@
 // tovrin: inlines the integer constants of one Java source file into a second file.
 //
 // Exit status: 0 when the output file was written or --help or --version was asked
-// for, 2 when fewer than two paths are given otherwise, 1 for every other failure.
+// for, 2 when fewer than two paths are given otherwise, 1 for every other failure, a
+// trace that standard output failed to take among them (a reader that quit early is no
+// failure).
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -43,6 +46,14 @@ bool read_input(const char* path, tovrin::SourceText& source, tovrin::FileIdenti
     return status == SourceText::READ_OK;
 }
 
+// A trace that standard output could not take fails the run, once the output file is
+// written; the message goes where it can still be read.
+bool trace_lost() {
+    if (!tovrin::standard_output_failed()) return false;
+    (void)std::fputs("Can not write the trace to standard output\n", stderr);
+    return true;
+}
+
 int rewrite(const char* input_path, const char* output_path) {
     tovrin::FileIdentity input;
     tovrin::SourceText source;
@@ -63,7 +74,7 @@ int rewrite(const char* input_path, const char* output_path) {
         tovrin::say("Can not write file:", output_path);
         return EXIT_FAILED;
     }
-    return EXIT_WRITTEN;
+    return trace_lost() ? EXIT_FAILED : EXIT_WRITTEN;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "driver/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#if defined(__linux__) || defined(__APPLE__)
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <climits>
+#include <cstring>
 
 #include "driver/interrupts.h"
 #include "driver/posix_io.h"
@@ -27,13 +32,31 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where the names of new files beside `target` begin: "FOLDER/.BASE.".
-std::string temporary_prefix(const std::string& target) {
-    return folder_of(target) + "/." + base_of(target) + ".";
+// Follows the symbolic links that `path` itself names, as the system would, to the
+// path of the entry they end at, which need not exist. False for a loop.
+bool follow_links(const char* path, std::string& followed) {
+    followed = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(followed.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(followed.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return false;
+        if (target[0] == '/') {
+            followed.assign(target, static_cast<size_t>(length));
+        } else {
+            followed = folder_of(followed);
+            followed += '/';
+            followed.append(target, static_cast<size_t>(length));
+        }
+    }
+    errno = ELOOP;
+    return false;
 }
 
-// A name beside `target` that nothing else is likely to use: ".BASE.XXXXXX".
-std::string temporary_name(const std::string& target) {
+// A name in the output's folder that nothing else is likely to use, of fixed length
+// whatever the output's own: ".tovrin-XXXXXX".
+std::string temporary_name() {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static unsigned long long state = 0;
     if (state == 0) {
@@ -42,10 +65,10 @@ std::string temporary_name(const std::string& target) {
                 (static_cast<unsigned long long>(::getpid()) << 32);
     }
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    std::string suffix;
+    std::string name = ".tovrin-";
     unsigned long long bits = state >> 16;
-    for (int i = 0; i < 6; ++i, bits /= 62) suffix += digits[bits % 62];
-    return temporary_prefix(target) + suffix;
+    for (int i = 0; i < 6; ++i, bits /= 62) name += digits[bits % 62];
+    return name;
 }
 
 mode_t current_umask() {
@@ -54,24 +77,24 @@ mode_t current_umask() {
     return mask;
 }
 
-// Gives the unnamed file open on `fd` the name `name`; errno tells why not.
-bool link_unnamed(int fd, const std::string& name) {
+// Gives the unnamed file open on `fd` the name `name` in `folder`; errno tells why not.
+bool link_unnamed(int fd, int folder, const std::string& name) {
 #ifdef AT_EMPTY_PATH
     // Needs a privilege most callers lack; the link through /proc does not.
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno == EEXIST) return false;
 #endif
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Makes a rename in `folder` survive a power cut; where that cannot be done the
-// rename stands all the same.
-void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+// Makes what was written to `fd` reach the disk: on macOS fsync stops at the drive's
+// cache, F_FULLFSYNC does not.
+bool sync_file(int fd) {
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return true;
+#endif
+    return ::fsync(fd) == 0;
 }
 
 bool is_file(const struct stat& st, const FileIdentity& identity) {
@@ -79,17 +102,152 @@ bool is_file(const struct stat& st, const FileIdentity& identity) {
            static_cast<uint64_t>(st.st_ino) == identity.index;
 }
 
+// Whether a failure to make a file in a folder is the folder's refusal (it may not
+// be written), after which an existing writable file may still be written in place.
+bool refused_by_folder(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Whether the open file is the root of a mount of its own (a file bind-mounted over
+// an entry), where the system says.
+bool is_mount_root(int fd) {
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+    struct statx st;
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+// Whether the system will refuse to rename another file over `file` in `folder`:
+// a folder with the sticky bit where this user owns neither, or a file mounted on its
+// own over the entry.
+bool rename_refused(int folder, int fd, const struct stat& file) {
+    struct stat dir;
+    if (::fstat(folder, &dir) != 0) return false;
+    const uid_t me = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) && me != 0 && me != dir.st_uid && me != file.st_uid) return true;
+    return file.st_dev != dir.st_dev || is_mount_root(fd);
+}
+
+#if defined(__APPLE__)
+ssize_t list_attributes(int fd, char* names, size_t size) {
+    return ::flistxattr(fd, names, size, 0);
+}
+ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size, 0, 0);
+}
+int set_attribute(int fd, const char* name, const void* value, size_t size) {
+    return ::fsetxattr(fd, name, value, size, 0, 0);
+}
+#elif defined(__linux__)
+ssize_t list_attributes(int fd, char* names, size_t size) {
+    return ::flistxattr(fd, names, size);
+}
+ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
+}
+int set_attribute(int fd, const char* name, const void* value, size_t size) {
+    return ::fsetxattr(fd, name, value, size, 0);
+}
+#endif
+
+// An attribute the file system or this user cannot set is left behind, as the owner
+// is; any other failure to copy one is a failure.
+bool attribute_may_be_dropped(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
+// Copies the extended attributes of the file open on `from`, POSIX ACLs among them,
+// to the file open on `to`.
+bool copy_attributes(int from, int to) {
+#if defined(__linux__) || defined(__APPLE__)
+    const ssize_t listed = list_attributes(from, nullptr, 0);
+    if (listed <= 0) return listed == 0 || attribute_may_be_dropped(errno);
+    std::string names(static_cast<size_t>(listed), '\0');
+    const ssize_t got = list_attributes(from, &names[0], names.size());
+    if (got < 0) return false;
+    names.resize(static_cast<size_t>(got));
+    std::string value;
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t size = get_attribute(from, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t copied = get_attribute(from, name, &value[0], value.size());
+        if (copied < 0) return false;
+        if (set_attribute(to, name, value.data(), static_cast<size_t>(copied)) != 0 &&
+            !attribute_may_be_dropped(errno)) {
+            return false;
+        }
+    }
+#else
+    (void)from;
+    (void)to;
+#endif
+    return true;
+}
+
+// Sets aside room for `size` bytes in the open file before any of its bytes is
+// overwritten, so that a full disk is found while the file is still whole. Where the
+// file system cannot reserve room, writing goes on without.
+bool reserve(int fd, uint64_t size) {
+    if (size == 0) return true;
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    // The size stays as it is until the result is written.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+#elif defined(__APPLE__)
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (static_cast<uint64_t>(st.st_size) >= size) return true;
+    fstore_t store{};
+    store.fst_flags = F_ALLOCATEALL;
+    store.fst_posmode = F_PEOFPOSMODE;
+    store.fst_length = static_cast<off_t>(size) - st.st_size;
+    return ::fcntl(fd, F_PREALLOCATE, &store) == 0 || errno == ENOTSUP;
+#else
+    const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    return error == 0 || error == EINVAL || error == EOPNOTSUPP;
+#endif
+}
+
+// One writev takes at most this many pieces on Linux, and on Darwin fails above
+// INT_MAX bytes in all.
+constexpr size_t BATCH = 1024;
+constexpr size_t BATCH_BYTES = size_t{1} << 30;
+
+// Fills `batch` from the spans, starting `offset` bytes into span `next`, with at most
+// BATCH pieces and BATCH_BYTES bytes; moves `next` and `offset` past what it took.
+int fill_batch(const std::vector<TextSpan>& spans, size_t& next, size_t& offset, iovec* batch) {
+    int count = 0;
+    size_t bytes = 0;
+    for (; next < spans.size() && count < static_cast<int>(BATCH) && bytes < BATCH_BYTES;) {
+        const size_t left = spans[next].size - offset;
+        const size_t take = left < BATCH_BYTES - bytes ? left : BATCH_BYTES - bytes;
+        if (take != 0) {
+            batch[count++] = iovec{const_cast<char*>(spans[next].data) + offset, take};
+        }
+        bytes += take;
+        offset += take;
+        if (offset == spans[next].size) {
+            ++next;
+            offset = 0;
+        }
+    }
+    return count;
+}
+
 // Writes the spans in order to `fd`, resuming after short writes; false on failure.
 bool write_spans(int fd, const std::vector<TextSpan>& spans) {
-    constexpr size_t BATCH = 1024;  // the most one writev takes on Linux
     iovec batch[BATCH];
     size_t next = 0;
+    size_t offset = 0;
     while (next < spans.size()) {
-        int count = 0;
-        for (; next < spans.size() && count < static_cast<int>(BATCH); ++next) {
-            if (spans[next].size == 0) continue;
-            batch[count++] = iovec{const_cast<char*>(spans[next].data), spans[next].size};
-        }
+        int count = fill_batch(spans, next, offset, batch);
         iovec* iov = batch;
         while (count > 0) {
             const ssize_t n = ::writev(fd, iov, count);
@@ -106,26 +264,72 @@ bool write_spans(int fd, const std::vector<TextSpan>& spans) {
     return true;
 }
 
+uint64_t size_of(const std::vector<TextSpan>& spans) {
+    uint64_t size = 0;
+    for (const TextSpan& span : spans) size += span.size;
+    return size;
+}
+
+bool lock_exclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void OutputFile::discard_temporary() {
     if (temporary_.empty()) return;
     InterruptsHeld held;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     forget_temporary();
     temporary_.clear();
 }
 
+// Decides once where the output goes: the links the path names are followed now, to
+// the entry they end at, and its folder is opened. Every later step works on that
+// folder, so a path changed after this look cannot lead the result elsewhere.
+bool OutputFile::open_folder(const char* path) {
+    std::string followed;
+    if (!follow_links(path, followed)) return false;
+    name_ = base_of(followed);
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    const std::string folder = folder_of(followed);
+    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    // A folder this user may write but not list is still a folder to work in.
+    if (folder_ < 0 && errno == EACCES) {
+        folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+#endif
+    return folder_ >= 0;
+}
+
 bool OutputFile::open(const char* path, const FileIdentity& input) {
-    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    // A read-only input may still be rewritten in place, as its folder allows.
-    if (fd < 0 && errno == EACCES) fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT && open_missing(path);
+    if (!open_folder(path)) return false;
+    const char* name = name_.c_str();
+    int fd = ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A read-only input may still be rewritten, as its folder allows.
+    if (fd < 0 && errno == EACCES) {
+        fd = ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        // Nothing there, or a symbolic link that appeared since the path was followed:
+        // an entry the new file takes the place of, never a way elsewhere.
+        entry_existed_ = errno == ELOOP;
+        return (errno == ENOENT || errno == ELOOP) && open_replacement(nullptr, -1);
+    }
+    entry_existed_ = true;
     struct stat opened;
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &opened) != 0 || flags < 0) {
@@ -133,118 +337,113 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
         return false;
     }
     const bool writable = (flags & O_ACCMODE) == O_WRONLY;
-    if (open_existing(path, fd, opened, input, writable)) return true;
+    if (open_existing(fd, opened, input, writable)) return true;
     if (fd_ != fd) ::close(fd);
     return false;
-}
-
-bool OutputFile::open_missing(const char* path) {
-    struct stat link;
-    if (::lstat(path, &link) == 0) {
-        // A symbolic link to nothing stays a link: its target is made at commit.
-        target_ = path;
-        return true;
-    }
-    return open_replacement(path, nullptr);
 }
 
 // Judged on the file opened, so that a path swapped after a look at it cannot lead the
 // result onto the input. Keeps `fd` where the file is written in place; the caller
 // closes it otherwise.
-bool OutputFile::open_existing(const char* path, int fd, const struct stat& opened,
-                               const FileIdentity& input, bool writable) {
+bool OutputFile::open_existing(int fd, const struct stat& opened, const FileIdentity& input,
+                               bool writable) {
     const bool is_input = is_file(opened, input);
-    if (!is_input && (!writable || !S_ISREG(opened.st_mode) || opened.st_nlink > 1)) {
+    if (!is_input) {
         if (!writable) return false;
-        fd_ = fd;
-        empty_first_ = S_ISREG(opened.st_mode);
-        return true;
+        if (!S_ISREG(opened.st_mode) || opened.st_nlink > 1 ||
+            rename_refused(folder_, fd, opened)) {
+            return write_in_place_instead(fd, opened);
+        }
     }
-    std::string target = path;
-    struct stat link;
-    if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        // The link stays; the file it leads to is replaced.
-        char* resolved = ::realpath(path, nullptr);
-        if (resolved == nullptr) return false;
-        target = resolved;
-        std::free(resolved);
-    }
-    if (open_replacement(target, &opened)) {
+    if (open_replacement(&opened, fd)) {
         ::close(fd);
         return true;
     }
-    if (is_input) return false;
+    // Only a folder that refuses new files sends a writable file in place; a full
+    // disk, a lack of descriptors or an I/O error fails the run.
+    if (is_input || !refused_by_folder(errno)) return false;
+    return write_in_place_instead(fd, opened);
+}
+
+bool OutputFile::write_in_place_instead(int fd, const struct stat& opened) {
     fd_ = fd;
-    empty_first_ = true;
+    regular_in_place_ = S_ISREG(opened.st_mode);
     return true;
 }
 
-bool OutputFile::open_replacement(const std::string& target, const struct stat* existing) {
-    const std::string folder = folder_of(target);
-    if (!(unnamed_allowed_ && open_unnamed(folder, existing != nullptr ? 0600 : 0666)) &&
-        !open_named(target)) {
+// Makes the new file, with the attributes of the file it replaces (`existing`, open
+// on `existing_fd`) or those of a file made anew. errno tells why not.
+bool OutputFile::open_replacement(const struct stat* existing, int existing_fd) {
+    if (!(unnamed_allowed_ && open_unnamed(existing != nullptr ? 0600 : 0666)) && !open_named()) {
         return false;
     }
     replacing_ = true;
-    target_ = target;
-    bool kept = true;
-    if (existing != nullptr) {
-        // The owner may be beyond this user's power to keep, the group less so; the
-        // permission bits always can be (after fchown, which may clear some of them).
-        if (::fchown(fd_, existing->st_uid, existing->st_gid) != 0) {
-            (void)!::fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
-        }
-        kept = ::fchmod(fd_, existing->st_mode & 07777) == 0;
-    } else if (!unnamed_) {
-        // As a file created by open() would be.
-        kept = ::fchmod(fd_, 0666 & ~current_umask()) == 0;
-    }
-    if (kept) return true;
+    if (keep_attributes(existing, existing_fd)) return true;
+    const int error = errno;
     ::close(fd_);
     fd_ = -1;
     discard_temporary();
     replacing_ = false;
+    errno = error;
     return false;
 }
 
-bool OutputFile::open_unnamed(const std::string& folder, mode_t mode) {
+// Mode, owner, group and extended attributes of the replaced file. The owner may be
+// beyond this user's power to keep, the group less so; the permission bits always can
+// be (after fchown, which may clear some of them).
+bool OutputFile::keep_attributes(const struct stat* existing, int existing_fd) {
+    if (existing == nullptr) {
+        // As a file created by open() would be.
+        return unnamed_ || ::fchmod(fd_, 0666 & ~current_umask()) == 0;
+    }
+    if (::fchown(fd_, existing->st_uid, existing->st_gid) != 0) {
+        (void)!::fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
+    }
+    return ::fchmod(fd_, existing->st_mode & 07777) == 0 && copy_attributes(existing_fd, fd_);
+}
+
+bool OutputFile::open_unnamed(mode_t mode) {
 #ifdef O_TMPFILE
     // Naming the file later goes through /proc unless the process is privileged.
     if (::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0) return false;
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed_ = fd_ >= 0;
     return unnamed_;
 #else
-    (void)folder;
     (void)mode;
     return false;
 #endif
 }
 
-bool OutputFile::open_named(const std::string& target) {
-    std::string pattern = temporary_prefix(target) + "XXXXXX";
-    InterruptsHeld held;
-    fd_ = ::mkstemp(&pattern[0]);
-    if (fd_ < 0) return false;
-    if (!note_temporary(pattern.c_str()) || ::fcntl(fd_, F_SETFD, FD_CLOEXEC) != 0) {
-        // A name an interrupt could not find is not kept.
-        ::unlink(pattern.c_str());
-        forget_temporary();
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    temporary_ = pattern;
-    return true;
-}
-
-// The unnamed file gets a name of its own first, then takes the target's place.
-bool OutputFile::name_unnamed() {
+bool OutputFile::open_named() {
     InterruptsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporary_name(target_);
-        if (!note_temporary(name.c_str())) return false;
-        if (link_unnamed(fd_, name)) {
+        const std::string name = temporary_name();
+        fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        if (fd_ < 0) return false;
+        // The name is short enough to note, always.
+        (void)note_temporary(folder_, name.c_str());
+        temporary_ = name;
+        return true;
+    }
+    return false;
+}
+
+// Gives the complete unnamed file its place: straight under the output's name when
+// nothing holds it, else under a name of its own that the rename then moves.
+bool OutputFile::link_in() {
+    if (!unnamed_) return true;
+    if (!entry_existed_ && link_unnamed(fd_, folder_, name_)) {
+        unnamed_ = false;
+        return true;
+    }
+    if (!entry_existed_ && errno != EEXIST) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporary_name();
+        (void)note_temporary(folder_, name.c_str());
+        if (link_unnamed(fd_, folder_, name)) {
             temporary_ = name;
             unnamed_ = false;
             return true;
@@ -255,34 +454,46 @@ bool OutputFile::name_unnamed() {
     return false;
 }
 
+// Linking in and the rename follow each other with the interrupts held, so only
+// SIGKILL or a crash between the two can leave the new file's own name behind.
 bool OutputFile::put_in_place() {
-    if (::fsync(fd_) != 0) return false;
-    if (unnamed_ && !name_unnamed()) return false;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!closed) return false;
+    bool placed = false;
     {
         InterruptsHeld held;
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-        forget_temporary();
-        temporary_.clear();
+        placed = link_in() && (temporary_.empty() || ::renameat(folder_, temporary_.c_str(),
+                                                                folder_, name_.c_str()) == 0);
+        if (placed) {
+            forget_temporary();
+            temporary_.clear();
+        }
     }
-    sync_folder(folder_of(target_));
-    return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    // Makes the rename survive a power cut; where that cannot be done it stands all the same.
+    if (placed) (void)sync_file(folder_);
+    return placed && closed;
 }
 
-bool OutputFile::commit(const std::vector<TextSpan>& text) {
-    if (fd_ < 0) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) return false;
-    } else if (empty_first_ && ::ftruncate(fd_, 0) != 0) {
-        return false;
+// An output that is not replaced is written over under an exclusive lock, so that two
+// runs never mix, with its room reserved first and the rest of its old content cut
+// off only after the result is in it.
+bool OutputFile::write_in_place(const std::vector<TextSpan>& text) {
+    bool written = true;
+    if (regular_in_place_) {
+        const uint64_t size = size_of(text);
+        written = lock_exclusive(fd_) && reserve(fd_, size) && write_spans(fd_, text) &&
+                  ::ftruncate(fd_, static_cast<off_t>(size)) == 0 && sync_file(fd_);
+    } else {
+        written = write_spans(fd_, text);
     }
-    const bool written = write_spans(fd_, text);
-    if (replacing_) return written && put_in_place();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return written && closed;
+}
+
+bool OutputFile::commit(const std::vector<TextSpan>& text) {
+    if (!replacing_) return write_in_place(text);
+    return write_spans(fd_, text) && sync_file(fd_) && put_in_place();
 }
 
 }  // namespace tovrin

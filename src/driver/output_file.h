@@ -15,17 +15,24 @@ namespace tovrin {
 // The output path of one run. At every moment the path holds its old content (or does
 // not exist, if it did not) or the whole result:
 //
+// - The path is looked at once, in open(): a symbolic link it names is followed to
+//   the entry it ends at, and that entry's folder is opened (POSIX); every later step
+//   works on that folder, so a path changed during the run cannot lead the result
+//   elsewhere, and a link that takes the entry's place later is replaced, not followed.
 // - A regular output (new, or existing with one link) gets the result in a new file
-//   in its folder, which replaces the path only once it is written whole, synced and
-//   closed. A symbolic link stays a link and its target is replaced; an existing
-//   file's permission bits (and owner, where the process may set it) are kept. Where
-//   the system offers an unnamed file (Linux O_TMPFILE), the new file has no name
-//   until it is complete, so not even SIGKILL leaves a stray file.
-// - Where no new file can take the path's place, the output is written in place,
-//   emptied just before the result goes into it: an output that is not a regular file
-//   (the null device, a FIFO, a terminal), an existing file with several hard links
-//   (its other names must see the result), and an existing, writable file in a folder
-//   where no new file can be made.
+//   in its folder, which replaces the path only once it is written whole and synced.
+//   An existing file's permission bits, extended attributes (and owner, where the
+//   process may set it) are kept. Where the system offers an unnamed file (Linux
+//   O_TMPFILE), the new file has no name until complete; a new output then gets its
+//   name in one step, and only SIGKILL in the instant before the rename over an
+//   existing one leaves a file beside it.
+// - Where no new file can take the path's place, the output is written in place: an
+//   output that is not a regular file (the null device, a FIFO, a terminal), an
+//   existing file with several hard links (its other names must see the result), an
+//   existing, writable file that cannot be renamed over (another user's, in another
+//   user's sticky folder; a bind mount), and one in a folder that refuses new files.
+//   A regular one is locked, has its room reserved, and is synced. Any other failure
+//   to make the new file fails the run.
 // - The input file itself, under any name or link, always goes the first way; when
 //   that cannot work the run fails and the file keeps its old content.
 class OutputFile {
@@ -57,22 +64,26 @@ private:
     std::wstring target_;             // the path the new file replaces
     std::wstring temporary_;          // the new file's name
 #else
-    bool open_missing(const char* path);
-    bool open_existing(const char* path, int fd, const struct stat& opened,
-                       const FileIdentity& input, bool writable);
-    bool open_replacement(const std::string& target, const struct stat* existing);
-    bool open_unnamed(const std::string& folder, mode_t mode);
-    bool open_named(const std::string& target);
-    bool name_unnamed();
+    bool open_folder(const char* path);
+    bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
+    bool write_in_place_instead(int fd, const struct stat& opened);
+    bool open_replacement(const struct stat* existing, int existing_fd);
+    bool open_unnamed(mode_t mode);
+    bool open_named();
+    bool keep_attributes(const struct stat* existing, int existing_fd);
+    bool write_in_place(const std::vector<TextSpan>& text);
+    bool link_in();
     bool put_in_place();
     void discard_temporary();
 
-    int fd_ = -1;
-    bool replacing_ = false;    // else written in place
-    bool empty_first_ = false;  // in place: a regular file, emptied before writing
-    bool unnamed_ = false;      // the new file has no name yet
-    std::string target_;        // the path the new file replaces
-    std::string temporary_;     // the new file's name, once it has one
+    int folder_ = -1;         // the output's folder, opened once; every step is relative to it
+    std::string name_;        // the output's last component in that folder
+    int fd_ = -1;             // the file written
+    bool replacing_ = false;  // else written in place
+    bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
+    bool unnamed_ = false;           // the new file has no name yet
+    bool entry_existed_ = false;     // the folder held an entry under the output's name
+    std::string temporary_;          // the new file's name in the folder, once it has one
 #endif
     bool unnamed_allowed_ = true;
 };

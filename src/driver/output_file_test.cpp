@@ -129,7 +129,7 @@ TEST_P(Replacement, SymbolicLinkStaysAndItsTargetIsReplaced) {
 // An interrupt while the new file has a name removes it, and ends the process with
 // the signal itself.
 TEST_P(Replacement, InterruptRemovesTheNewFile) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
         Folder folder;
         put(folder / "In.java", "in");
         put(folder / "Out.java", "old");
@@ -151,6 +151,55 @@ TEST_P(Replacement, InterruptRemovesTheNewFile) {
         EXPECT_EQ(WTERMSIG(status), signal_number);
         EXPECT_EQ(get(folder / "Out.java"), "old");
         EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Out.java"}));
+    }
+}
+
+// The folder, or the file, swapped for a symbolic link between open and commit: the
+// result goes to the folder opened, and the link's target is not touched.
+TEST_P(Replacement, LinkSwappedInAfterOpenIsNotFollowed) {
+    for (const bool swap_folder : {true, false}) {
+        Folder folder;
+        put(folder / "In.java", "in");
+        ASSERT_EQ(mkdir((folder / "prot").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((folder / "d").c_str(), 0755), 0);
+        put(folder / "prot/Out.java", "protected");
+        ASSERT_EQ(chmod((folder / "prot/Out.java").c_str(), 0600), 0);
+        put(folder / "d/Out.java", "old");
+        ASSERT_EQ(chmod((folder / "d/Out.java").c_str(), 0666), 0);
+        OutputFile output;
+        output.allow_unnamed(GetParam());
+        ASSERT_TRUE(output.open((folder / "d/Out.java").c_str(), identity_of(folder / "In.java")));
+        const std::string moved = swap_folder ? folder / "old" : folder / "d/Moved.java";
+        ASSERT_EQ(
+            rename((swap_folder ? folder / "d" : folder / "d/Out.java").c_str(), moved.c_str()), 0);
+        ASSERT_EQ(symlink((folder / (swap_folder ? "prot" : "prot/Out.java")).c_str(),
+                          (folder / (swap_folder ? "d" : "d/Out.java")).c_str()),
+                  0);
+        ASSERT_TRUE(output.commit(RESULT));
+        EXPECT_EQ(get(folder / "prot/Out.java"), "protected");
+        EXPECT_EQ(stat_of(folder / "prot/Out.java").st_mode & 07777, 0600u);
+        const std::string written = swap_folder ? folder / "old/Out.java" : folder / "d/Out.java";
+        struct stat entry {};
+        ASSERT_EQ(lstat(written.c_str(), &entry), 0);
+        EXPECT_TRUE(S_ISREG(entry.st_mode)) << written;
+        EXPECT_EQ(get(written), "new text\n");
+        EXPECT_EQ(entry.st_mode & 07777, 0666u);
+    }
+}
+
+// A name of 255 bytes, the longest there is, still leaves room for the new file's.
+TEST_P(Replacement, LongestNameIsWritten) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    const std::string name = std::string(250, 'L') + ".java";
+    for (const char* old : {"", "old"}) {
+        if (*old != '\0') put(folder / name, old);
+        OutputFile output;
+        output.allow_unnamed(GetParam());
+        ASSERT_TRUE(output.open((folder / name).c_str(), identity_of(folder / "In.java")));
+        ASSERT_TRUE(output.commit(RESULT));
+        EXPECT_EQ(get(folder / name), "new text\n");
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", name}));
     }
 }
 
@@ -195,6 +244,19 @@ TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetMadeAtCommit) {
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Link.java"}));
     ASSERT_TRUE(output.commit(RESULT));
     EXPECT_EQ(get(folder / "Target.java"), "new text\n");
+}
+
+// Holding the interrupts back leaves the signal mask as it was found: a signal the
+// process started with blocked stays blocked.
+TEST(InterruptsHeld, RestoresTheMaskFound) {
+    sigset_t term, before, after;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &term, &before), 0);
+    { InterruptsHeld held; }
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, &before, &after), 0);
+    EXPECT_EQ(sigismember(&after, SIGTERM), 1);
+    EXPECT_EQ(sigismember(&after, SIGINT), sigismember(&before, SIGINT));
 }
 
 }  // namespace

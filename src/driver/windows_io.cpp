@@ -123,8 +123,26 @@ bool stdout_is_null_device() {
            !GetConsoleMode(out, &mode);
 }
 
+namespace {
+
+bool standard_output_broke = false;
+
+// A reader that quit (a closed pipe) only costs the trace; any other failure is noted.
+bool write_to_standard_output(void* handle, const char* data, size_t size) {
+    if (write_to_handle(handle, data, size)) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE) standard_output_broke = true;
+    return false;
+}
+
+}  // namespace
+
 TraceSink trace_to_standard_output() {
-    return TraceSink::to_writer(write_to_handle, GetStdHandle(STD_OUTPUT_HANDLE));
+    return TraceSink::to_writer(write_to_standard_output, GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+bool standard_output_failed() {
+    return standard_output_broke;
 }
 
 void say(const char* message, const char* path) {
