@@ -74,7 +74,7 @@ bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos,
 // looked up only when the index's filters let their bytes through.
 class Replacer {
 public:
-    Replacer(const char* text, const NameIndex& index, std::vector<TextSpan>& output)
+    Replacer(const char* text, NameIndex& index, std::vector<TextSpan>& output)
         : text_(text),
           index_(index),
           output_(output),
@@ -100,7 +100,7 @@ private:
     void append(const char* data, size_t size);
 
     const char* text_;
-    const NameIndex& index_;
+    NameIndex& index_;
     std::vector<TextSpan>& output_;
     NameMasks (*names_in_block_)(const char*);
     size_t copied_ = 0;  // where the text not yet appended begins
@@ -154,10 +154,10 @@ void Replacer::replace_run(size_t start, size_t end) {
     // first, though find() applies it again: over millions of runs its other checks
     // cost more than the second filter costs over the few that pass.
     if (length > MAX_TOKEN_LENGTH || !index_.may_be(name, length)) return;
-    const std::string_view* value = index_.find(std::string_view(name, length));
-    if (value == nullptr) return;
+    const ConstantDef* def = index_.find(std::string_view(name, length));
+    if (def == nullptr) return;
     append(text_ + copied_, static_cast<size_t>(name - (text_ + copied_)));
-    append(value->data(), value->size());
+    append(def->value().data(), def->value().size());
     copied_ = end;
 }
 
@@ -180,7 +180,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
     WalkPosition pos{0, 1};
     ByteRange drop{};
     for (const ConstantDef& def : defs) {
-        if (!next_drop(text, length, def.line, pos, drop)) break;
+        if (!next_drop(text, length, def.line(), pos, drop)) break;
         if (!ranges.empty() && ranges.back().to == drop.from) {
             ranges.back().to = drop.to;
             ++ranges.back().drops;
@@ -193,7 +193,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
 
 void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& defs,
                        const std::vector<DroppedRange>& drops, std::vector<TextSpan>& output) {
-    const NameIndex index(defs);
+    NameIndex index(defs);
     Replacer replacer(text, index, output);
     size_t kept = 0;
     for (const DroppedRange& drop : drops) {
