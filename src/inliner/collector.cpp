@@ -3,7 +3,9 @@
 // The walk skips ahead between the places that can matter: while neither "final" nor
 // "int" has been seen, every token leaves the collector's state as it is, so only a
 // comment opener or one of those two keywords needs a look. From a keyword on, tokens
-// are read one by one until the state is clear again.
+// are read one by one until the state is clear again: by a quick walk where they are
+// words, "=", a number and ";" parted by blanks, as nearly every declaration is, and
+// by the scanner wherever the quick walk cannot be sure.
 #include "inliner/collector.h"
 
 #include <cstdint>
@@ -48,6 +50,29 @@ bool keyword_at(const char* text, const char* p) {
     return !is_ident_char(p[length]) && token_begins_at(text, p);
 }
 
+// Where the blanks that begin at `p` end. The terminating zero is no blank.
+const char* after_blanks(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+// The length of the whole identifier (word_length) or number (number_length) token
+// that opens at `p`, by the scanner's rules; 0 when none opens there, or when its run
+// is longer than a token, which the scanner takes in pieces.
+size_t word_length(const char* p) {
+    if (!is_ident_start(*p)) return 0;
+    size_t n = 1;
+    while (n <= MAX_TOKEN_LENGTH && is_ident_char(p[n])) ++n;
+    return n <= MAX_TOKEN_LENGTH ? n : 0;
+}
+size_t number_length(const char* p) {
+    if (!is_digit(*p)) return 0;
+    const bool hex = opens_hex_number(p);
+    size_t n = hex ? 2 : 1;
+    while (n <= MAX_TOKEN_LENGTH && (hex ? is_ident_char(p[n]) : is_digit(p[n]))) ++n;
+    return n <= MAX_TOKEN_LENGTH ? n : 0;
+}
+
 // The walk over one text: where it is, and the tables it fills.
 class Collector {
 public:
@@ -56,8 +81,11 @@ public:
     void collect_in(size_t length);
 
 private:
+    const char* quick_walk(const char* p);
+    const char* quick_declaration(std::string_view name, const char* p);
     void collect_tokens(Scanner& scanner);
     void collect_declaration(Scanner& scanner, std::string_view name);
+    void add(std::string_view name, std::string_view value, const char* semicolon);
 
     const char* text_;
     ConstantTable& defs_;
@@ -86,14 +114,55 @@ void Collector::collect_in(size_t length) {
                 break;
             }
             if (*s == '/' || !keyword_at(text_, s)) continue;
-            Scanner scanner(s);
-            scanner.set_mode(MODE_SKIP_COMMENTS);
-            collect_tokens(scanner);
-            next = static_cast<size_t>(scanner.cursor - text_);
+            const char* after = quick_walk(s);
+            if (after == nullptr) {
+                Scanner scanner(s);
+                scanner.set_mode(MODE_SKIP_COMMENTS);
+                collect_tokens(scanner);
+                after = scanner.cursor;
+            }
+            next = static_cast<size_t>(after - text_);
             break;
         }
         at = next;
     }
+}
+
+// The walk of collect_tokens() from the keyword at `p`, over words parted by blanks,
+// without a scanner. Returns where the scanner's walk would end, or nullptr where that
+// is not sure (another token, a comment, a run longer than a token): the scanner then
+// reads from `p` on, and nothing has been recorded.
+const char* Collector::quick_walk(const char* p) {
+    bool final_seen = false;
+    bool int_seen = false;
+    for (;; p = after_blanks(p)) {
+        const size_t length = word_length(p);
+        if (length == 0) return nullptr;
+        const std::string_view word(p, length);
+        p += length;
+        switch (modifier_keyword(word, false)) {
+            case KW_FINAL: final_seen = true; continue;
+            case KW_INT: int_seen = true; continue;
+            case KW_OTHER_MODIFIER: continue;
+            case KW_NONE: break;
+        }
+        return final_seen && int_seen ? quick_declaration(word, p) : p;
+    }
+}
+
+// The look-ahead of collect_declaration() from the end of the candidate `name`, when
+// it succeeds: returns where it ends, after its record is added; nullptr otherwise.
+const char* Collector::quick_declaration(std::string_view name, const char* p) {
+    p = after_blanks(p);
+    if (*p != '=') return nullptr;
+    p = after_blanks(p + 1);
+    const size_t length = number_length(p);
+    if (length == 0) return nullptr;
+    const std::string_view value(p, length);
+    p = after_blanks(p + length);
+    if (*p != ';') return nullptr;
+    add(name, value, p);
+    return p + 1;
 }
 
 // Reads tokens from a keyword on until the state is clear again: the keyword test
@@ -123,9 +192,12 @@ void Collector::collect_declaration(Scanner& scanner, std::string_view name) {
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
     if (scanner.scan() != TK_SEMICOLON) return;
+    add(name, value, scanner.token_start());
+}
 
-    line_ += count_line_feeds(counted_, scanner.token_start());
-    counted_ = scanner.token_start();
+void Collector::add(std::string_view name, std::string_view value, const char* semicolon) {
+    line_ += count_line_feeds(counted_, semicolon);
+    counted_ = semicolon;
     defs_.push_back(ConstantDef{name, line_, value});
 }
 
