@@ -23,15 +23,18 @@ namespace {
 
 enum Keyword { KW_NONE, KW_FINAL, KW_INT, KW_OTHER_MODIFIER };
 
-// Only whole tokens can be keywords, so a piece of an over-long run never is.
+// Only whole tokens can be keywords, so a piece of an over-long run never is. The
+// length picks the one word a token can be.
 Keyword modifier_keyword(std::string_view token, bool piece) {
     if (piece) return KW_NONE;
-    if (token == "final") return KW_FINAL;
-    if (token == "int") return KW_INT;
-    if (token == "private" || token == "protected" || token == "public" || token == "static") {
-        return KW_OTHER_MODIFIER;
+    switch (token.size()) {
+        case 3: return token == "int" ? KW_INT : KW_NONE;
+        case 5: return token == "final" ? KW_FINAL : KW_NONE;
+        case 6: return token == "public" || token == "static" ? KW_OTHER_MODIFIER : KW_NONE;
+        case 7: return token == "private" ? KW_OTHER_MODIFIER : KW_NONE;
+        case 9: return token == "protected" ? KW_OTHER_MODIFIER : KW_NONE;
+        default: return KW_NONE;
     }
-    return KW_NONE;
 }
 
 std::string_view token_text(const Scanner& scanner) {
@@ -50,9 +53,10 @@ bool keyword_at(const char* text, const char* p) {
     return !is_ident_char(p[length]) && token_begins_at(text, p);
 }
 
-// Where the blanks that begin at `p` end. The terminating zero is no blank.
-const char* after_blanks(const char* p) {
-    while (is_blank(*p)) ++p;
+// Where the blanks that begin at `p` end, adding the line feeds among them to `feeds`.
+// The terminating zero is no blank.
+const char* after_blanks(const char* p, int64_t& feeds) {
+    for (; is_blank(*p); ++p) feeds += *p == '\n';
     return p;
 }
 
@@ -81,17 +85,21 @@ public:
     void collect_in(size_t length);
 
 private:
+    const char* walk_from_keyword(const char* s);
+    const char* after_words(const char* p, bool& keyword);
     const char* quick_walk(const char* p);
-    const char* quick_declaration(std::string_view name, const char* p);
+    const char* quick_declaration(std::string_view name, const char* p, const char* keyword,
+                                  int64_t feeds);
     void collect_tokens(Scanner& scanner);
     void collect_declaration(Scanner& scanner, std::string_view name);
-    void add(std::string_view name, std::string_view value, const char* semicolon);
+    void add(std::string_view name, std::string_view value, const char* semicolon, int64_t line);
 
     const char* text_;
     ConstantTable& defs_;
     // The scanners of the walk start mid-text, so their line numbers are wrong. A
     // record's line is that of its ";": one more than the line feeds before it,
-    // counted from the last record's ";" on, so each byte once.
+    // counted from the last place counted on, so each byte once. `line_` is the line
+    // of `counted_`.
     const char* counted_ = text_;
     int64_t line_ = 1;
 };
@@ -114,18 +122,54 @@ void Collector::collect_in(size_t length) {
                 break;
             }
             if (*s == '/' || !keyword_at(text_, s)) continue;
-            const char* after = quick_walk(s);
-            if (after == nullptr) {
-                Scanner scanner(s);
-                scanner.set_mode(MODE_SKIP_COMMENTS);
-                collect_tokens(scanner);
-                after = scanner.cursor;
-            }
-            next = static_cast<size_t>(after - text_);
+            next = static_cast<size_t>(walk_from_keyword(s) - text_);
             break;
         }
         at = next;
     }
+}
+
+// Walks from the keyword at `s` until the state is clear again, and returns where the
+// walk ends. After a record, the text that follows is most often the next
+// declaration: the words up to its keyword are passed at once, and its walk follows,
+// with no search for it.
+const char* Collector::walk_from_keyword(const char* s) {
+    for (;;) {
+        const size_t records = defs_.size();
+        const char* after = quick_walk(s);
+        if (after == nullptr) {
+            Scanner scanner(s);
+            scanner.set_mode(MODE_SKIP_COMMENTS);
+            collect_tokens(scanner);
+            return scanner.cursor;
+        }
+        if (defs_.size() == records) return after;
+        bool keyword = false;
+        s = after_words(after, keyword);
+        if (!keyword) return s;
+    }
+}
+
+// Passes the blanks and words from `p`, just after a record's ";", up to a token that
+// is not a word or is "final" or "int" (`keyword` set), which it returns. The walk
+// between keywords would pass them unseen, as no other word can hold a keyword.
+// Counts the line feeds on the way.
+const char* Collector::after_words(const char* p, bool& keyword) {
+    int64_t feeds = 0;
+    for (;;) {
+        p = after_blanks(p, feeds);
+        const size_t length = word_length(p);
+        if (length == 0) break;
+        const Keyword word = modifier_keyword(std::string_view(p, length), false);
+        if (word == KW_FINAL || word == KW_INT) {
+            keyword = true;
+            break;
+        }
+        p += length;
+    }
+    line_ += feeds;
+    counted_ = p;
+    return p;
 }
 
 // The walk of collect_tokens() from the keyword at `p`, over words parted by blanks,
@@ -133,9 +177,11 @@ void Collector::collect_in(size_t length) {
 // is not sure (another token, a comment, a run longer than a token): the scanner then
 // reads from `p` on, and nothing has been recorded.
 const char* Collector::quick_walk(const char* p) {
+    const char* const keyword = p;
     bool final_seen = false;
     bool int_seen = false;
-    for (;; p = after_blanks(p)) {
+    int64_t feeds = 0;
+    for (;; p = after_blanks(p, feeds)) {
         const size_t length = word_length(p);
         if (length == 0) return nullptr;
         const std::string_view word(p, length);
@@ -146,22 +192,25 @@ const char* Collector::quick_walk(const char* p) {
             case KW_OTHER_MODIFIER: continue;
             case KW_NONE: break;
         }
-        return final_seen && int_seen ? quick_declaration(word, p) : p;
+        if (!final_seen || !int_seen) return p;
+        return quick_declaration(word, p, keyword, feeds);
     }
 }
 
 // The look-ahead of collect_declaration() from the end of the candidate `name`, when
 // it succeeds: returns where it ends, after its record is added; nullptr otherwise.
-const char* Collector::quick_declaration(std::string_view name, const char* p) {
-    p = after_blanks(p);
+// `feeds` line feeds stand between the walk's first keyword, at `keyword`, and `p`.
+const char* Collector::quick_declaration(std::string_view name, const char* p, const char* keyword,
+                                         int64_t feeds) {
+    p = after_blanks(p, feeds);
     if (*p != '=') return nullptr;
-    p = after_blanks(p + 1);
+    p = after_blanks(p + 1, feeds);
     const size_t length = number_length(p);
     if (length == 0) return nullptr;
     const std::string_view value(p, length);
-    p = after_blanks(p + length);
+    p = after_blanks(p + length, feeds);
     if (*p != ';') return nullptr;
-    add(name, value, p);
+    add(name, value, p, line_ + count_line_feeds(counted_, keyword) + feeds);
     return p + 1;
 }
 
@@ -192,11 +241,14 @@ void Collector::collect_declaration(Scanner& scanner, std::string_view name) {
     if (scanner.scan() != TK_NUMBER || scanner.piece()) return;
     std::string_view value = token_text(scanner);
     if (scanner.scan() != TK_SEMICOLON) return;
-    add(name, value, scanner.token_start());
+    add(name, value, scanner.token_start(),
+        line_ + count_line_feeds(counted_, scanner.token_start()));
 }
 
-void Collector::add(std::string_view name, std::string_view value, const char* semicolon) {
-    line_ += count_line_feeds(counted_, semicolon);
+// Appends the record of the declaration whose ";" stands at `semicolon`, on `line`.
+void Collector::add(std::string_view name, std::string_view value, const char* semicolon,
+                    int64_t line) {
+    line_ = line;
     counted_ = semicolon;
     defs_.push_back(ConstantDef{name, line_, value});
 }
