@@ -56,7 +56,9 @@ bool keyword_at(const char* text, const char* p) {
 // Where the blanks that begin at `p` end, adding the line feeds among them to `feeds`.
 // The terminating zero is no blank.
 const char* after_blanks(const char* p, int64_t& feeds) {
-    for (; is_blank(*p); ++p) feeds += *p == '\n';
+    int64_t here = 0;  // not `feeds`, which the text's bytes might alias
+    for (; is_blank(*p); ++p) here += *p == '\n';
+    feeds += here;
     return p;
 }
 
@@ -160,8 +162,8 @@ const char* Collector::after_words(const char* p, bool& keyword) {
         p = after_blanks(p, feeds);
         const size_t length = word_length(p);
         if (length == 0) break;
-        const Keyword word = modifier_keyword(std::string_view(p, length), false);
-        if (word == KW_FINAL || word == KW_INT) {
+        const std::string_view word(p, length);
+        if (word == "final" || word == "int") {
             keyword = true;
             break;
         }
@@ -210,7 +212,8 @@ const char* Collector::quick_declaration(std::string_view name, const char* p, c
     const std::string_view value(p, length);
     p = after_blanks(p + length, feeds);
     if (*p != ';') return nullptr;
-    add(name, value, p, line_ + count_line_feeds(counted_, keyword) + feeds);
+    if (counted_ != keyword) feeds += count_line_feeds(counted_, keyword);
+    add(name, value, p, line_ + feeds);
     return p + 1;
 }
 
