@@ -258,8 +258,14 @@ void Collector::add(std::string_view name, std::string_view value, const char* s
 
 }  // namespace
 
+// A declaration takes at least 14 bytes ("final int A=1;"), which bounds the number of
+// records ahead: the table is made that large once, and only the pages its records
+// fill are ever touched.
 void collect_declarations(const char* text, size_t length, ConstantTable& defs) {
+    constexpr size_t SHORTEST_DECLARATION = 14;
+    defs.try_reserve(defs.size() + length / SHORTEST_DECLARATION + 1);
     Collector(text, defs).collect_in(length);
+    defs.shrink_to_fit();
 }
 
 }  // namespace tovrin

@@ -106,5 +106,18 @@ TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
               (std::vector<Record>{{name511, "0x" + std::string(509, 'f'), 1}}));
 }
 
+// The collector makes the table large at once and gives back the rest afterwards; the
+// records stay through both, and the table grows again when it must.
+TEST(RecordTable, KeepsItsRecordsThroughReservingAndShrinking) {
+    RecordTable<int> table;
+    for (int i = 0; i < 100; ++i) table.push_back(i);
+    table.try_reserve(50);
+    table.try_reserve(100000);
+    table.shrink_to_fit();
+    for (int i = 100; i < 1000; ++i) table.push_back(i);
+    ASSERT_EQ(table.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(table[static_cast<size_t>(i)], i);
+}
+
 }  // namespace
 }  // namespace tovrin
