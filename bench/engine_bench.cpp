@@ -45,8 +45,9 @@ const std::string& many_constants() {
 }
 
 // A generated resource class: 200,000 constants and no use of them, as tools write
-// them; with `keyword` other than "final", the same bytes declare nothing.
-std::string resource_class(const char* keyword) {
+// them; with `keyword` other than "final", the same bytes declare nothing. `use`
+// goes before the closing brace.
+std::string resource_class(const char* keyword, const char* use = "") {
     std::string s = "public final class R {\n";
     char line[80];
     for (int i = 0; i < 200000; ++i) {
@@ -54,7 +55,7 @@ std::string resource_class(const char* keyword) {
                             keyword, i, i);
         s += line;
     }
-    return s + "}\n";
+    return s + use + "}\n";
 }
 
 void rewrite(benchmark::State& state, const std::string& text) {
@@ -103,6 +104,16 @@ void BM_ResourceTable(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+// The same with one use of a constant, for which the name index is made whole.
+void BM_ResourceTableUsedOnce(benchmark::State& state) {
+    static const std::string text = resource_class("final", "    int last = res_199999;\n");
+    std::vector<tovrin::TextSpan> output;
+    for (auto _ : state) {
+        tovrin::ConstantInliner inliner(text.c_str(), text.size(), tovrin::TraceSink::discard());
+        benchmark::DoNotOptimize(inliner.run(output));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
 void BM_ResourceTableWithoutDeclarations(benchmark::State& state) {
     static const std::string text = resource_class("FINAL");
     std::vector<tovrin::TextSpan> output;
@@ -120,6 +131,7 @@ BENCHMARK(BM_RealJavaSpans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealJavaCollect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyConstants)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResourceTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResourceTableUsedOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResourceTableWithoutDeclarations)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

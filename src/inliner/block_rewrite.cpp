@@ -1,6 +1,8 @@
 #include "inliner/block_rewrite.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "inliner/name_index.h"
@@ -46,12 +48,34 @@ Scanner scanner_before(const char* text, WalkPosition pos, int64_t line, const c
     return scanner;
 }
 
+// The drop of next_drop() where the walk stands on the line feed that ends the line
+// before `line`, as it does after the drop of the line before, and that line feed is
+// followed by blanks and then a token on `line`: the walk's token there is the blank
+// run from that line feed, and the drop runs from it to the end of `line`. False,
+// with nothing moved, for anything else, which the walk itself settles: another line
+// feed among the blanks, or a blank run longer than a token.
+bool next_line_drop(const char* text, size_t length, int64_t line, WalkPosition& pos,
+                    ByteRange& drop) {
+    if (line != pos.line + 1 || text[pos.at] != '\n') return false;
+    const char* p = text + pos.at + 1;
+    const char* const limit = text + std::min(pos.at + MAX_TOKEN_LENGTH, length);
+    while (p != limit && is_blank(*p) && *p != '\n') ++p;
+    if (p == limit || *p == '\n') return false;
+    const void* feed = std::memchr(p, '\n', length - static_cast<size_t>(p - text));
+    const size_t end =
+        feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;
+    drop = {pos.at, end};
+    pos = {end, line};
+    return true;
+}
+
 // The drop of a record whose declaration ends on `line`: the token that first ends on
 // that line after `pos`, and the rest of the line. Moves `pos` past it. False when no
 // later token ends on that line, so that neither this record nor any later one drops
 // anything.
 bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos, ByteRange& drop) {
     if (line < pos.line) return false;
+    if (next_line_drop(text, length, line, pos, drop)) return true;
     const char* feed = nullptr;
     if (line > pos.line) {
         feed = find_line_feed(text + pos.at, text + length, line - pos.line);
@@ -74,7 +98,7 @@ bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos,
 // looked up only when the index's filters let their bytes through.
 class Replacer {
 public:
-    Replacer(const char* text, const NameIndex& index, std::vector<TextSpan>& output)
+    Replacer(const char* text, NameIndex& index, std::vector<TextSpan>& output)
         : text_(text),
           index_(index),
           output_(output),
@@ -100,7 +124,7 @@ private:
     void append(const char* data, size_t size);
 
     const char* text_;
-    const NameIndex& index_;
+    NameIndex& index_;
     std::vector<TextSpan>& output_;
     NameMasks (*names_in_block_)(const char*);
     size_t copied_ = 0;  // where the text not yet appended begins
@@ -154,10 +178,10 @@ void Replacer::replace_run(size_t start, size_t end) {
     // first, though find() applies it again: over millions of runs its other checks
     // cost more than the second filter costs over the few that pass.
     if (length > MAX_TOKEN_LENGTH || !index_.may_be(name, length)) return;
-    const std::string_view* value = index_.find(std::string_view(name, length));
-    if (value == nullptr) return;
+    const ConstantDef* def = index_.find(std::string_view(name, length));
+    if (def == nullptr) return;
     append(text_ + copied_, static_cast<size_t>(name - (text_ + copied_)));
-    append(value->data(), value->size());
+    append(def->value().data(), def->value().size());
     copied_ = end;
 }
 
@@ -180,7 +204,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
     WalkPosition pos{0, 1};
     ByteRange drop{};
     for (const ConstantDef& def : defs) {
-        if (!next_drop(text, length, def.line, pos, drop)) break;
+        if (!next_drop(text, length, def.line(), pos, drop)) break;
         if (!ranges.empty() && ranges.back().to == drop.from) {
             ranges.back().to = drop.to;
             ++ranges.back().drops;
@@ -193,7 +217,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
 
 void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& defs,
                        const std::vector<DroppedRange>& drops, std::vector<TextSpan>& output) {
-    const NameIndex index(defs);
+    NameIndex index(defs);
     Replacer replacer(text, index, output);
     size_t kept = 0;
     for (const DroppedRange& drop : drops) {

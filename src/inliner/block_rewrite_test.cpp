@@ -10,10 +10,12 @@
 namespace tovrin {
 namespace {
 
-// The dropped ranges of a text as "from-to/drops", separated by blanks.
-std::string drops_of(const std::string& text) {
+// The dropped ranges of a text as "from-to/drops", separated by blanks, by the
+// records collected from it or by records of the given lines.
+std::string drops_of(const std::string& text, const std::vector<int64_t>& lines = {}) {
     ConstantTable defs;
     collect_declarations(text.c_str(), text.size(), defs);
+    for (int64_t line : lines) defs.push_back(ConstantDef{"K", line, "1"});
     std::string ranges;
     for (const DroppedRange& r : find_drops(text.c_str(), text.size(), defs)) {
         if (!ranges.empty()) ranges += ' ';
@@ -24,7 +26,7 @@ std::string drops_of(const std::string& text) {
 }
 
 struct DropCase {
-    const char* text;
+    std::string text;
     const char* ranges;
 };
 
@@ -36,6 +38,10 @@ TEST(FindDrops, OneRangeForDropsThatFollowEachOther) {
         {"x;\nfinal int A = 1;\ny\n", "2-19/1"},
         // Consecutive lines: each drop begins where the last one ended.
         {"x;\nfinal int A = 1;\nfinal int B = 2;\ny\n", "2-36/2"},
+        // A blank line between them goes with the second drop, whose blank run it is in.
+        {"x;\nfinal int A = 1;\n  \nfinal int B = 2;\n", "2-39/2"},
+        // So does a blank run longer than a token, which comes in pieces.
+        {"x;\nfinal int A = 1;\n" + std::string(600, ' ') + "final int B = 2;\n", "2-636/2"},
         // A kept line between them: two ranges.
         {"final int A = 1;\ny;\nfinal int B = 2;\n", "0-16/1 19-36/1"},
         // Two declarations on one line: the second record drops nothing.
@@ -44,6 +50,15 @@ TEST(FindDrops, OneRangeForDropsThatFollowEachOther) {
         {"x;\nfinal int A = 1; final int B = 2;", "2-36/2"},
     };
     for (const DropCase& c : cases) EXPECT_EQ(drops_of(c.text), c.ranges) << c.text;
+}
+
+// A record put in the table by hand may name any line, a blank one too: the drop is
+// the token that first ends on that line, and there is none on a blank line.
+TEST(FindDrops, RecordsOfBlankLinesDropNothing) {
+    EXPECT_EQ(drops_of("a\n\nb\n", {1, 2, 3}), "0-1/1");
+    EXPECT_EQ(drops_of("a\n  \nb\n", {1, 2, 3}), "0-1/1");
+    EXPECT_EQ(drops_of("a\nb\n\n", {1, 2, 3}), "0-3/2");
+    EXPECT_EQ(drops_of("a\n b", {1, 2}), "0-4/2");
 }
 
 }  // namespace

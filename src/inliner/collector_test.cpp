@@ -79,7 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 1}}},
         CollectCase{std::string(70, 'z') + " final\n" + std::string(80, ' ') + "int D = 4;",
                     {{"D", "4", 2}}},
-        CollectCase{"class A { int x = 1; }", {}}));
+        CollectCase{"class A { int x = 1; }", {}},
+        // Declarations one after another, with what may stand between them.
+        CollectCase{
+            "final int A = 1;\n\n  public static final int B = 2;\n /* c\n */ final int C = 3;",
+            {{"A", "1", 1}, {"B", "2", 3}, {"C", "3", 5}}},
+        CollectCase{"final int A = 1;\nfinal\nint\nB\n=\n2\n;\nint final C = 3;",
+                    {{"A", "1", 1}, {"B", "2", 7}, {"C", "3", 8}}},
+        CollectCase{"final int A = 1; int x; final int B = 2; final String s; final int C = 3;",
+                    {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 1}}},
+        CollectCase{"final int A = 1;\nfinal int B = 1L;\nfinal int C = 0x1F;\nfinal int\n"
+                    "// x\nD = 4;\nstatic final int E = 5;",
+                    {{"A", "1", 1}, {"C", "0x1F", 3}, {"D", "4", 6}, {"E", "5", 7}}},
+        CollectCase{"final int A = 1; finally final int B = 2;\nprint final int C = 3; 1int D = 4;",
+                    {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 2}}}));
 
 TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
     const std::string long_name(600, 'N');
@@ -91,6 +104,19 @@ TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
     const std::string name511(511, 'K');
     EXPECT_EQ(collect("final int " + name511 + " = 0x" + std::string(509, 'f') + ";"),
               (std::vector<Record>{{name511, "0x" + std::string(509, 'f'), 1}}));
+}
+
+// The collector makes the table large at once and gives back the rest afterwards; the
+// records stay through both, and the table grows again when it must.
+TEST(RecordTable, KeepsItsRecordsThroughReservingAndShrinking) {
+    RecordTable<int> table;
+    for (int i = 0; i < 100; ++i) table.push_back(i);
+    table.try_reserve(50);
+    table.try_reserve(100000);
+    table.shrink_to_fit();
+    for (int i = 100; i < 1000; ++i) table.push_back(i);
+    ASSERT_EQ(table.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(table[static_cast<size_t>(i)], i);
 }
 
 }  // namespace

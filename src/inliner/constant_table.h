@@ -4,19 +4,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "inliner/record_table.h"
+#include "scanner/scanner.h"
 
 namespace tovrin {
 
-// One collected constant. Name and value are views into the source text, each a whole
-// token of at most MAX_TOKEN_LENGTH characters.
-struct ConstantDef {
-    std::string_view name;   // the identifier as scanned
-    int64_t line;            // line of the declaration's ";"
-    std::string_view value;  // the number token exactly as written
+// One collected constant: its name and value (each a whole token of at most
+// MAX_TOKEN_LENGTH characters, held as a view into the text it was read from) and the
+// line of the declaration's ";". A resource class declares hundreds of thousands of
+// these, and every page of the table is a fresh one, so a record is packed into 24
+// bytes: two pointers, and the line and both lengths in one word.
+class ConstantDef {
+public:
+    static constexpr size_t MAX_TEXT = 511;  // nine bits of length
+    static constexpr int64_t MAX_LINE = (int64_t{1} << 46) - 1;
+
+    // Throws std::length_error for a name or value longer than a token and for a line
+    // outside [0, MAX_LINE], neither of which a text held in memory can produce.
+    ConstantDef(std::string_view name, int64_t line, std::string_view value)
+        : name_(name.data()), value_(value.data()) {
+        if (name.size() > MAX_TEXT || value.size() > MAX_TEXT || line < 0 || line > MAX_LINE) {
+            throw std::length_error("constant record out of range");
+        }
+        packed_ = static_cast<uint64_t>(line) << 18 | name.size() << 9 | value.size();
+    }
+
+    std::string_view name() const { return {name_, packed_ >> 9 & MAX_TEXT}; }
+    std::string_view value() const { return {value_, packed_ & MAX_TEXT}; }
+    int64_t line() const { return static_cast<int64_t>(packed_ >> 18); }
+
+private:
+    const char* name_;
+    const char* value_;
+    uint64_t packed_;  // line, name length, value length: 46, 9 and 9 bits
 };
+static_assert(sizeof(ConstantDef) == 24, "a record is three words");
+static_assert(MAX_TOKEN_LENGTH <= ConstantDef::MAX_TEXT, "every token fits a record");
 
 // The constant table, in the order the declarations end in the text.
 using ConstantTable = RecordTable<ConstantDef>;

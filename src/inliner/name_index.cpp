@@ -7,16 +7,20 @@
 namespace tovrin {
 
 NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
-    if (defs.empty()) return;
     if (defs.size() >= NO_DEF) throw std::bad_alloc();
+    for (const ConstantDef& def : defs) set_pairs(def.name());
+}
+
+// Makes the second filter and the table, once, before the first lookup.
+void NameIndex::complete() {
     // Filled to at most four fifths: the tags make a long probe cheap, and a smaller
     // table costs fewer fresh pages.
     size_t capacity = 16;
-    while (4 * capacity < 5 * defs.size()) capacity *= 2;
+    while (4 * capacity < 5 * defs_.size()) capacity *= 2;
     slots_.assign(capacity, Slot{NO_DEF, 0});
     // About 64 bits a name keeps the filter's false matches near one in sixty.
     while (filter_shift_ > 32 - MAX_FILTER_LOG2 &&
-           (uint64_t{1} << (32 - filter_shift_)) < 64 * uint64_t{defs.size()}) {
+           (uint64_t{1} << (32 - filter_shift_)) < 64 * uint64_t{defs_.size()}) {
         --filter_shift_;
     }
     filter_.assign((size_t{1} << (32 - filter_shift_)) / 64, 0);
@@ -45,7 +49,7 @@ void NameIndex::insert_all() {
     const size_t mask = slots_.size() - 1;
     auto hash_ahead = [&](size_t def) {
         if (def >= defs_.size()) return;
-        hashes[def % AHEAD] = hash_of(defs_[def].name);
+        hashes[def % AHEAD] = hash_of(defs_[def].name());
         prefetch(&slots_[hashes[def % AHEAD] & mask]);
     };
     for (size_t def = 0; def < AHEAD; ++def) hash_ahead(def);
@@ -56,32 +60,33 @@ void NameIndex::insert_all() {
     }
 }
 
-const std::string_view* NameIndex::find(std::string_view name) const {
-    if (slots_.empty() || name.empty() || !may_be(name.data(), name.size())) return nullptr;
+const ConstantDef* NameIndex::find(std::string_view name) {
+    if (defs_.empty() || name.empty() || !may_be(name.data(), name.size())) return nullptr;
     const uint64_t hash = hash_of(name);
     const uint32_t tag = tag_of(hash);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot slot = slots_[i];
         if (slot.def == NO_DEF) return nullptr;
-        if (slot.tag == tag && defs_[slot.def].name == name) return &defs_[slot.def].value;
+        if (slot.tag == tag && defs_[slot.def].name() == name) return &defs_[slot.def];
     }
 }
 
 // A later record of a name already present changes nothing: the first one wins.
 void NameIndex::insert(size_t def, uint64_t hash) {
-    const std::string_view name = defs_[def].name;
+    const std::string_view name = defs_[def].name();
     const uint32_t tag = tag_of(hash);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     for (; slots_[i].def != NO_DEF; i = (i + 1) & mask) {
-        if (slots_[i].tag == tag && defs_[slots_[i].def].name == name) return;
+        if (slots_[i].tag == tag && defs_[slots_[i].def].name() == name) return;
     }
     slots_[i] = Slot{static_cast<uint32_t>(def), tag};
-    set_filters(name);
+    const uint32_t bit = filter_bit(name.data(), name.size());
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
-void NameIndex::set_filters(std::string_view name) {
+void NameIndex::set_pairs(std::string_view name) {
     auto set_pair = [this](uint32_t pair) { pairs_[pair / 64] |= uint64_t{1} << (pair % 64); };
     if (name.size() > 1) {
         set_pair(pair_of(name[0], name[1]));
@@ -93,8 +98,6 @@ void NameIndex::set_filters(std::string_view name) {
             }
         }
     }
-    const uint32_t bit = filter_bit(name.data(), name.size());
-    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
 // The filter bit of a name: its length and three of its bytes, mixed, of which the top

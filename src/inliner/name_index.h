@@ -10,14 +10,17 @@
 
 namespace tovrin {
 
-// Maps each name to the value of the first record that declares it, so that a lookup
-// costs the same however large the table grows. The table is one flat array probed
-// in line, each slot holding the index of a record and bits of its name's hash, so it
-// costs eight bytes a slot whatever the names, and a probe reads a record only when
-// the hash bits agree. Two bit filters
-// turn nearly every other identifier away before any hashing: one keyed on the first
-// two bytes, which needs no run's end, then one keyed on the length and the first,
-// second and last bytes.
+// Maps each name to the first record that declares it, so that a lookup costs the
+// same however large the table grows. The table is one flat array probed in line,
+// each slot holding the index of a record and bits of its name's hash, so it costs
+// eight bytes a slot whatever the names, and a probe reads a record only when the
+// hash bits agree. Two bit filters turn nearly every other identifier away before any
+// hashing: one keyed on the first two bytes, which needs no run's end, then one keyed
+// on the length and the first, second and last bytes.
+//
+// Only the first filter is made at once. The second and the table are made when a run
+// first gets past it: a text that declares many constants and uses none of them, as a
+// generated resource class does, never pays for them.
 class NameIndex {
 public:
     // Keeps a reference to `defs`, which must outlive the index unchanged.
@@ -25,7 +28,7 @@ public:
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
 
-    bool empty() const { return slots_.empty(); }
+    bool empty() const { return defs_.empty(); }
 
     // Whether a name may begin with the two bytes at `p`: false means none does. For a
     // one-byte name the second byte is whatever ends the run.
@@ -36,13 +39,14 @@ public:
 
     // Whether the `length` bytes at `name` (length at least one) may be a name. False
     // means they are not; true means only that find() has to look.
-    bool may_be(const char* name, size_t length) const {
+    bool may_be(const char* name, size_t length) {
+        if (filter_.empty()) complete();
         const uint32_t bit = filter_bit(name, length);
         return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
     }
 
-    // The value of the first record named `name`, or nullptr when none is.
-    const std::string_view* find(std::string_view name) const;
+    // The first record named `name`, or nullptr when none is.
+    const ConstantDef* find(std::string_view name);
 
 private:
     // A slot holds the index of a record in the table, or NO_DEF when free, and the
@@ -55,9 +59,10 @@ private:
     static constexpr uint32_t NO_DEF = UINT32_MAX;
     static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
+    void complete();
     void insert_all();
     void insert(size_t def, uint64_t hash);
-    void set_filters(std::string_view name);
+    void set_pairs(std::string_view name);
     uint32_t filter_bit(const char* name, size_t length) const;
     static uint32_t pair_of(char first, char second) {
         return static_cast<unsigned char>(first) |

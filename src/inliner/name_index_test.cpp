@@ -12,13 +12,13 @@ namespace {
 
 // Looks `name` up by every route the rewrite takes: the pair filter on its first two
 // bytes (and what follows it in `text`), the length filter, and find().
-std::string lookup(const NameIndex& index, const std::string& text, size_t at, size_t length) {
+std::string lookup(NameIndex& index, const std::string& text, size_t at, size_t length) {
     const char* name = text.c_str() + at;
-    const std::string_view* value = index.find(std::string_view(name, length));
-    if (value == nullptr) return "-";
+    const ConstantDef* def = index.find(std::string_view(name, length));
+    if (def == nullptr) return "-";
     EXPECT_TRUE(index.may_begin(name)) << text.substr(at, length);
     EXPECT_TRUE(index.may_be(name, length)) << text.substr(at, length);
-    return std::string(*value);
+    return std::string(def->value());
 }
 
 struct Case {
@@ -31,7 +31,7 @@ struct Case {
 std::string lookups(const Case& c) {
     RecordTable<ConstantDef> defs;
     for (const ConstantDef& def : c.defs) defs.push_back(def);
-    const NameIndex index(defs);
+    NameIndex index(defs);
     std::string found;
     for (size_t at = 0; at < c.text.size();) {
         const size_t end = c.text.find(' ', at);
@@ -74,11 +74,11 @@ TEST(NameIndex, FindsEveryOneOfManyNames) {
     }
     RecordTable<ConstantDef> defs;
     for (size_t i = 0; i < names.size(); ++i) defs.push_back({names[i], 1, values[i]});
-    const NameIndex index(defs);
+    NameIndex index(defs);
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string_view* value = index.find(names[i]);
-        ASSERT_NE(value, nullptr) << names[i];
-        ASSERT_EQ(*value, values[i]);
+        const ConstantDef* def = index.find(names[i]);
+        ASSERT_NE(def, nullptr) << names[i];
+        ASSERT_EQ(def->value(), values[i]);
     }
     int wrongly_found = 0;
     for (int i = 150000; i < 160000; ++i) {

@@ -28,6 +28,19 @@ public:
         ++size_;
     }
 
+    // Makes room for `capacity` records at once, where the system gives it: a table
+    // that then never moves costs only the pages its records fill, while a large block
+    // moved by realloc is slow to read again on some systems. Where the room is not
+    // given, the table grows as it needs, as before.
+    void try_reserve(size_t capacity) {
+        if (capacity > capacity_ && capacity <= SIZE_MAX / sizeof(T)) resize_block(capacity);
+    }
+
+    // Gives back the room beyond the records (a large block shrinks where it lies).
+    void shrink_to_fit() {
+        if (size_ != 0 && size_ < capacity_) resize_block(size_);
+    }
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T& operator[](size_t i) { return data_[i]; }
@@ -40,11 +53,16 @@ public:
 private:
     void grow() {
         const size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
-        if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(T));
-        if (grown == nullptr) throw std::bad_alloc();
-        data_ = static_cast<T*>(grown);
+        if (capacity > SIZE_MAX / sizeof(T) || !resize_block(capacity)) throw std::bad_alloc();
+    }
+
+    // False, with the table as it was, when the system has no such block.
+    bool resize_block(size_t capacity) {
+        void* block = std::realloc(static_cast<void*>(data_), capacity * sizeof(T));
+        if (block == nullptr) return false;
+        data_ = static_cast<T*>(block);
         capacity_ = capacity;
+        return true;
     }
 
     T* data_ = nullptr;

@@ -66,16 +66,33 @@ std::vector<BlockClassifier> block_classifiers() {
     return all;
 }
 
-// A short stretch, such as the line or two between two declarations, holds few line
-// feeds, each found at once; a long one is counted many bytes at a time.
+namespace {
+
+// Line feeds among the eight bytes of `word`: each byte that is one becomes a zero
+// byte, marked exactly (no carry runs from one byte into the next) in its top bit, and
+// the marks are summed by a multiplication into the top byte.
+int line_feeds_in_word(uint64_t word) {
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Au;
+    const uint64_t zero_bytes = ~(((x & LOW7) + LOW7) | x | LOW7);
+    return static_cast<int>(((zero_bytes >> 7) * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+// A short stretch, such as the line or two between two declarations, is counted a
+// word at a time, without a call; a long one by the block kernel.
 int64_t count_line_feeds(const char* begin, const char* end) {
     static const auto line_feeds = fastest_block_classifier().line_feeds;
     if (end - begin >= 256) return line_feeds(begin, static_cast<size_t>(end - begin));
-    for (int64_t count = 0;; ++count) {
-        const void* feed = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
-        if (feed == nullptr) return count;
-        begin = static_cast<const char*>(feed) + 1;
+    int64_t count = 0;
+    for (; end - begin >= 8; begin += 8) {
+        uint64_t word;
+        std::memcpy(&word, begin, sizeof word);
+        count += line_feeds_in_word(word);
     }
+    for (; begin != end; ++begin) count += *begin == '\n';
+    return count;
 }
 
 const char* find_line_feed(const char* begin, const char* end, int64_t nth) {

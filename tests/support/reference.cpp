@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 std::vector<Record> records_of(const ConstantTable& defs) {
     std::vector<Record> records;
     for (const ConstantDef& def : defs) {
-        records.push_back({std::string(def.name), std::string(def.value), def.line});
+        records.push_back({std::string(def.name()), std::string(def.value()), def.line()});
     }
     return records;
 }
