@@ -1,8 +1,24 @@
-# Installation and the release packages: a .tar.gz (with the manual) and a Debian
-# package on Linux, a .zip on Windows. The Debian package is laid out as Debian policy
-# asks: the manual and the changelog gzipped, a machine-readable copyright file, a
-# binary stripped of the sections it does not need.
+# Installation and the release packages: a .tar.gz (with the manual) everywhere but on
+# Windows, which gets a .zip, and a Debian package from a Linux build on glibc. The
+# Debian package is laid out as Debian policy asks: the manual and the changelog
+# gzipped, a machine-readable copyright file, a binary stripped with GNU strip of the
+# sections it does not need.
 include(GNUInstallDirs)
+include(CheckCXXSourceCompiles)
+
+# Debian's own files (its changelog, lintian's overrides, the .deb) belong to a build
+# for Linux on glibc alone: not to one for macOS, Windows or a static musl program.
+set(TOVRIN_DEBIAN_PACKAGE OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL Linux)
+  check_cxx_source_compiles("#include <cstddef>
+#ifndef __GLIBC__
+#error not glibc
+#endif
+int main() { return 0; }" TOVRIN_ON_GLIBC)
+  if(TOVRIN_ON_GLIBC)
+    set(TOVRIN_DEBIAN_PACKAGE ON)
+  endif()
+endif()
 
 # gzip -n leaves out the name and time, so the same sources give the same package.
 function(tovrin_gzip source target)
@@ -13,26 +29,29 @@ endfunction()
 set(packaging ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging})
 tovrin_gzip(${PROJECT_SOURCE_DIR}/man/tovrin.1 ${packaging}/tovrin.1.gz)
-tovrin_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packaging}/changelog.Debian.gz)
-add_custom_target(tovrin_packaging ALL
-  DEPENDS ${packaging}/tovrin.1.gz ${packaging}/changelog.Debian.gz)
+set(packaging_files ${packaging}/tovrin.1.gz)
+if(TOVRIN_DEBIAN_PACKAGE)
+  tovrin_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packaging}/changelog.Debian.gz)
+  list(APPEND packaging_files ${packaging}/changelog.Debian.gz)
+endif()
+add_custom_target(tovrin_packaging ALL DEPENDS ${packaging_files})
 
 install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging}/tovrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(NOT WIN32)
+if(TOVRIN_DEBIAN_PACKAGE)
   install(FILES ${packaging}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovrin)
+  # A stripped install (a package, or cmake --install --strip) also loses .comment and
+  # .note, which plain GNU strip keeps.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+        --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrin>\")
+    endif()")
 endif()
-# A stripped install (a package, or cmake --install --strip) also loses .comment and
-# .note, which plain strip keeps.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
-      --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrin>\")
-  endif()")
 
 set(CPACK_PACKAGE_NAME tovrin)
 set(CPACK_PACKAGE_VENDOR "The tovrin developers")
@@ -46,8 +65,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-else()
+elseif(TOVRIN_DEBIAN_PACKAGE)
   set(CPACK_GENERATOR TGZ DEB)
+else()
+  set(CPACK_GENERATOR TGZ)
 endif()
 # The Debian package installs below /usr; the archives hold bin/ and share/ at their top.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)

@@ -28,12 +28,34 @@ expect_same_file() {  # actual, expected
     cmp -s "$1" "$2" || fail "$1 differs from $2"
 }
 
+# Ends the case as skipped. A case decides to skip before its first check; should one
+# have failed all the same, the failure stands.
+skip() {
+    echo "skipped: $*"
+    [ "$failures" -eq 0 ] || exit 1
+    exit 77
+}
+
+# Skips the case unless the command after the reason succeeds: a tool or a device
+# that not every system has (GNU tools, Linux's /dev and /proc).
+require() {  # reason, command...
+    "${@:2}" >/dev/null 2>&1 || skip "$1"
+}
+require_device() {  # path of a character device
+    require "no $1 here" test -c "$1"
+}
+
 # The sanitizers reserve vast address space and slow every byte down.
 skip_when_sanitized() {
-    if [ -n "${TOVRIN_SANITIZED:-}" ]; then
-        echo "skipped under the sanitizers"
-        exit 77
-    fi
+    [ -z "${TOVRIN_SANITIZED:-}" ] || skip "under the sanitizers"
+}
+
+# Size in bytes and permission bits in octal, on GNU and BSD systems alike.
+size_of() {
+    wc -c <"$1" | tr -d ' '
+}
+mode_of() {
+    stat -c %a "$1" 2>/dev/null || stat -f %Lp "$1"
 }
 
 # A small input, its rewrite and the trace of that rewrite.
@@ -55,7 +77,7 @@ case_in_place_same_path() {
     expect_eq status $? 0
     expect_same_file In.java expected.java
     expect_same_file stdout expected.trace
-    expect_eq mode "$(stat -c %a In.java)" 751
+    expect_eq mode "$(mode_of In.java)" 751
     expect_only_files In.java expected.java expected.trace stdout
 }
 
@@ -67,7 +89,7 @@ case_in_place_symbolic_link() {
     expect_eq status $? 0
     [ -L Link.java ] || fail "Link.java is no longer a symbolic link"
     expect_same_file Link.java expected.java
-    expect_eq mode "$(stat -c %a In.java)" 604
+    expect_eq mode "$(mode_of In.java)" 604
     expect_only_files In.java Link.java expected.java expected.trace
 }
 
@@ -86,10 +108,7 @@ case_in_place_hard_link() {
 # the file keeps its old content.
 case_in_place_disk_full() {
     mkdir fs
-    if ! mount -t tmpfs -o size=64k tmpfs fs 2>/dev/null; then
-        echo "skipped: cannot mount a tmpfs here"
-        exit 77
-    fi
+    mount -t tmpfs -o size=64k tmpfs fs 2>/dev/null || skip "cannot mount a tmpfs here"
     mounted=$work/fs
     { echo "final int A = 123456789;"; for i in $(seq 10000); do printf "A "; done; echo; } >fs/In.java
     cp fs/In.java original.java
@@ -101,6 +120,7 @@ case_in_place_disk_full() {
 }
 
 case_output_device_full() {
+    require_device /dev/full
     make_sample In.java
     "$tovrin" In.java /dev/full >stdout
     expect_eq status $? 1
@@ -188,6 +208,7 @@ case_input_is_a_folder() {
 
 # Reading this process's memory from address 0 fails with an I/O error.
 case_input_read_error() {
+    require "no /proc/self/mem here" test -e /proc/self/mem
     "$tovrin" /proc/self/mem Out.java >stdout
     expect_eq status $? 1
     expect_eq stdout "$(cat stdout)" "Can not read file:/proc/self/mem"
@@ -196,6 +217,8 @@ case_input_read_error() {
 
 # Inputs of unknown size give what the same bytes give from a regular file.
 case_input_of_unknown_size() {
+    require "no timeout command" command -v timeout
+    require_device /dev/zero
     make_sample In.java
     cat In.java | "$tovrin" /dev/stdin Out.java >stdout
     expect_eq "pipe status" $? 0
@@ -217,7 +240,7 @@ case_input_of_unknown_size() {
     # The zero byte ends the text at once, so an endless source of zeros is empty.
     timeout 10 "$tovrin" /dev/zero Zero.java >stdout
     expect_eq "/dev/zero status" $? 0
-    expect_eq "/dev/zero output size" "$(stat -c %s Zero.java)" 0
+    expect_eq "/dev/zero output size" "$(size_of Zero.java)" 0
     expect_eq "/dev/zero trace" "$(cat stdout)" "lineno =1"
 }
 
@@ -226,7 +249,7 @@ case_input_of_unknown_size() {
 case_large_input() {
     awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
     # A zero byte near its end, then another near its start.
-    for zero_at in none $(($(stat -c %s Large.java) - 1000)) 1000; do
+    for zero_at in none $(($(size_of Large.java) - 1000)) 1000; do
         if [ "$zero_at" != none ]; then
             printf '\0' | dd of=Large.java bs=1 seek="$zero_at" conv=notrunc status=none
         fi
@@ -255,14 +278,12 @@ case_large_input() {
 # show. Needs some 5 GiB of disk and memory.
 case_input_over_2gib() {
     skip_when_sanitized
-    if [ "$(df -k --output=avail . | tail -1)" -lt 6000000 ]; then
-        echo "skipped: not enough free disk"
-        exit 77
-    fi
+    require "no df that takes --output" df -k --output=avail .
+    [ "$(df -k --output=avail . | tail -1)" -ge 6000000 ] || skip "not enough free disk"
     { echo "final int A = 7;"; yes abcdef | head -c 2200000000; echo; echo A; } >In.java
     "$tovrin" In.java Out.java >/dev/null
     expect_eq status $? 0
-    expect_eq size "$(stat -c %s Out.java)" $((1 + 2200000000 + 1 + 2))
+    expect_eq size "$(size_of Out.java)" $((1 + 2200000000 + 1 + 2))
     expect_eq tail "$(tail -c 4 Out.java | od -An -c)" "   b  \\n   7  \\n"
     expect_eq head "$(head -c 2 Out.java | od -An -c)" "  \\n   a"
     # Byte i of the output, past the line feed the declaration leaves, is byte i - 1
@@ -278,7 +299,7 @@ case_input_over_2gib() {
 case_input_shrinks_during_run() {
     for i in $(seq 200000); do echo "int a = 1;"; done >In.java
     cp In.java original.java
-    ( "$tovrin" In.java In.java; echo $? >status ) | { sleep 1; truncate -s 0 In.java; cat >stdout; }
+    ( "$tovrin" In.java In.java; echo $? >status ) | { sleep 1; : >In.java; cat >stdout; }
     expect_eq status "$(cat status)" 0
     expect_same_file In.java original.java
     expect_only_files In.java original.java status stdout expected.java expected.trace
@@ -286,6 +307,7 @@ case_input_shrinks_during_run() {
 
 case_memory_exhausted() {
     skip_when_sanitized
+    require "the shell cannot limit virtual memory" bash -c 'ulimit -v 300000'
     make_sample In.java
     # Too large to read within the limit.
     head -c 400000000 /dev/zero | tr '\0' ' ' >Large.java
@@ -314,8 +336,7 @@ case_memory_exhausted() {
 # output as it was: an existing one whole, a new one absent, and no file beside it.
 case_killed_while_writing() {
     skip_when_sanitized
-    command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null ||
-        { echo "skipped: strace cannot trace here"; exit 77; }
+    require "strace cannot trace here" strace -o /dev/null true
     # Over 3 batches of spans: a use on every line.
     awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 5000; i++) printf "int v%d = MAX;\n", i }' >In.java
     cp In.java original.java
@@ -366,8 +387,7 @@ case_interrupted() {
 }
 
 # Outputs that cannot be replaced by a new file are written in place: a file with a
-# second hard link (both names see the result), a FIFO, and a writable file in a
-# folder where no new file can be made.
+# second hard link (both names see the result) and a FIFO.
 case_output_written_in_place() {
     make_sample In.java
     echo "old content" >Out.java
@@ -383,21 +403,30 @@ case_output_written_in_place() {
     wait
     expect_same_file Piped.java expected.java
     [ -p pipe ] || fail "pipe is no longer a FIFO"
-    if [ "$(id -u)" != 0 ] || ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
-        echo "skipped the read-only folder: cannot run as another user"
-        exit 77
-    fi
-    chmod 755 "$work"
+}
+
+# A writable file in a folder where its user can make no new file is written in place;
+# a new file there cannot be made at all. Run as nobody, from a copy of the program in
+# this case's own folder, for the build's may lie where nobody cannot reach it.
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+case_output_in_read_only_folder() {
+    require "cannot run as another user" test "$(id -u)" = 0
+    require "cannot run as another user" "${as_nobody[@]}" true
+    mkdir bin
+    cp "${TOVRIN_PROGRAM:-$tovrin}" bin/tovrin
+    chmod 755 "$work" bin bin/tovrin
+    local run=(${TOVRIN_EMULATOR:-} "$work/bin/tovrin")
+    require "nobody cannot reach $work/bin/tovrin" "${as_nobody[@]}" test -x "$work/bin/tovrin"
+    make_sample In.java
     mkdir locked
     echo "old content" >locked/Out.java
     chmod 666 locked/Out.java
     chmod 555 locked
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tovrin" In.java locked/Out.java >stdout
+    "${as_nobody[@]}" "${run[@]}" In.java locked/Out.java >stdout
     expect_eq "status, read-only folder" $? 0
     expect_same_file locked/Out.java expected.java
     expect_eq "files in locked" "$(ls -A locked)" Out.java
-    # A new file cannot be made there at all.
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tovrin" In.java locked/New.java >stdout
+    "${as_nobody[@]}" "${run[@]}" In.java locked/New.java >stdout
     expect_eq "status, new file in a read-only folder" $? 1
     expect_eq stdout "$(cat stdout)" "Can not write file:locked/New.java"
     chmod 755 locked
@@ -406,10 +435,7 @@ case_output_written_in_place() {
 # Without a null device to guard the standard descriptors with, nothing is opened.
 case_no_null_device() {
     make_sample In.java
-    if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
-        echo "skipped: cannot hide /dev here"
-        exit 77
-    fi
+    require "cannot hide /dev here" unshare -m true
     unshare -m bash -c 'mount -t tmpfs tmpfs /dev && exec "$0" In.java Out.java >&-' "$tovrin"
     expect_eq status $? 1
     [ -e Out.java ] && fail "Out.java was created"
@@ -435,6 +461,7 @@ case_trace_reader_quits_early() {
 # A standard output that fails (other than a reader that quit) fails the run, once
 # the output file is written, and says so where it can be read.
 case_trace_output_fails() {
+    require_device /dev/full
     make_sample In.java
     "$tovrin" In.java Out.java >/dev/full 2>stderr
     expect_eq status $? 1

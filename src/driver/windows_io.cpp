@@ -1,7 +1,10 @@
 // The driver's platform layer on Windows: the same behaviour as the POSIX layer, byte
 // for byte. Files and standard output are written with WriteFile, so no line end is
 // ever translated and byte 0x1A is an ordinary byte; paths come and go as UTF-8 and
-// are opened through their UTF-16 form, so any character works.
+// are opened through their UTF-16 form, so any character works. Paths are made full
+// (GetFullPathNameW) and used in their \\?\ form, so neither a drive-relative path
+// (Z:Out.java) nor one past 260 characters is misread; a name the system maps to a
+// device (NUL, COM1, and on some versions aux.java) stays that device.
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -96,6 +99,22 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
     return a.regular && b.regular && a.volume == b.volume && a.index == b.index;
 }
 
+// The path made full against the current folder of its drive, in the form that takes
+// no length limit and no further parsing (\\?\C:\..., \\?\UNC\server\...). A name
+// the system maps to a device (\\.\NUL) stays in that form: it is not a file. Empty
+// when the path cannot be made full.
+std::wstring full_path(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed) return std::wstring();
+    full.resize(length);
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) return full;
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 }  // namespace
 
 bool prepare_process() {
@@ -175,7 +194,8 @@ char* map_block(size_t, void*&, size_t&) {
 void unmap_block(void*, size_t) {}
 
 SourceText::Status SourceText::read_file(const char* path, FileIdentity& identity) {
-    const std::wstring name = wide(path);
+    const std::wstring name = full_path(wide(path));
+    if (name.empty()) return OPEN_FAILED;
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return READ_FAILED;
@@ -202,15 +222,22 @@ void OutputFile::discard_temporary() {
     temporary_noted = nullptr;
 }
 
+// As on POSIX, the output is written in place only where no new file can take its
+// place: not a regular file (a device, including the names the system maps to one,
+// or a pipe), a file with several hard links, or a file whose folder refuses a new
+// file (access denied). Any other failure to make the new file fails the run and
+// leaves the file as it was. The input itself is always replaced.
 bool OutputFile::open(const char* path, const FileIdentity& input) {
-    const std::wstring name = wide(path);
+    const std::wstring name = full_path(wide(path));
+    if (name.empty()) return false;
     const HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return open_replacement(name, nullptr);
-        // A read-only input may still be rewritten in place, as its folder allows.
+        // A read-only input may still be rewritten, as its folder allows; it stays
+        // read-only (see put_in_place).
         return error == ERROR_ACCESS_DENIED && same_file(identity_at(name), input) &&
                open_replacement(name, nullptr);
     }
@@ -223,13 +250,11 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
         in_place_regular_ = found.regular;
         return true;
     }
-    if (open_replacement(name, existing)) {
+    const bool replacing = open_replacement(name, existing);
+    const bool refused = !replacing && GetLastError() == ERROR_ACCESS_DENIED;
+    if (replacing || is_input || !refused) {
         CloseHandle(existing);
-        return true;
-    }
-    if (is_input) {
-        CloseHandle(existing);
-        return false;
+        return replacing;
     }
     handle_ = existing;
     in_place_regular_ = true;
@@ -237,7 +262,9 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
 }
 
 // The new file goes beside the file the path leads to, whose final path resolves
-// any symbolic link, so the link stays.
+// any symbolic link, so the link stays. Its name is short and of fixed length, so
+// that any name the folder takes can be replaced. On failure the last error tells
+// why the new file could not be made.
 bool OutputFile::open_replacement(const std::wstring& path, void* existing) {
     std::wstring target = path;
     if (existing != nullptr) {
@@ -247,14 +274,12 @@ bool OutputFile::open_replacement(const std::wstring& path, void* existing) {
         if (length == 0 || length >= 32768) return false;
         target.assign(final_path, length);
     }
-    const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
     ULONGLONG seed = GetTickCount64() ^ (ULONGLONG{GetCurrentProcessId()} << 32);
     for (int attempt = 0; attempt < 100; ++attempt) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const std::wstring name =
-            folder + L"\\." + base + L"." + std::to_wstring((seed >> 20) % 1000000000ULL);
+            folder + L"\\.tovrin-" + std::to_wstring(100000000 + (seed >> 20) % 900000000ULL);
         TemporaryHeld held;
         const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -270,8 +295,66 @@ bool OutputFile::open_replacement(const std::wstring& path, void* existing) {
         replaces_existing_ = existing != nullptr;
         return true;
     }
+    SetLastError(ERROR_FILE_EXISTS);
     return false;
 }
+
+namespace {
+
+// True when the file at `target` can be replaced now: no other process holds it open
+// without sharing its deletion. Asked first because ReplaceFileW, failing on such a
+// file, may leave a file of its own beside it (wine leaves an empty rfXXXX.tmp).
+bool replaceable(const std::wstring& target) {
+    const HANDLE file =
+        CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Puts `temporary` in the place of `target`. An existing target's attributes are
+// kept, read-only included: it is made writable for the replacement alone.
+// ReplaceFileW also keeps its security descriptor and times.
+bool replace_keeping_attributes(const std::wstring& target, const std::wstring& temporary) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return MoveFileExW(temporary.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (writable != attributes && !SetFileAttributesW(target.c_str(), writable)) return false;
+    const bool placed =
+        replaceable(target) && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (writable != attributes) (void)SetFileAttributesW(target.c_str(), attributes);
+    return placed;
+}
+
+// Writes the spans over the start of a regular file held in place: under an exclusive
+// lock, so that two runs never interleave; the final size reserved before the first
+// old byte is overwritten, so that a full disk shows first; cut to that size and
+// flushed to the disk after.
+bool write_over(HANDLE file, const std::vector<TextSpan>& text) {
+    LARGE_INTEGER total{}, size{}, start{};
+    for (const TextSpan& span : text) total.QuadPart += static_cast<LONGLONG>(span.size);
+    OVERLAPPED whole{};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return false;
+    bool written = GetFileSizeEx(file, &size) != 0;
+    if (written && size.QuadPart < total.QuadPart) {
+        written = SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    }
+    written = written && SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    for (const TextSpan& span : text) {
+        if (written && span.size != 0) written = write_handle(file, span.data, span.size);
+    }
+    written = written && SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+              FlushFileBuffers(file);
+    (void)UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    return written;
+}
+
+}  // namespace
 
 bool OutputFile::put_in_place() {
     if (!FlushFileBuffers(handle_)) return false;
@@ -279,28 +362,20 @@ bool OutputFile::put_in_place() {
     handle_ = nullptr;
     if (!closed) return false;
     TemporaryHeld held;
-    // ReplaceFileW keeps the old file's attributes and access rights.
-    const bool placed =
-        (replaces_existing_ && ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
-        MoveFileExW(temporary_.c_str(), target_.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) return false;
+    if (!replace_keeping_attributes(target_, temporary_)) return false;
     temporary_.clear();
     temporary_noted = nullptr;
     return true;
 }
 
 bool OutputFile::commit(const std::vector<TextSpan>& text) {
-    if (!replacing_ && in_place_regular_) {
-        LARGE_INTEGER start{};
-        if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-            return false;
-        }
-    }
     bool written = true;
-    for (const TextSpan& span : text) {
-        if (written && span.size != 0) written = write_handle(handle_, span.data, span.size);
+    if (!replacing_ && in_place_regular_) {
+        written = write_over(static_cast<HANDLE>(handle_), text);
+    } else {
+        for (const TextSpan& span : text) {
+            if (written && span.size != 0) written = write_handle(handle_, span.data, span.size);
+        }
     }
     if (replacing_) return written && put_in_place();
     const bool closed = CloseHandle(handle_) != 0;

@@ -20,28 +20,6 @@ Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) 
     return classify(padded);
 }
 
-// The kernel a build was told to use (TOVRIN_KERNEL), where it has that kernel.
-#if defined(TOVRIN_KERNEL)
-bool forced(const std::vector<BlockClassifier>& kernels, BlockClassifier& kernel) {
-    for (const BlockClassifier& k : kernels) {
-        if (std::string(k.name) == TOVRIN_KERNEL) {
-            kernel = k;
-            return true;
-        }
-    }
-    return false;
-}
-#endif
-
-BlockClassifier choose_kernel() {
-    const std::vector<BlockClassifier> kernels = block_classifiers();
-    BlockClassifier kernel = kernels.back();
-#if defined(TOVRIN_KERNEL)
-    if (!forced(kernels, kernel)) kernel = kernels.front();
-#endif
-    return kernel;
-}
-
 }  // namespace
 
 NameMasks classify_for_names(const char* p, size_t available) {
@@ -50,20 +28,6 @@ NameMasks classify_for_names(const char* p, size_t available) {
 
 CollectorMasks classify_for_collector(const char* p, size_t available) {
     return classify<COLLECTOR_BLOCK_READS>(p, available, fastest_block_classifier().collector);
-}
-
-BlockClassifier fastest_block_classifier() {
-    static const BlockClassifier chosen = choose_kernel();
-    return chosen;
-}
-
-std::vector<BlockClassifier> block_classifiers() {
-    std::vector<BlockClassifier> all{scalar_kernel()};
-    BlockClassifier kernel;
-    if (sse2_kernel(kernel)) all.push_back(kernel);
-    if (avx2_kernel(kernel)) all.push_back(kernel);
-    if (neon_kernel(kernel)) all.push_back(kernel);
-    return all;
 }
 
 namespace {

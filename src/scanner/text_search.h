@@ -46,7 +46,8 @@ struct BlockClassifier {
 std::vector<BlockClassifier> block_classifiers();
 
 // The one of them the searches use: the fastest the processor has, or the one the
-// build names in TOVRIN_KERNEL. For a caller that classifies many whole blocks itself
+// build names in TOVRIN_KERNEL, or the one TOVRIN_TEST_KERNEL in the environment names
+// (a testing aid; see kernels/dispatch.cpp). For a caller that classifies many whole blocks itself
 // and the last, partial one through the functions above.
 BlockClassifier fastest_block_classifier();
 

@@ -1,0 +1,63 @@
+// Which block kernel the searches use: the fastest this processor has, unless the
+// build names one (TOVRIN_KERNEL, which the build checks is one it has), or, as a
+// testing aid, the environment names one (TOVRIN_TEST_KERNEL), so that a whole test
+// suite can run on each kernel without a rebuild. Both are decided once, at first use.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "scanner/kernels/block_kernels.h"
+
+namespace tovrin {
+
+namespace {
+
+// The kernel called `name` among `kernels`, or null.
+const BlockClassifier* named(const std::vector<BlockClassifier>& kernels, const char* name) {
+    for (const BlockClassifier& kernel : kernels) {
+        if (std::strcmp(kernel.name, name) == 0) return &kernel;
+    }
+    return nullptr;
+}
+
+// The build's choice; a kernel the build has but this processor lacks (AVX2) gives
+// way to the scalar one, which every processor runs.
+BlockClassifier built_choice(const std::vector<BlockClassifier>& kernels) {
+#if defined(TOVRIN_KERNEL)
+    const BlockClassifier* kernel = named(kernels, TOVRIN_KERNEL);
+    return kernel != nullptr ? *kernel : kernels.front();
+#else
+    return kernels.back();
+#endif
+}
+
+BlockClassifier choose_kernel() {
+    const std::vector<BlockClassifier> kernels = block_classifiers();
+    const char* wanted = std::getenv("TOVRIN_TEST_KERNEL");
+    if (wanted == nullptr || *wanted == '\0') return built_choice(kernels);
+    if (const BlockClassifier* kernel = named(kernels, wanted)) return *kernel;
+    // A testing aid that cannot be honoured says so, where tests see it, and is
+    // otherwise ignored.
+    (void)std::fprintf(stderr,
+                       "tovrin: TOVRIN_TEST_KERNEL=%s ignored: no such kernel on this processor\n",
+                       wanted);
+    return built_choice(kernels);
+}
+
+}  // namespace
+
+BlockClassifier fastest_block_classifier() {
+    static const BlockClassifier chosen = choose_kernel();
+    return chosen;
+}
+
+std::vector<BlockClassifier> block_classifiers() {
+    std::vector<BlockClassifier> all{scalar_kernel()};
+    BlockClassifier kernel;
+    if (sse2_kernel(kernel)) all.push_back(kernel);
+    if (avx2_kernel(kernel)) all.push_back(kernel);
+    if (neon_kernel(kernel)) all.push_back(kernel);
+    return all;
+}
+
+}  // namespace tovrin
