@@ -17,8 +17,7 @@ size_t ConstantInliner::run(std::string& output) {
 }
 
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
-    if (length_ == SIZE_MAX) length_ = std::strlen(text);
-    collect_in(text + length_);
+    if (!collected_) collect_first();
     output.clear();
     // Room for a span every 256 bytes, which real source text seldom outgrows, and for
     // one after each dropped line; pages of the room that are never used cost nothing.
@@ -30,6 +29,26 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     size_t size = 0;
     for (const TextSpan& span : output) size += span.size;
     return size + 1;
+}
+
+void ConstantInliner::collect_first() {
+    if (length_ == SIZE_MAX) length_ = std::strlen(text);
+    collect_in(text + length_);
+    collected_ = true;
+}
+
+void ConstantInliner::remove_records(const std::vector<bool>& removed) {
+    // Every record collected by collect_in has its semicolon; the two stay in step.
+    const bool ends_known = semicolons_.size() == defs.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (i < removed.size() && removed[i]) continue;
+        defs[kept] = defs[i];
+        if (ends_known) semicolons_[kept] = semicolons_[i];
+        ++kept;
+    }
+    defs.truncate(kept);
+    if (ends_known) semicolons_.truncate(kept);
 }
 
 // The walk drops the token that first ends on the line of the record it stands on, and

@@ -58,6 +58,14 @@ public:
     // Appends one record to `defs` for every declaration in the text.
     void collect_constants();
 
+    // For a caller that edits the table before the rewrite: collects the declarations
+    // now, and run() then rewrites by the table as it stands instead of collecting.
+    void collect_first();
+    // Takes out of the table every record whose flag in `removed` (one for each
+    // record, in table order) is set; the others keep their order. After
+    // collect_first(), run() then gives the result of a text whose table lacks them.
+    void remove_records(const std::vector<bool>& removed);
+
     // Reference versions, for tests: the same records, found by reading every token
     // of the text one by one; and the rewrite of the text by the table as it stands,
     // token by token with a trace line each, every token looked up in list order.
@@ -79,6 +87,7 @@ private:
     // together: the rewrite then finds each dropped line without counting lines.
     RecordTable<size_t> semicolons_;
     size_t length_ = SIZE_MAX;  // unknown until looked for
+    bool collected_ = false;    // the table is filled: run() leaves it as it is
 };
 
 }  // namespace tovrin
