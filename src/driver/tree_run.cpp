@@ -195,7 +195,10 @@ void TreeRun::gather_uses() {
             try {
                 const ReadFile file = read_whole(files_[i].path);
                 if (!file.error.empty()) return std::vector<NamePlace>{};
-                return uses_.find_uses(file.source->data(), i);
+                ConstantInliner inliner(file.source->data(), file.source->size(),
+                                        TraceSink::discard());
+                inliner.collect_first();
+                return uses_.find_uses(file.source->data(), inliner.defs, i);
             } catch (const std::bad_alloc&) {
                 return std::vector<NamePlace>{};
             }

@@ -77,13 +77,18 @@ void UseIndex::add_declared(const FileFacts& facts) {
     }
 }
 
-std::vector<NamePlace> UseIndex::find_uses(const char* text, size_t file) const {
+std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                           size_t file) const {
     std::vector<NamePlace> uses;
     if (lookup_.empty()) return uses;
     std::unordered_set<std::string_view> found;
+    size_t next = 0;  // the next declaration whose name is still ahead
     walk_tokens(text, [&](TokenKind kind, const Scanner& scanner) {
-        if (kind != TK_IDENT) return;
         const std::string_view token = token_text(scanner);
+        while (next < defs.size() && defs[next].name.data() < token.data()) ++next;
+        if (kind != TK_IDENT || (next < defs.size() && defs[next].name.data() == token.data())) {
+            return;
+        }
         const std::string_view name = last_part(token);
         if (lookup_.count(name) == 0 || !found.insert(name).second) return;
         uses.push_back(NamePlace{std::string(token), file, scanner.lineno});

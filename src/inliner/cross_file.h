@@ -76,8 +76,11 @@ public:
 
     // The first use in the text of each noted name, in the order the names are first
     // met: every identifier token outside comments that is the name or ends in "." and
-    // the name. Reads only the index, so several texts may be searched at once.
-    std::vector<NamePlace> find_uses(const char* text, size_t file) const;
+    // the name, except the names of the text's own declarations (`defs`, collected from
+    // it), which declare a constant and use none. Reads only the index, so several
+    // texts may be searched at once.
+    std::vector<NamePlace> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                     size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order.
     void add_uses(std::vector<NamePlace> uses);
 

@@ -35,7 +35,9 @@ RunResult analyse(const std::vector<std::string>& files, bool reverse_merge = fa
     }
     for (size_t i = 0; i < files.size(); ++i) {
         const size_t f = reverse_merge ? files.size() - 1 - i : i;
-        index.add_uses(index.find_uses(files[f].c_str(), f));
+        ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
+        inliner.collect_first();
+        index.add_uses(index.find_uses(files[f].c_str(), inliner.defs, f));
     }
     ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
     inliner.collect_first();
@@ -76,6 +78,14 @@ const Case CASES[] = {
     {"a bare use in another file (static import, inheritance)",
      {MAX_DECL, "class B implements A { int x = MAX; }\n"},
      {"MAX:elsewhere:MAX@1:2/1"},
+     MAX_DECL},
+    {"declared, not used, in another file: inlined",
+     {MAX_DECL, "class B {\n  public static final int MAX = 6;\n}\n"},
+     {},
+     MAX_INLINED},
+    {"declared and used in another file: kept",
+     {MAX_DECL, "class B {\n  public static final int MAX = 6;\n  int m = MAX;\n}\n"},
+     {"MAX:elsewhere:MAX@1:2/3"},
      MAX_DECL},
     {"named only in a comment elsewhere: inlined",
      {MAX_DECL, "class B { // A.MAX\n /* MAX */ }\n"},
@@ -146,9 +156,10 @@ TEST(CrossFile, OwnUseIsNoOtherUse) {
     ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
     inliner.collect_first();
     index.add_declared(examine_file(files[0].c_str(), inliner.defs, 0));
-    index.add_uses(index.find_uses(files[0].c_str(), 0));
+    index.add_uses(index.find_uses(files[0].c_str(), inliner.defs, 0));
     EXPECT_EQ(index.use_outside("MAX", 0), nullptr);
-    index.add_uses(index.find_uses(files[1].c_str(), 1));
+    const RecordTable<ConstantDef> none;
+    index.add_uses(index.find_uses(files[1].c_str(), none, 1));
     ASSERT_NE(index.use_outside("MAX", 0), nullptr);
     EXPECT_EQ(index.use_outside("MAX", 0)->token, "A.MAX");
     EXPECT_EQ(index.use_outside("MAX", 1)->file, 0u);
