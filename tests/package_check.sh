@@ -8,7 +8,7 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail=1
-for file in bin/tovrin share/man/man1/tovrin.1.gz; do
+for file in bin/tovrin share/man/man1/tovrin.1.gz bin/tovrin-tree share/man/man1/tovrin-tree.1.gz; do
     [ -f "$work/prefix/$file" ] || { echo "install lacks $file"; fail=1; }
 done
 [ -x "$work/prefix/bin/tovrin" ] || { echo "installed tovrin is not executable"; fail=1; }
@@ -26,7 +26,8 @@ fi
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || { echo "cpack failed"; exit 1; }
 deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tovrin ./usr/share/man/man1/tovrin.1.gz ./usr/share/doc/tovrin/copyright \
+for file in ./usr/bin/tovrin ./usr/share/man/man1/tovrin.1.gz ./usr/bin/tovrin-tree \
+    ./usr/share/man/man1/tovrin-tree.1.gz ./usr/share/doc/tovrin/copyright \
     ./usr/share/doc/tovrin/changelog.Debian.gz; do
     grep -q " $file\$" <<<"$contents" || { echo "package lacks $file"; fail=1; }
 done
