@@ -16,7 +16,7 @@ constexpr int EXIT_TROUBLE = 2;
 
 void complain(const std::string& message) {
     const std::string line = "tovrin-tree: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // The names of a --files-from list; false (reported) when it cannot be read.
@@ -28,7 +28,7 @@ bool names_from_list(const tovrin::TreeOptions& options, std::vector<std::string
         return false;
     }
     const bool read = tovrin::read_name_list(list, options.nul_separated, names);
-    if (!standard_input) std::fclose(list);
+    if (!standard_input) (void)std::fclose(list);
     if (!read) complain(options.files_from + ": cannot be read");
     return read;
 }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (options.help || options.version) {
         const std::string text =
             options.help ? tovrin::tree_usage() : "tovrin-tree " TOVRIN_VERSION "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        (void)std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
     try {

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void print(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    (void)std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 // One line on a terminal's standard error telling how far the run is, redrawn at most
@@ -45,14 +45,14 @@ public:
                                  "/" + std::to_string(total) + " files";
         print(stderr,
               "\r" + text + std::string(text.size() < width_ ? width_ - text.size() : 0, ' '));
-        std::fflush(stderr);
+        (void)std::fflush(stderr);
         width_ = text.size();
         drawn_ = true;
     }
     void erase() {
         if (!drawn_) return;
         print(stderr, "\r" + std::string(width_, ' ') + "\r");
-        std::fflush(stderr);
+        (void)std::fflush(stderr);
         drawn_ = false;
     }
 
@@ -84,7 +84,8 @@ ReadFile read_whole(const std::string& path) {
 bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
     size_t at = 0;
     for (const TextSpan& span : spans) {
-        if (span.size > source.size() - at || std::memcmp(span.data, source.data() + at, span.size))
+        if (span.size > source.size() - at ||
+            std::memcmp(span.data, source.data() + at, span.size) != 0)
             return false;
         at += span.size;
     }
@@ -159,7 +160,7 @@ int TreeRun::run() {
             progress_.show("rewriting", i + 1, files_.size());
         });
     progress_.erase();
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     if (summary_.failed != 0) return 2;
     return change_found_ ? 1 : 0;
 }

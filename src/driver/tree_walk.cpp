@@ -38,7 +38,7 @@ void walk_folder(const fs::path& folder, const std::string& shown, const std::st
         const std::string name = entries->path().filename().u8string();
         if (name.empty() || name[0] == '.') continue;
         const std::string path = join(shown, name);
-        const std::string inner = relative.empty() ? name : relative + "/" + name;
+        const std::string inner = join(relative, name);
         // A symbolic link to a folder is not followed; one to a file is a file.
         if (fs::is_directory(entries->symlink_status(error))) {
             walk_folder(entries->path(), path, inner, out);
@@ -100,7 +100,7 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
 }
 
 bool read_name_list(std::FILE* list, bool nul_separated, std::vector<std::string>& names) {
-    const int end = nul_separated ? '\0' : '\n';
+    const int end = nul_separated ? 0 : static_cast<unsigned char>('\n');
     std::string name;
     for (int c = std::fgetc(list); c != EOF; c = std::fgetc(list)) {
         if (c != end) {
