@@ -41,9 +41,14 @@ listing() {
     (cd "$1" && find . -printf '%y %p\n' | LC_ALL=C sort)
 }
 
+# Under wine a Unix symbolic link is an ordinary folder or file, and a name cannot
+# hold a line feed.
+windows=""
+grep -qs wine "$tree" && windows=1
+
 fresh_tree() {  # the fixture tree at $1, with its link to a folder
     cp -r "$fixture/src" "$1"
-    ln -s p "$1/linked" 2>/dev/null
+    [ -n "$windows" ] || ln -s p "$1/linked"
 }
 
 case_keep() {
@@ -123,7 +128,9 @@ case_in_place() {
     mkdir -p target src/r
     printf 'class Aside {\n    private final int A = 1;\n    int a = A;\n}\n' >target/Aside.java
     printf 'class Aside {\n    int a = 1;\n}\n' >expected.java
-    ln -s ../../target/Aside.java src/r/Aside.java
+    if [ -n "$windows" ]; then cp target/Aside.java src/r/Aside.java; else
+        ln -s ../../target/Aside.java src/r/Aside.java
+    fi
     touch -d '2001-01-01 00:00' src/q/Plain.java
     before=$(listing src)
     "$tree" -q -i src >stdout 2>stderr
@@ -132,8 +139,11 @@ case_in_place() {
         expect_same "$file" "src/$file" "$fixture/expected/$file"
     done
     expect_eq "Plain.java's time" "$(date -r src/q/Plain.java +%Y)" 2001
-    [ -L src/r/Aside.java ] || fail "the link to a file is no longer a link"
-    expect_same "link's target" target/Aside.java expected.java
+    if [ -z "$windows" ]; then
+        [ -L src/r/Aside.java ] || fail "the link to a file is no longer a link"
+        expect_same "link's target" target/Aside.java expected.java
+    fi
+    expect_same "r/Aside.java" src/r/Aside.java expected.java
     expect_eq "files after -i" "$(listing src)" "$before"
     "$tree" -q --check src >stdout
     expect_eq "--check after -i" $? 0
@@ -171,18 +181,19 @@ case_missing_path() {
 # --files-from takes exactly the names listed, odd ones too, each once.
 case_files_from() {
     mkdir odd
-    for name in "a b.java" "-dash.java" "new
-line.java" "skipped.java"; do
+    odd_name="new
+line.java"
+    [ -n "$windows" ] && odd_name="semi;colon.java"
+    for name in "a b.java" "-dash.java" "$odd_name" "skipped.java"; do
         printf 'class X {\n    private static final int K = 1;\n    int k = K;\n}\n' >"odd/$name"
     done
     printf 'class X {\n    int k = 1;\n}\n' >expected.java
-    printf '%s\0' "odd/a b.java" "odd/-dash.java" "odd/new
-line.java" "odd/a b.java" | "$tree" --files-from - -0 -i >stdout 2>stderr
+    printf '%s\0' "odd/a b.java" "odd/-dash.java" "odd/$odd_name" "odd/a b.java" |
+        "$tree" --files-from - -0 -i >stdout 2>stderr
     expect_eq status $? 0
     expect_eq summary "$(cat stderr)" \
         "tovrin-tree: 3 files seen, 3 changed, 0 unchanged, 0 failed; 3 constants inlined, 0 kept"
-    for name in "a b.java" "-dash.java" "new
-line.java"; do
+    for name in "a b.java" "-dash.java" "$odd_name"; do
         expect_same "odd/$name" "odd/$name" expected.java
     done
     cmp -s odd/skipped.java expected.java && fail "a file not listed was rewritten"

@@ -7,6 +7,7 @@
 
 #include "driver/file_io.h"
 #include "driver/tree_options.h"
+#include "driver/tree_platform.h"
 #include "driver/tree_run.h"
 #include "driver/tree_walk.h"
 
@@ -63,6 +64,7 @@ int run(const tovrin::TreeOptions& options) {
 
 int main(int argc, char** argv) {
     if (!tovrin::prepare_process()) return EXIT_TROUBLE;
+    tovrin::use_binary_streams();
     const std::vector<std::string> arguments = tovrin::command_line(argc, argv);
     tovrin::TreeOptions options;
     std::string error;

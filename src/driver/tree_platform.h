@@ -8,6 +8,10 @@
 
 namespace tovrin {
 
+// Makes the C streams stdout and stderr write their bytes as they are, with no line
+// end translated, so that what the program prints is the same on every system.
+void use_binary_streams();
+
 // The system's reason for the last failed call of this thread ("Permission denied").
 std::string failure_reason();
 

@@ -21,6 +21,8 @@ namespace {
 
 }  // namespace
 
+void use_binary_streams() {}
+
 std::string failure_reason() {
     const int error = errno;
     if (error == 0) return "Input/output error";

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -20,6 +21,11 @@ std::wstring wide(const std::string& utf8) {
 }
 
 }  // namespace
+
+void use_binary_streams() {
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stderr), _O_BINARY);
+}
 
 std::string failure_reason() {
     const DWORD error = GetLastError();
