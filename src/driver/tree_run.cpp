@@ -39,7 +39,8 @@ public:
     void show(const char* stage, size_t done, size_t total) {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && done != total && now - last_ < std::chrono::milliseconds(100)) return;
+        // Also after an erase: lines printed between two draws do not make them closer.
+        if (done != total && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         const std::string text = std::string("tovrin-tree: ") + stage + " " + std::to_string(done) +
                                  "/" + std::to_string(total) + " files";
@@ -272,7 +273,9 @@ void TreeRun::report(size_t i, const FileResult& result) {
         print(stdout, json_line(r, paths_, options_.cross_file));
         return;
     }
-    progress_.erase();
+    const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
+                        !result.diff.empty();
+    if (prints) progress_.erase();
     for (const KeptConstant& kept : result.kept) {
         print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
     }
