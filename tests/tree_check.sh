@@ -122,6 +122,17 @@ case_diff_applies() {
     expect_eq "--diff status" $? 1
 }
 
+# -o into the input folder itself: no result replaces an input.
+case_output_is_input() {
+    fresh_tree src
+    cp -r src original
+    "$tree" -q --cross-file=ignore -o src src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" 4
+    rm -f src/linked original/linked
+    expect_same_tree src original
+}
+
 case_in_place() {
     fresh_tree src
     # A link to a file is processed as tovrin processes it: its target is replaced.
