@@ -237,20 +237,25 @@ case_interrupted() {
     [ -n "${TOVRIN_EMULATED:-}" ] && { echo "skipped: signals under an emulator"; exit 77; }
     # Without job control a shell starts background commands with SIGINT ignored.
     set -m
-    mkdir src
-    for i in $(seq 1 400); do
-        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' "$i" "$i" >"src/C$i.java"
+    mkdir original expected
+    for i in $(seq 1 2000); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' "$i" "$i" >"original/C$i.java"
+        printf 'class C%s {\n    int k = %s;\n}\n' "$i" "$i" >"expected/C$i.java"
     done
-    "$tree" -q -o expected src || fail "-o"
-    cp -r src original
     (cd original && md5sum -- *.java) >old.sums
     (cd expected && md5sum -- *.java) >new.sums
     for signal in INT:130 TERM:143 KILL:137; do
         rm -rf run
         cp -r original run
+        touch -d '-1 minute' run/*.java
+        touch started
         "$tree" -q -i -j2 run &
         pid=$!
-        sleep 0.3
+        # The signal comes once the first file has been replaced.
+        for _ in $(seq 1 500); do
+            [ -n "$(find run -name '*.java' -newer started -print -quit)" ] && break
+            sleep 0.01
+        done
         kill -s "${signal%:*}" $pid 2>/dev/null
         wait $pid
         expect_eq "status after SIG${signal%:*}" $? "${signal#*:}"
@@ -260,7 +265,7 @@ case_interrupted() {
                      !ok[$2 " " $1] { print $2 }' old.sums new.sums run.sums)
         [ -z "$mixed" ] || fail "SIG${signal%:*}: neither old nor new: $mixed"
         expect_eq "SIG${signal%:*}: files" "$(listing run)" "$(listing original)"
-        echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 400 files done"
+        echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 2000 files done"
     done
 }
 
