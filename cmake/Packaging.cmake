@@ -29,15 +29,17 @@ endfunction()
 set(packaging ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging})
 tovrin_gzip(${PROJECT_SOURCE_DIR}/man/tovrin.1 ${packaging}/tovrin.1.gz)
-set(packaging_files ${packaging}/tovrin.1.gz)
+tovrin_gzip(${PROJECT_SOURCE_DIR}/man/tovrin-tree.1 ${packaging}/tovrin-tree.1.gz)
+set(packaging_files ${packaging}/tovrin.1.gz ${packaging}/tovrin-tree.1.gz)
 if(TOVRIN_DEBIAN_PACKAGE)
   tovrin_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packaging}/changelog.Debian.gz)
   list(APPEND packaging_files ${packaging}/changelog.Debian.gz)
 endif()
 add_custom_target(tovrin_packaging ALL DEPENDS ${packaging_files})
 
-install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${packaging}/tovrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS tovrin tovrin-tree RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging}/tovrin.1.gz ${packaging}/tovrin-tree.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TOVRIN_DEBIAN_PACKAGE)
   install(FILES ${packaging}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -45,12 +47,14 @@ if(TOVRIN_DEBIAN_PACKAGE)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovrin)
   # A stripped install (a package, or cmake --install --strip) also loses .comment and
   # .note, which plain GNU strip keeps.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
-        --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrin>\")
-    endif()")
+  foreach(program tovrin tovrin-tree)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+          --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\")
+      endif()")
+  endforeach()
 endif()
 
 set(CPACK_PACKAGE_NAME tovrin)
@@ -60,7 +64,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inline the integer constants of a Java so
 # CPack puts the summary on the first line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tovrin reads one Java source file, removes its integer constant declarations
 and replaces every use of each constant by its value, writing the result to a
-second file.")
+second file. tovrin-tree does the same to a whole tree of Java files in one
+run, keeping the constants that other files still use.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 if(WIN32)

@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail=1
-for file in bin/tovrin share/man/man1/tovrin.1.gz; do
+for file in bin/tovrin share/man/man1/tovrin.1.gz bin/tovrin-tree share/man/man1/tovrin-tree.1.gz; do
     [ -f "$work/prefix/$file" ] || { echo "install lacks $file"; fail=1; }
 done
 [ -x "$work/prefix/bin/tovrin" ] || { echo "installed tovrin is not executable"; fail=1; }
@@ -37,7 +37,8 @@ debs=("$work"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single .deb"; exit 1; }
 deb=${debs[0]}
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tovrin ./usr/share/man/man1/tovrin.1.gz ./usr/share/doc/tovrin/copyright \
+for file in ./usr/bin/tovrin ./usr/share/man/man1/tovrin.1.gz ./usr/bin/tovrin-tree \
+    ./usr/share/man/man1/tovrin-tree.1.gz ./usr/share/doc/tovrin/copyright \
     ./usr/share/doc/tovrin/changelog.Debian.gz; do
     grep -q " $file\$" <<<"$contents" || { echo "package lacks $file"; fail=1; }
 done

@@ -42,6 +42,16 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     return size + 1;
 }
 
+void ConstantInliner::remove_records(const std::vector<bool>& removed) {
+    size_t kept = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (i < removed.size() && removed[i]) continue;
+        defs[kept] = defs[i];
+        ++kept;
+    }
+    defs.truncate(kept);
+}
+
 // The rewrite pass token by token, for its trace: every token in MODE_RAW, one trace
 // line each. The token that opens a range of `drops`, and each token after it while
 // the range has drops left, is dropped with the rest of its line, so the walk drops

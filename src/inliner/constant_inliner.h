@@ -47,6 +47,11 @@ public:
     // the table as it stands.
     void collect_constants();
 
+    // Takes out of the table every record whose flag in `removed` (one for each
+    // record, in table order) is set; the others keep their order. After
+    // collect_constants(), run() then gives the result of a text whose table lacks them.
+    void remove_records(const std::vector<bool>& removed);
+
 private:
     size_t length();
     void trace_tokens(const std::vector<DroppedRange>& drops);

@@ -41,6 +41,11 @@ public:
         if (size_ != 0 && size_ < capacity_) resize_block(size_);
     }
 
+    // Forgets the records from index `size` on; their room stays for later ones.
+    void truncate(size_t size) {
+        if (size < size_) size_ = size;
+    }
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T& operator[](size_t i) { return data_[i]; }

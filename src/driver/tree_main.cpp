@@ -1,0 +1,90 @@
+// tovrin-tree: inlines the integer constants of every Java file of a tree in one run,
+// keeping the constants that other files or qualified uses still need.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/file_io.h"
+#include "driver/tree_options.h"
+#include "driver/tree_platform.h"
+#include "driver/tree_run.h"
+#include "driver/tree_walk.h"
+
+namespace {
+
+constexpr int EXIT_TROUBLE = 2;
+
+void complain(const std::string& message) {
+    const std::string line = "tovrin-tree: " + message + "\n";
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The names of a --files-from list; false (reported) when it cannot be read.
+bool names_from_list(const tovrin::TreeOptions& options, std::vector<std::string>& names) {
+    const bool standard_input = options.files_from == "-";
+    std::FILE* list = standard_input ? stdin : std::fopen(options.files_from.c_str(), "rb");
+    if (list == nullptr) {
+        complain(options.files_from + ": cannot be opened");
+        return false;
+    }
+    const bool read = tovrin::read_name_list(list, options.nul_separated, names);
+    if (!standard_input) (void)std::fclose(list);
+    if (!read) complain(options.files_from + ": cannot be read");
+    return read;
+}
+
+std::string summary_line(const tovrin::TreeOptions& options, const tovrin::TreeSummary& s) {
+    std::string line = std::to_string(s.seen) + " files seen, " + std::to_string(s.changed) +
+                       " changed, " + std::to_string(s.unchanged) + " unchanged, " +
+                       std::to_string(s.failed) + " failed; " + std::to_string(s.inlined) +
+                       " constants inlined";
+    if (options.cross_file == tovrin::CROSS_KEEP) line += ", " + std::to_string(s.kept) + " kept";
+    if (options.cross_file == tovrin::CROSS_REPORT) {
+        line += ", " + std::to_string(s.kept) + " of them needed elsewhere";
+    }
+    return line;
+}
+
+int run(const tovrin::TreeOptions& options) {
+    std::vector<std::string> names = options.paths;
+    const bool from_list = !options.files_from.empty();
+    if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
+    const tovrin::TreeListing listing = tovrin::list_files(
+        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
+    for (const std::string& error : listing.errors) complain(error);
+    tovrin::TreeSummary summary;
+    int status = tovrin::run_tree(options, listing.files, summary);
+    if (!listing.errors.empty()) status = EXIT_TROUBLE;
+    if (!options.quiet && !options.json) complain(summary_line(options, summary));
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!tovrin::prepare_process()) return EXIT_TROUBLE;
+    tovrin::use_binary_streams();
+    const std::vector<std::string> arguments = tovrin::command_line(argc, argv);
+    tovrin::TreeOptions options;
+    std::string error;
+    if (!tovrin::parse_tree_options(
+            std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                     arguments.end()),
+            options, error)) {
+        complain(error + " (tovrin-tree --help tells more)");
+        return EXIT_TROUBLE;
+    }
+    if (options.help || options.version) {
+        const std::string text =
+            options.help ? tovrin::tree_usage() : "tovrin-tree " TOVRIN_VERSION "\n";
+        (void)std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        complain("not enough memory");
+        return EXIT_TROUBLE;
+    }
+}

@@ -1,0 +1,161 @@
+#include "driver/tree_options.h"
+
+#include <cstdlib>
+
+namespace tovrin {
+
+namespace {
+
+// Sets the one mode a run has; a second one is a usage error.
+bool set_mode(TreeOptions& options, TreeMode mode, std::string& error) {
+    if (options.mode != TREE_NO_MODE) {
+        error = "give only one of -o, -i, --check and --diff";
+        return false;
+    }
+    options.mode = mode;
+    return true;
+}
+
+bool set_jobs(TreeOptions& options, const std::string& text, std::string& error) {
+    char* end = nullptr;
+    const unsigned long jobs = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || jobs == 0 || jobs > 1024 || text[0] == '-') {
+        error = "-j wants a number of threads from 1 to 1024, not '" + text + "'";
+        return false;
+    }
+    options.jobs = static_cast<unsigned>(jobs);
+    return true;
+}
+
+bool set_cross_file(TreeOptions& options, const std::string& text, std::string& error) {
+    if (text == "keep") {
+        options.cross_file = CROSS_KEEP;
+    } else if (text == "report") {
+        options.cross_file = CROSS_REPORT;
+    } else if (text == "ignore") {
+        options.cross_file = CROSS_IGNORE;
+    } else {
+        error = "--cross-file wants keep, report or ignore, not '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+// An option that takes a value, given as "--name=VALUE", "-xVALUE" or as the next
+// argument. True when `argument` is that option; `value` is then set, or `error`.
+bool option_value(const std::vector<std::string>& arguments, size_t& i, const std::string& name,
+                  std::string& value, std::string& error) {
+    const std::string& argument = arguments[i];
+    if (argument.compare(0, name.size(), name) != 0) return false;
+    if (argument.size() > name.size()) {
+        const bool long_option = name.size() > 2;
+        if (long_option && argument[name.size()] != '=') return false;
+        value = argument.substr(name.size() + (long_option ? 1 : 0));
+        return true;
+    }
+    if (i + 1 >= arguments.size()) {
+        error = name + " wants a value";
+        return true;
+    }
+    value = arguments[++i];
+    return true;
+}
+
+// Handles the option `arguments[i]`; false with `error` set when it is wrong.
+bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptions& options,
+                 std::string& error) {
+    const std::string& a = arguments[i];
+    std::string value;
+    if (a == "-i") return set_mode(options, TREE_IN_PLACE, error);
+    if (a == "--check") return set_mode(options, TREE_CHECK, error);
+    if (a == "--diff") return set_mode(options, TREE_DIFF, error);
+    if (a == "-q" || a == "--quiet") return options.quiet = true;
+    if (a == "--json") return options.json = true;
+    if (a == "-0") return options.nul_separated = true;
+    if (a == "--help" || a == "-h") return options.help = true;
+    if (a == "--version") return options.version = true;
+    if (option_value(arguments, i, "-o", value, error)) {
+        options.output_folder = value;
+        return error.empty() && set_mode(options, TREE_OUTPUT_FOLDER, error);
+    }
+    if (option_value(arguments, i, "-j", value, error)) {
+        return error.empty() && set_jobs(options, value, error);
+    }
+    if (option_value(arguments, i, "--cross-file", value, error)) {
+        return error.empty() && set_cross_file(options, value, error);
+    }
+    if (option_value(arguments, i, "--files-from", value, error)) {
+        options.files_from = value;
+        return error.empty();
+    }
+    error = "unknown option '" + a + "'";
+    return false;
+}
+
+// What must hold once every argument is read.
+bool check_options(const TreeOptions& options, std::string& error) {
+    if (options.mode == TREE_NO_MODE) {
+        error = "give one of -o DIR, -i, --check and --diff";
+    } else if (options.paths.empty() && options.files_from.empty()) {
+        error = "give the files or folders to work on, or --files-from";
+    } else if (!options.paths.empty() && !options.files_from.empty()) {
+        error = "give either PATHs or --files-from, not both";
+    } else if (options.nul_separated && options.files_from.empty()) {
+        error = "-0 goes with --files-from";
+    } else if (options.mode == TREE_OUTPUT_FOLDER && options.output_folder.empty()) {
+        error = "-o wants a folder";
+    } else if (options.mode == TREE_OUTPUT_FOLDER && options.paths.size() > 1) {
+        error = "with -o, give one folder (the results keep their paths relative to it)";
+    }
+    return error.empty();
+}
+
+}  // namespace
+
+bool parse_tree_options(const std::vector<std::string>& arguments, TreeOptions& options,
+                        std::string& error) {
+    bool options_end = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (!options_end && a == "--") {
+            options_end = true;
+        } else if (!options_end && a.size() > 1 && a[0] == '-') {
+            if (!take_option(arguments, i, options, error)) return false;
+        } else {
+            options.paths.push_back(a);
+        }
+    }
+    if (options.help || options.version) return true;
+    return check_options(options, error);
+}
+
+const char* tree_usage() {
+    return "Usage: tovrin-tree [OPTIONS] (-o DIR | -i | --check | --diff) PATH...\n"
+           "Inlines the integer constants of every Java file of a tree, in one run.\n"
+           "\n"
+           "Each PATH is a .java file or a folder, walked for files ending in .java\n"
+           "(names starting with '.' skipped, links to folders not followed).\n"
+           "\n"
+           "Modes (exactly one):\n"
+           "  -o DIR            write each result under DIR, at its path in the PATH folder\n"
+           "  -i                replace each file that changes, crash-safe\n"
+           "  --check           write nothing; print the path of each file that would change\n"
+           "  --diff            write nothing; print a unified diff of every change\n"
+           "\n"
+           "Options:\n"
+           "  --cross-file=keep|report|ignore\n"
+           "                    constants other files or qualified uses still need: keep\n"
+           "                    them and report them (default), only report them, or\n"
+           "                    inline them as tovrin does\n"
+           "  --files-from FILE read the file names from FILE ('-': standard input), one a line\n"
+           "  -0                with --files-from: names end in a zero byte instead\n"
+           "  -j N              worker threads (default: one for each processor)\n"
+           "  --json            one JSON object per file on standard output\n"
+           "  -q                no summary line\n"
+           "  --help, --version print this text or the version, and stop\n"
+           "\n"
+           "Status: 0 done (nothing would change), 1 --check or --diff found a change,\n"
+           "2 usage error or a file could not be read or written.\n";
+}
+
+}  // namespace tovrin

@@ -1,0 +1,34 @@
+// The command line of tovrin-tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tovrin {
+
+enum TreeMode { TREE_NO_MODE, TREE_OUTPUT_FOLDER, TREE_IN_PLACE, TREE_CHECK, TREE_DIFF };
+enum CrossFileMode { CROSS_KEEP, CROSS_REPORT, CROSS_IGNORE };
+
+struct TreeOptions {
+    TreeMode mode = TREE_NO_MODE;
+    std::string output_folder;  // with TREE_OUTPUT_FOLDER
+    CrossFileMode cross_file = CROSS_KEEP;
+    bool quiet = false;
+    bool json = false;
+    unsigned jobs = 0;       // 0: one for each processor
+    std::string files_from;  // empty: the PATHs name the files
+    bool nul_separated = false;
+    std::vector<std::string> paths;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the arguments after the program's name. False with `error` set for a usage
+// error; --help and --version need nothing else.
+bool parse_tree_options(const std::vector<std::string>& arguments, TreeOptions& options,
+                        std::string& error);
+
+// The text --help prints.
+const char* tree_usage();
+
+}  // namespace tovrin

@@ -1,0 +1,114 @@
+#include "driver/tree_output.h"
+
+#include <dtl/dtl.hpp>
+#include <nlohmann/json.hpp>
+
+namespace tovrin {
+
+namespace {
+
+// The lines of a text, each with its line feed (the last may have none).
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t feed = text.find('\n');
+        const size_t size = feed == std::string_view::npos ? text.size() : feed + 1;
+        lines.push_back(text.substr(0, size));
+        text.remove_prefix(size);
+    }
+    return lines;
+}
+
+template <class Element>
+void append_line(std::string& out, const char* mark, const Element& element) {
+    const std::string_view line = element.first;
+    out += mark;
+    out.append(line.data(), line.size());
+    if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
+}
+
+template <class Elements>
+void append_lines(std::string& out, const Elements& elements) {
+    for (const auto& element : elements) {
+        const dtl::edit_t type = element.second.type;
+        append_line(out, type == dtl::SES_ADD ? "+" : type == dtl::SES_DELETE ? "-" : " ", element);
+    }
+}
+
+// "START,COUNT" of a hunk's range; an empty range names the line before it.
+std::string range(long long start, long long count) {
+    if (count == 0 && start > 0) --start;
+    return std::to_string(start) + "," + std::to_string(count);
+}
+
+const char* reason_name(NeedReason reason) {
+    switch (reason) {
+        case NEED_USED_ELSEWHERE: return "used-elsewhere";
+        case NEED_QUALIFIED_USE: return "qualified-use";
+        case NEED_DIFFERENT_VALUES: return "different-values";
+        case NEED_SAME_LINE: return "same-line";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string unified_diff(const std::string& path, std::string_view before, std::string_view after) {
+    if (before == after) return std::string();
+    const std::vector<std::string_view> a = lines_of(before);
+    const std::vector<std::string_view> b = lines_of(after);
+    dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
+    diff.compose();
+    diff.composeUnifiedHunks();
+    std::string out = "--- " + path + "\n+++ " + path + "\n";
+    for (const auto& hunk : diff.getUniHunks()) {
+        out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
+        append_lines(out, hunk.common[0]);
+        append_lines(out, hunk.change);
+        append_lines(out, hunk.common[1]);
+    }
+    return out;
+}
+
+std::string report_line(const std::string& path, const KeptConstant& constant,
+                        const std::vector<std::string>& paths, bool kept) {
+    const NamePlace& place = constant.place;
+    const std::string where = paths[place.file] + ":" + std::to_string(place.line);
+    std::string line = path + ":" + std::to_string(constant.line) + ": " + constant.name +
+                       (kept ? " kept: " : " needed: ");
+    switch (constant.reason) {
+        case NEED_USED_ELSEWHERE:
+        case NEED_QUALIFIED_USE: line += "used as " + place.token + " in " + where; break;
+        case NEED_DIFFERENT_VALUES:
+            line += "declared again with value " + place.token + " in " + where;
+            break;
+        case NEED_SAME_LINE: line += "on the line of kept " + place.token; break;
+    }
+    return line + "\n";
+}
+
+std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
+                      CrossFileMode cross_file) {
+    nlohmann::ordered_json object;
+    object["path"] = report.path;
+    object["status"] = report.status;
+    if (!report.error.empty()) object["error"] = report.error;
+    object["inlined"] = report.inlined;
+    if (cross_file != CROSS_IGNORE && report.constants != nullptr) {
+        nlohmann::ordered_json constants = nlohmann::ordered_json::array();
+        for (const KeptConstant& c : *report.constants) {
+            constants.push_back({{"name", c.name},
+                                 {"line", c.line},
+                                 {"reason", reason_name(c.reason)},
+                                 {"token", c.place.token},
+                                 {"file", paths[c.place.file]},
+                                 {"token_line", c.place.line}});
+        }
+        object[cross_file == CROSS_KEEP ? "kept" : "needed"] = constants;
+    }
+    if (report.diff != nullptr) object["diff"] = *report.diff;
+    // Paths need not be UTF-8; a byte that is not is shown as U+FFFD.
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace tovrin

@@ -1,0 +1,343 @@
+#include "driver/tree_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "driver/output_file.h"
+#include "driver/tree_output.h"
+#include "driver/tree_platform.h"
+#include "driver/tree_workers.h"
+#include "inliner/cross_file.h"
+
+namespace tovrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void print(std::FILE* stream, const std::string& text) {
+    (void)std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// One line on a terminal's standard error telling how far the run is, redrawn at most
+// ten times a second and erased at the end; nothing elsewhere.
+class Progress {
+public:
+    explicit Progress(bool shown) : shown_(shown) {}
+    ~Progress() { erase(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void show(const char* stage, size_t done, size_t total) {
+        if (!shown_) return;
+        const auto now = std::chrono::steady_clock::now();
+        // Also after an erase: lines printed between two draws do not make them closer.
+        if (done != total && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const std::string text = std::string("tovrin-tree: ") + stage + " " + std::to_string(done) +
+                                 "/" + std::to_string(total) + " files";
+        print(stderr,
+              "\r" + text + std::string(text.size() < width_ ? width_ - text.size() : 0, ' '));
+        (void)std::fflush(stderr);
+        width_ = text.size();
+        drawn_ = true;
+    }
+    void erase() {
+        if (!drawn_) return;
+        print(stderr, "\r" + std::string(width_, ' ') + "\r");
+        (void)std::fflush(stderr);
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    size_t width_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// A file read whole, or why not.
+struct ReadFile {
+    std::unique_ptr<SourceText> source = std::make_unique<SourceText>();
+    FileIdentity identity;
+    std::string error;
+};
+
+ReadFile read_whole(const std::string& path) {
+    ReadFile file;
+    clear_failure_reason();
+    const SourceText::Status status = file.source->read_file(path.c_str(), file.identity);
+    if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";
+    if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
+        file.error = failure_reason();
+    }
+    return file;
+}
+
+bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
+    size_t at = 0;
+    for (const TextSpan& span : spans) {
+        if (span.size > source.size() - at ||
+            std::memcmp(span.data, source.data() + at, span.size) != 0)
+            return false;
+        at += span.size;
+    }
+    return at == source.size();
+}
+
+size_t distinct_names(const RecordTable<ConstantDef>& defs) {
+    std::unordered_set<std::string_view> names;
+    for (const ConstantDef& def : defs) names.insert(def.name());
+    return names.size();
+}
+
+// What the rewrite of one file came to.
+struct FileResult {
+    ReadFile file;
+    bool changed = false;
+    size_t inlined = 0;
+    std::vector<KeptConstant> kept;
+    std::vector<TextSpan> spans;  // points into the source text
+    std::string diff;
+};
+
+class TreeRun {
+public:
+    TreeRun(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary)
+        : options_(options),
+          files_(files),
+          summary_(summary),
+          progress_(stderr_is_terminal() && !options.quiet) {
+        for (const TreeFile& file : files) paths_.push_back(file.path);
+        for (const TreeFile& file : files) {
+            if (file.identity.regular) inputs_.insert({file.identity.volume, file.identity.index});
+        }
+        workers_ = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
+        if (workers_ == 0) workers_ = 1;
+    }
+
+    int run();
+
+private:
+    void gather_declared();
+    void gather_uses();
+    FileResult rewrite(size_t i) const;
+    void rewrite_text(size_t i, FileResult& result) const;
+    void finish(size_t i, FileResult& result);
+    void report(size_t i, const FileResult& result);
+    bool write(size_t i, FileResult& result);
+    bool write_to(const std::string& path, FileResult& result);
+    void fail(size_t i, FileResult& result, const std::string& reason);
+
+    const TreeOptions& options_;
+    const std::vector<TreeFile>& files_;
+    TreeSummary& summary_;
+    Progress progress_;
+    std::vector<std::string> paths_;
+    std::set<std::pair<uint64_t, uint64_t>> inputs_;
+    unsigned workers_ = 1;
+    UseIndex uses_;
+    bool change_found_ = false;
+};
+
+int TreeRun::run() {
+    if (options_.cross_file != CROSS_IGNORE) {
+        gather_declared();
+        if (!uses_.empty()) gather_uses();
+    }
+    const size_t window = 2 * static_cast<size_t>(workers_);
+    run_in_order<FileResult>(
+        files_.size(), workers_, window, [this](size_t i) { return rewrite(i); },
+        [this](size_t i, FileResult& result) {
+            finish(i, result);
+            progress_.show("rewriting", i + 1, files_.size());
+        });
+    progress_.erase();
+    (void)std::fflush(stdout);
+    if (summary_.failed != 0) return 2;
+    return change_found_ ? 1 : 0;
+}
+
+// The first pass: the names of the constants that other files may use. A file that
+// cannot be read is passed over here; the rewrite reports it.
+void TreeRun::gather_declared() {
+    run_in_order<FileFacts>(
+        files_.size(), workers_, 4 * static_cast<size_t>(workers_),
+        [this](size_t i) {
+            try {
+                const ReadFile file = read_whole(files_[i].path);
+                if (!file.error.empty()) return FileFacts{};
+                ConstantInliner inliner(file.source->data(), file.source->size(),
+                                        TraceSink::discard());
+                inliner.collect_constants();
+                return examine_file(file.source->data(), inliner.defs, i);
+            } catch (const std::bad_alloc&) {
+                return FileFacts{};
+            }
+        },
+        [this](size_t i, FileFacts& facts) {
+            uses_.add_declared(facts);
+            progress_.show("looking for constants", i + 1, files_.size());
+        });
+}
+
+// The second pass: where the files use those names.
+void TreeRun::gather_uses() {
+    run_in_order<std::vector<NamePlace>>(
+        files_.size(), workers_, 4 * static_cast<size_t>(workers_),
+        [this](size_t i) {
+            try {
+                const ReadFile file = read_whole(files_[i].path);
+                if (!file.error.empty()) return std::vector<NamePlace>{};
+                ConstantInliner inliner(file.source->data(), file.source->size(),
+                                        TraceSink::discard());
+                inliner.collect_constants();
+                return uses_.find_uses(file.source->data(), inliner.defs, i);
+            } catch (const std::bad_alloc&) {
+                return std::vector<NamePlace>{};
+            }
+        },
+        [this](size_t i, std::vector<NamePlace>& uses) {
+            uses_.add_uses(std::move(uses));
+            progress_.show("looking for uses", i + 1, files_.size());
+        });
+}
+
+FileResult TreeRun::rewrite(size_t i) const {
+    FileResult result;
+    try {
+        result.file = read_whole(files_[i].path);
+        if (result.file.error.empty()) rewrite_text(i, result);
+    } catch (const std::bad_alloc&) {
+        result.spans.clear();
+        result.diff.clear();
+        result.file.error = "Not enough memory";
+    }
+    return result;
+}
+
+// The file's result: tovrin's, but for the constants kept.
+void TreeRun::rewrite_text(size_t i, FileResult& result) const {
+    const SourceText& source = *result.file.source;
+    ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
+    if (options_.cross_file != CROSS_IGNORE) {
+        inliner.collect_constants();
+        const FileFacts facts = examine_file(source.data(), inliner.defs, i);
+        result.kept = needed_constants(facts, &uses_);
+        if (options_.cross_file == CROSS_KEEP) {
+            inliner.remove_records(records_kept(facts, result.kept));
+        }
+    }
+    inliner.run(result.spans);
+    result.inlined = distinct_names(inliner.defs);
+    result.changed = !same_text(result.spans, source);
+    if (options_.mode == TREE_DIFF && result.changed) {
+        std::string after;
+        for (const TextSpan& span : result.spans) after.append(span.data, span.size);
+        result.diff =
+            unified_diff(files_[i].path, std::string_view(source.data(), source.size()), after);
+    }
+}
+
+// Writes, prints and counts what a file came to, on the thread that consumes.
+void TreeRun::finish(size_t i, FileResult& result) {
+    ++summary_.seen;
+    if (!result.file.error.empty()) {
+        fail(i, result, result.file.error);
+        return;
+    }
+    if (!write(i, result)) return;
+    ++(result.changed ? summary_.changed : summary_.unchanged);
+    summary_.inlined += result.inlined;
+    summary_.kept += result.kept.size();
+    if (result.changed && (options_.mode == TREE_CHECK || options_.mode == TREE_DIFF)) {
+        change_found_ = true;
+    }
+    report(i, result);
+}
+
+void TreeRun::report(size_t i, const FileResult& result) {
+    const std::string& path = files_[i].path;
+    if (options_.json) {
+        FileReport r{
+            path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
+            "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
+        print(stdout, json_line(r, paths_, options_.cross_file));
+        return;
+    }
+    const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
+                        !result.diff.empty();
+    if (prints) progress_.erase();
+    for (const KeptConstant& kept : result.kept) {
+        print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
+    }
+    if (options_.mode == TREE_CHECK && result.changed) print(stdout, path + "\n");
+    if (options_.mode == TREE_DIFF) print(stdout, result.diff);
+}
+
+void TreeRun::fail(size_t i, FileResult& result, const std::string& reason) {
+    ++summary_.failed;
+    const std::string& path = files_[i].path;
+    if (options_.json) {
+        FileReport r{path, "failed", 0, nullptr, reason, nullptr};
+        print(stdout, json_line(r, paths_, options_.cross_file));
+    } else {
+        progress_.erase();
+        print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");
+    }
+    result.spans.clear();
+}
+
+// Puts the result where the mode wants it; false when that failed (and is reported).
+bool TreeRun::write(size_t i, FileResult& result) {
+    if (options_.mode == TREE_IN_PLACE) {
+        if (!result.changed || write_to(files_[i].path, result)) return true;
+        fail(i, result, failure_reason());
+        return false;
+    }
+    if (options_.mode != TREE_OUTPUT_FOLDER) return true;
+    const std::string& relative = files_[i].relative;
+    if (relative.empty()) {
+        fail(i, result, "has no place under the -o folder");
+        return false;
+    }
+    const std::string target = options_.output_folder + "/" + relative;
+    FileIdentity existing;
+    if (path_identity(target, existing) && existing.regular &&
+        inputs_.count({existing.volume, existing.index}) != 0) {
+        fail(i, result, "its result would replace " + target + ", which is an input");
+        return false;
+    }
+    std::error_code error;
+    fs::create_directories(fs::u8path(target).parent_path(), error);
+    if (error) {
+        fail(i, result, "cannot make the folder of " + target + ": " + error.message());
+        return false;
+    }
+    if (write_to(target, result)) return true;
+    fail(i, result, "cannot write " + target + ": " + failure_reason());
+    return false;
+}
+
+bool TreeRun::write_to(const std::string& path, FileResult& result) {
+    clear_failure_reason();
+    OutputFile output;
+    return output.open(path.c_str(), result.file.identity) && output.commit(result.spans);
+}
+
+}  // namespace
+
+int run_tree(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary) {
+    TreeRun run(options, files, summary);
+    return run.run();
+}
+
+}  // namespace tovrin

@@ -1,0 +1,27 @@
+// One tovrin-tree run over its files: the cross-file passes, the rewrite of each file,
+// and what is written and printed for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/tree_options.h"
+#include "driver/tree_walk.h"
+
+namespace tovrin {
+
+struct TreeSummary {
+    size_t seen = 0;
+    size_t changed = 0;
+    size_t unchanged = 0;
+    size_t failed = 0;
+    size_t inlined = 0;  // names replaced, counted once in each file
+    size_t kept = 0;     // names kept (or with --cross-file=report, reported)
+};
+
+// Works on the files in path order and returns the run's status: 0 done (nothing
+// would change), 1 a change found by --check or --diff, 2 a file failed. Each failure
+// has been reported on standard error, or in the file's JSON object.
+int run_tree(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary);
+
+}  // namespace tovrin

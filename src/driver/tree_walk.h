@@ -1,0 +1,37 @@
+// Which files a tovrin-tree run works on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/file_io.h"
+
+namespace tovrin {
+
+struct TreeFile {
+    std::string path;       // as given, or the folder given joined with the path in it
+    std::string relative;   // where its result goes under -o DIR; empty: nowhere
+    FileIdentity identity;  // what file it was when walked, if it was there
+};
+
+struct TreeListing {
+    std::vector<TreeFile> files;      // in path order, each file once
+    std::vector<std::string> errors;  // "PATH: reason", one for each thing not walked
+};
+
+// Where the results of the files found go under -o DIR: at their paths in the folder
+// given (PATHs), or at their paths as given, which must then be relative and stay
+// below the current folder (a --files-from list).
+enum PlaceOfResults { PLACE_IN_FOLDER_GIVEN, PLACE_AS_GIVEN };
+
+// Walks the paths: a file is taken as it is, a folder for the files ending in ".java"
+// in it and below, skipping names that begin with '.' and not following symbolic links
+// to folders.
+TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place);
+
+// Reads the names of a --files-from list, one a line or each ending in a zero byte.
+// A name that is a folder is walked like a PATH. False when the list cannot be read.
+bool read_name_list(std::FILE* list, bool nul_separated, std::vector<std::string>& names);
+
+}  // namespace tovrin

@@ -1,0 +1,4 @@
+class Hidden {
+    static final int GONE = 1;
+    int x = GONE;
+}

@@ -1,0 +1,14 @@
+package p;
+
+// Constants other files use, and some only this file does.
+public class Limits {
+    public static final int MAX = 64;
+    static final int SIZE = 0x10;
+    private static final int STEP = 2;
+    static final int COMMENTED = 7;
+    final int SELF = 3;
+
+    int grow(int n) {
+        return n * STEP + COMMENTED + this.SELF;
+    }
+}

@@ -1,0 +1,5 @@
+package q;
+
+class Plain {
+    int nothing = 1;
+}

@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# End-to-end checks of tovrin-tree on the fixture tree in tests/tree.
+# Usage: tree_check.sh TOVRIN_TREE TOVRIN CASE     (exit 0 pass, 1 fail, 77 skipped)
+#
+# The fixture tree (tests/tree/src) holds, and each case relies on:
+#   p/Limits.java  MAX used as Limits.MAX and SIZE as p.Limits.SIZE in q/User.java
+#                  (kept); STEP private, used only here (inlined); COMMENTED named
+#                  elsewhere only in comments (inlined); SELF used as this.SELF (kept)
+#   p/Outer.java   BLOCK declared again with another value (kept); TWICE declared
+#                  twice with one value (inlined); Bound.NONE used as Outer.Bound.NONE
+#                  (kept)
+#   q/User.java    a private constant of its own (inlined)
+#   q/Plain.java   no constant: unchanged, never written
+#   .hidden/       a hidden folder: skipped
+# and each case adds "linked", a symbolic link to the folder p: not followed.
+set -u
+tree=$1
+tovrin=$2
+case_name=$3
+fixture=$(cd "$(dirname "$0")/tree" && pwd)
+work=$(mktemp -d)
+trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+expect_eq() {  # what, actual, expected
+    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+expect_same() {  # what, actual file, expected file
+    cmp -s "$2" "$3" || { fail "$1 differs"; diff "$3" "$2" | head -20; }
+}
+expect_same_tree() {  # actual folder, expected folder
+    diff -r "$1" "$2" >/dev/null || { fail "$1 differs from $2"; diff -r "$2" "$1" | head -30; }
+}
+# Every file and folder below a folder, with its kind; hidden ones too.
+listing() {
+    (cd "$1" && find . -printf '%y %p\n' | LC_ALL=C sort)
+}
+
+# Under wine a Unix symbolic link is an ordinary folder or file, and a name cannot
+# hold a line feed.
+windows=""
+grep -qs wine "$tree" && windows=1
+
+fresh_tree() {  # the fixture tree at $1, with its link to a folder
+    cp -r "$fixture/src" "$1"
+    [ -n "$windows" ] || ln -s p "$1/linked"
+}
+
+case_keep() {
+    fresh_tree src
+    "$tree" -o out src >stdout 2>stderr
+    expect_eq status $? 0
+    expect_same_tree out "$fixture/expected"
+    expect_same "standard error" stderr "$fixture/expected.stderr"
+    expect_same "standard output" stdout /dev/null
+}
+
+case_report() {
+    fresh_tree src
+    "$tree" --cross-file=report --check src >stdout 2>stderr
+    expect_eq status $? 1
+    expect_same "standard output" stdout "$fixture/report.stdout"
+    expect_same "standard error" stderr "$fixture/report.stderr"
+}
+
+# With --cross-file=ignore every result is tovrin's, byte for byte.
+case_ignore_is_tovrin() {
+    fresh_tree src
+    "$tree" --cross-file=ignore -q -o out src >stdout 2>stderr
+    expect_eq status $? 0
+    expect_same "standard error" stderr /dev/null
+    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
+        mkdir -p "tovrin/$(dirname $file)"
+        "$tovrin" "src/$file" "tovrin/$file" >/dev/null
+        expect_same "$file" "out/$file" "tovrin/$file"
+    done
+    expect_eq "files written" "$(listing out)" "$(listing tovrin)"
+}
+
+# Many copies of the fixture, so that two workers really share the work.
+many_trees() {
+    mkdir "$1"
+    for i in $(seq 1 40); do cp -r "$fixture/src" "$1/t$i"; done
+}
+
+case_same_for_any_jobs() {
+    many_trees src
+    for args in "-o out" "--diff" "--check --json" "--diff --json --cross-file=report"; do
+        for jobs in 1 2; do
+            rm -rf out
+            # shellcheck disable=SC2086
+            "$tree" -j $jobs $args src >"stdout.$jobs" 2>"stderr.$jobs"
+            echo $? >"status.$jobs"
+            [ -d out ] && mv out "out.$jobs"
+        done
+        expect_same "$args: standard output" stdout.2 stdout.1
+        expect_same "$args: standard error" stderr.2 stderr.1
+        expect_same "$args: status" status.2 status.1
+        [ -d out.1 ] && expect_same_tree out.2 out.1
+        rm -rf out.1 out.2
+    done
+}
+
+# The diff, applied by patch, makes the inputs what -o writes.
+case_diff_applies() {
+    fresh_tree src
+    "$tree" -q -o out src
+    "$tree" -q --diff src >changes.diff
+    expect_eq "--diff status" $? 1
+    mkdir patched
+    cp -r src patched/src
+    (cd patched && patch -s -p0 <../changes.diff) || fail "patch refused the diff"
+    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
+        expect_same "$file patched" "patched/src/$file" "out/$file"
+    done
+    "$tree" -q --diff --cross-file=ignore src >ignore.diff
+    expect_eq "--diff status" $? 1
+}
+
+# -o into the input folder itself: no result replaces an input.
+case_output_is_input() {
+    fresh_tree src
+    cp -r src original
+    "$tree" -q --cross-file=ignore -o src src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" 4
+    rm -f src/linked original/linked
+    expect_same_tree src original
+}
+
+case_in_place() {
+    fresh_tree src
+    # A link to a file is processed as tovrin processes it: its target is replaced.
+    mkdir -p target src/r
+    printf 'class Aside {\n    private final int A = 1;\n    int a = A;\n}\n' >target/Aside.java
+    printf 'class Aside {\n    int a = 1;\n}\n' >expected.java
+    if [ -n "$windows" ]; then cp target/Aside.java src/r/Aside.java; else
+        ln -s ../../target/Aside.java src/r/Aside.java
+    fi
+    touch -d '2001-01-01 00:00' src/q/Plain.java
+    before=$(listing src)
+    "$tree" -q -i src >stdout 2>stderr
+    expect_eq status $? 0
+    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
+        expect_same "$file" "src/$file" "$fixture/expected/$file"
+    done
+    expect_eq "Plain.java's time" "$(date -r src/q/Plain.java +%Y)" 2001
+    if [ -z "$windows" ]; then
+        [ -L src/r/Aside.java ] || fail "the link to a file is no longer a link"
+        expect_same "link's target" target/Aside.java expected.java
+    fi
+    expect_same "r/Aside.java" src/r/Aside.java expected.java
+    expect_eq "files after -i" "$(listing src)" "$before"
+    "$tree" -q --check src >stdout
+    expect_eq "--check after -i" $? 0
+}
+
+# One file that cannot be read: it is reported, the others are done.
+case_unreadable_file() {
+    fresh_tree src
+    cp src/p/Limits.java src/q/Secret.java
+    chmod 000 src/q/Secret.java
+    run_as=()
+    if cat src/q/Secret.java >/dev/null 2>&1; then
+        # root reads everything; someone else cannot.
+        command -v setpriv >/dev/null || { echo "skipped: no one to lose the right to read"; exit 77; }
+        run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 777 "$work"
+        chmod -R a+rwX src
+        chmod 000 src/q/Secret.java
+    fi
+    "${run_as[@]}" "$tree" -q -o out src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "error lines" "$(grep '^tovrin-tree:' stderr)" \
+        "tovrin-tree: src/q/Secret.java: Permission denied"
+    expect_same_tree out "$fixture/expected"
+}
+
+case_missing_path() {
+    fresh_tree src
+    "$tree" -q --cross-file=ignore --check src/nothing.java src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "standard error" "$(cat stderr)" "tovrin-tree: src/nothing.java: No such file or directory"
+    expect_eq "standard output" "$(cat stdout)" "$(printf 'src/p/Limits.java\nsrc/p/Outer.java\nsrc/q/User.java')"
+}
+
+# --files-from takes exactly the names listed, odd ones too, each once.
+case_files_from() {
+    mkdir odd
+    odd_name="new
+line.java"
+    [ -n "$windows" ] && odd_name="semi;colon.java"
+    for name in "a b.java" "-dash.java" "$odd_name" "skipped.java"; do
+        printf 'class X {\n    private static final int K = 1;\n    int k = K;\n}\n' >"odd/$name"
+    done
+    printf 'class X {\n    int k = 1;\n}\n' >expected.java
+    printf '%s\0' "odd/a b.java" "odd/-dash.java" "odd/$odd_name" "odd/a b.java" |
+        "$tree" --files-from - -0 -i >stdout 2>stderr
+    expect_eq status $? 0
+    expect_eq summary "$(cat stderr)" \
+        "tovrin-tree: 3 files seen, 3 changed, 0 unchanged, 0 failed; 3 constants inlined, 0 kept"
+    for name in "a b.java" "-dash.java" "$odd_name"; do
+        expect_same "odd/$name" "odd/$name" expected.java
+    done
+    cmp -s odd/skipped.java expected.java && fail "a file not listed was rewritten"
+    printf '%s\n' "odd/skipped.java" >list
+    "$tree" --files-from list -q -o out >stdout 2>stderr
+    expect_eq "listed -o status" $? 0
+    expect_same "listed -o" out/odd/skipped.java expected.java
+}
+
+case_usage() {
+    for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
+        "-i --bogus src" "-i"; do
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        expect_eq "'$args' status" $? 2
+        expect_eq "'$args' standard output" "$(cat stdout)" ""
+        [ -s stderr ] || fail "'$args' says nothing"
+    done
+    "$tree" --version >stdout
+    expect_eq "--version status" $? 0
+    grep -q '^tovrin-tree [0-9]' stdout || fail "--version: $(cat stdout)"
+    "$tree" --help >stdout
+    expect_eq "--help status" $? 0
+    grep -q '^Usage: tovrin-tree' stdout || fail "--help: $(head -1 stdout)"
+}
+
+# Interrupted or killed while rewriting in place: each file holds its old content or
+# its whole result, and no other file is left anywhere in the tree.
+case_interrupted() {
+    [ -n "${TOVRIN_EMULATED:-}" ] && { echo "skipped: signals under an emulator"; exit 77; }
+    # Without job control a shell starts background commands with SIGINT ignored.
+    set -m
+    mkdir original expected
+    for i in $(seq 1 2000); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' "$i" "$i" >"original/C$i.java"
+        printf 'class C%s {\n    int k = %s;\n}\n' "$i" "$i" >"expected/C$i.java"
+    done
+    (cd original && md5sum -- *.java) >old.sums
+    (cd expected && md5sum -- *.java) >new.sums
+    for signal in INT:130 TERM:143 KILL:137; do
+        rm -rf run
+        cp -r original run
+        touch -d '-1 minute' run/*.java
+        touch started
+        "$tree" -q -i -j2 run &
+        pid=$!
+        # The signal comes once the first file has been replaced.
+        for _ in $(seq 1 500); do
+            [ -n "$(find run -name '*.java' -newer started -print -quit)" ] && break
+            sleep 0.01
+        done
+        kill -s "${signal%:*}" $pid 2>/dev/null
+        wait $pid
+        expect_eq "status after SIG${signal%:*}" $? "${signal#*:}"
+        # Each file's sum must be its old one or its new one.
+        (cd run && md5sum -- *.java) >run.sums
+        mixed=$(awk 'FILENAME != "run.sums" { ok[$2 " " $1] = 1; next }
+                     !ok[$2 " " $1] { print $2 }' old.sums new.sums run.sums)
+        [ -z "$mixed" ] || fail "SIG${signal%:*}: neither old nor new: $mixed"
+        expect_eq "SIG${signal%:*}: files" "$(listing run)" "$(listing original)"
+        echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 2000 files done"
+    done
+}
+
+"case_$case_name"
+exit $((failures > 0))
