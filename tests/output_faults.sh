@@ -309,5 +309,18 @@ case_output_cannot_be_renamed_over() {
     expect_eq "files, bind mount" "$(ls -A bound)" Out.java
 }
 
+# Outputs that are no regular file and are reached through a link that names no path
+# (/dev/fd/N, /dev/stdout on a pipe) take the result where the link leads.
+case_output_through_a_descriptor() {
+    [ -e /dev/fd/3 ] || [ -d /dev/fd ] || skip "no /dev/fd here"
+    make_sample In.java
+    "$tovrin" In.java /dev/fd/3 3>&1 >/dev/null | cat >piped.java
+    expect_eq "status, /dev/fd/3 on a pipe" "${PIPESTATUS[0]}" 0
+    expect_same_file piped.java expected.java
+    "$tovrin" In.java /dev/stdout 2>&1 | tail -c "$(wc -c <expected.java)" >stdout.java
+    expect_eq "status, /dev/stdout on a pipe" "${PIPESTATUS[0]}" 0
+    expect_same_file stdout.java expected.java
+}
+
 "case_$case_name"
 [ "$failures" -eq 0 ]

@@ -315,7 +315,23 @@ bool OutputFile::open_folder(const char* path) {
     return folder_ >= 0;
 }
 
+// An output that is no regular file (a device, a FIFO, or a pipe or terminal reached
+// through /dev/fd or /dev/stdout, whose links name no path to follow) is written where
+// the path leads. Judged on the file opened: a regular file found there, even one
+// swapped in after a look, is closed untouched and goes the way of regular outputs.
+bool OutputFile::open_device(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+        return write_in_place_instead(fd, opened);
+    }
+    ::close(fd);
+    return false;
+}
+
 bool OutputFile::open(const char* path, const FileIdentity& input) {
+    if (open_device(path)) return true;
     if (!open_folder(path)) return false;
     const char* name = name_.c_str();
     int fd = ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);

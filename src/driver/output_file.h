@@ -65,6 +65,7 @@ private:
     std::wstring temporary_;          // the new file's name
 #else
     bool open_folder(const char* path);
+    bool open_device(const char* path);
     bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
     bool write_in_place_instead(int fd, const struct stat& opened);
     bool open_replacement(const struct stat* existing, int existing_fd);
