@@ -2,6 +2,7 @@
 # End-to-end checks of tovrin under faults and hostile surroundings.
 # Usage: faults.sh TOVRIN CASE     (exit 0 pass, 1 fail, 77 skipped)
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tovrin=$1
 case_name=$2
 work=$(mktemp -d)
@@ -13,27 +14,8 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-expect_eq() {  # what, actual, expected
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
 expect_ending() {  # file, text it must end with
     [ "$(tail -c ${#2} "$1")" == "$2" ] || fail "$1 does not end with '$2'"
-}
-expect_same_file() {  # actual, expected
-    cmp -s "$1" "$2" || fail "$1 differs from $2"
-}
-
-# Ends the case as skipped. A case decides to skip before its first check; should one
-# have failed all the same, the failure stands.
-skip() {
-    echo "skipped: $*"
-    [ "$failures" -eq 0 ] || exit 1
-    exit 77
 }
 
 # Skips the case unless the command after the reason succeeds: a tool or a device

@@ -3,6 +3,7 @@
 # odd signal masks.
 # Usage: output_faults.sh TOVRIN CASE     (exit 0 pass, 1 fail, 77 skipped)
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tovrin=$1
 case_name=$2
 work=$(mktemp -d)
@@ -14,23 +15,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-expect_eq() {  # what, actual, expected
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
-expect_same_file() {  # actual, expected
-    cmp -s "$1" "$2" || fail "$1 differs from $2"
-}
-# Skips the rest of a case; checks already failed still fail it.
-skip() {
-    echo "skipped: $*"
-    [ "$failures" -eq 0 ] || exit 1
-    exit 77
-}
 
 # Every entry of a folder with its content (or a link's target), mode and owner.
 folder_state() {
@@ -254,12 +238,12 @@ case_input_cannot_be_opened() {
     need_other_users
     make_sample In.java
     chmod 600 In.java
-    for row in "Missing.java:Can not find file:Missing.java" \
+    for entry in "Missing.java:Can not find file:Missing.java" \
         "In.java:Can not read file:In.java" \
         "In.java/x:Can not find file:In.java/x"; do
-        as_user 65534 "$tovrin" "${row%%:*}" Out.java >stdout
-        expect_eq "status, ${row%%:*}" $? 1
-        expect_eq "message, ${row%%:*}" "$(cat stdout)" "${row#*:}"
+        as_user 65534 "$tovrin" "${entry%%:*}" Out.java >stdout
+        expect_eq "status, ${entry%%:*}" $? 1
+        expect_eq "message, ${entry%%:*}" "$(cat stdout)" "${entry#*:}"
     done
     [ -e Out.java ] && fail "Out.java was created"
 }

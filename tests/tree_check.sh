@@ -14,6 +14,7 @@
 #   .hidden/       a hidden folder: skipped
 # and each case adds "linked", a symbolic link to the folder p: not followed.
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tree=$1
 tovrin=$2
 case_name=$3
@@ -22,14 +23,6 @@ work=$(mktemp -d)
 trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-expect_eq() {  # what, actual, expected
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
 expect_same() {  # what, actual file, expected file
     cmp -s "$2" "$3" || { fail "$1 differs"; diff "$3" "$2" | head -20; }
 }
@@ -168,7 +161,7 @@ case_unreadable_file() {
     run_as=()
     if cat src/q/Secret.java >/dev/null 2>&1; then
         # root reads everything; someone else cannot.
-        command -v setpriv >/dev/null || { echo "skipped: no one to lose the right to read"; exit 77; }
+        command -v setpriv >/dev/null || skip "no one to lose the right to read"
         run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
         chmod 777 "$work"
         chmod -R a+rwX src
@@ -234,7 +227,7 @@ case_usage() {
 # Interrupted or killed while rewriting in place: each file holds its old content or
 # its whole result, and no other file is left anywhere in the tree.
 case_interrupted() {
-    [ -n "${TOVRIN_EMULATED:-}" ] && { echo "skipped: signals under an emulator"; exit 77; }
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "signals under an emulator"
     # Without job control a shell starts background commands with SIGINT ignored.
     set -m
     mkdir original expected

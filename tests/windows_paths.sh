@@ -3,18 +3,11 @@
 # runs in a folder of its own and checks the status, the files and their content.
 # Usage: windows_paths.sh TOVRIN    (exit 0 pass, 1 fail)
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tovrin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $row: $*"
-    failures=$((failures + 1))
-}
-expect_eq() {  # what, actual, expected
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
 expect_files() {  # the files a folder must hold, no more
     expect_eq "files in ${1#"$work"/}" "$(ls -A "$1" | tr '\n' ' ')" "$(printf '%s ' "${@:2}")"
 }
