@@ -12,6 +12,16 @@
 
 namespace tovrin {
 
+// Calls `produce(i)` and `consume(i, result)` for every i below `count` in turn, on
+// the calling thread.
+template <class Result, class Produce, class Consume>
+void run_in_turn(size_t count, Produce&& produce, Consume&& consume) {
+    for (size_t i = 0; i < count; ++i) {
+        Result result = produce(i);
+        consume(i, result);
+    }
+}
+
 // Calls `produce(i)` for every i below `count` on `workers` threads, and
 // `consume(i, result)` on the calling thread in the order of i, so that what the
 // consumer does (print, write files) is the same for any number of workers. Workers
@@ -20,13 +30,7 @@ namespace tovrin {
 template <class Result, class Produce, class Consume>
 void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produce,
                   Consume&& consume) {
-    if (workers <= 1 || count <= 1) {
-        for (size_t i = 0; i < count; ++i) {
-            Result result = produce(i);
-            consume(i, result);
-        }
-        return;
-    }
+    if (workers <= 1 || count <= 1) return run_in_turn<Result>(count, produce, consume);
     std::mutex lock;
     std::condition_variable changed;
     std::map<size_t, Result> ready;
