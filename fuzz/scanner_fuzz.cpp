@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         joined.insert(joined.end(), buffer, buffer + token_length);
     }
     if (mode == MODE_RAW) {
-        check(joined.size() == length && std::memcmp(joined.data(), text.data(), length) == 0);
+        // An empty text joins to no bytes at all, and memcmp takes no null pointer.
+        check(joined.size() == length &&
+              (length == 0 || std::memcmp(joined.data(), text.data(), length) == 0));
     }
     const int64_t lineno = scanner.lineno;
     for (int i = 0; i < 2; ++i) {
