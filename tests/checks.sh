@@ -20,3 +20,16 @@ skip() {
     [ "$failures" -eq 0 ] || exit 1
     exit 77
 }
+
+# Readies a program of the build to run as the user `$2`, who may not be able to enter
+# the folder the build lies in: the program's own file (`$1`) is copied into the case's
+# folder `$work`, and is started through TOVRIN_EMULATOR in a cross build. Its command
+# line is left in `copied`. Skips when the user still cannot reach it.
+copy_for_user() {  # program file, user id
+    mkdir -p "$work/bin"
+    cp "$1" "$work/bin/"
+    chmod 755 "$work" "$work/bin" "$work/bin/${1##*/}"
+    copied=(${TOVRIN_EMULATOR:-} "$work/bin/${1##*/}")
+    setpriv --reuid="$2" --regid="$2" --clear-groups test -x "$work/bin/${1##*/}" ||
+        skip "user $2 cannot reach $work/bin"
+}

@@ -236,12 +236,13 @@ case_attributes_kept() {
 # The two messages for an input: one that is not there, one that may not be read.
 case_input_cannot_be_opened() {
     need_other_users
+    copy_for_user "${TOVRIN_PROGRAM:-$tovrin}" 65534
     make_sample In.java
     chmod 600 In.java
     for entry in "Missing.java:Can not find file:Missing.java" \
         "In.java:Can not read file:In.java" \
         "In.java/x:Can not find file:In.java/x"; do
-        as_user 65534 "$tovrin" "${entry%%:*}" Out.java >stdout
+        as_user 65534 "${copied[@]}" "${entry%%:*}" Out.java >stdout
         expect_eq "status, ${entry%%:*}" $? 1
         expect_eq "message, ${entry%%:*}" "$(cat stdout)" "${entry#*:}"
     done
@@ -269,6 +270,7 @@ case_signal_blocked_at_start() {
 # and a file mounted over its entry (a bind mount).
 case_output_cannot_be_renamed_over() {
     need_other_users
+    copy_for_user "${TOVRIN_PROGRAM:-$tovrin}" 2000
     make_sample In.java
     chmod 644 In.java
     mkdir shared
@@ -276,7 +278,7 @@ case_output_cannot_be_renamed_over() {
     echo old >shared/Out.java
     chown 65534 shared/Out.java
     chmod 666 shared/Out.java
-    as_user 2000 "$tovrin" In.java shared/Out.java >/dev/null
+    as_user 2000 "${copied[@]}" In.java shared/Out.java >/dev/null
     expect_eq "status, sticky folder" $? 0
     expect_same_file shared/Out.java expected.java
     expect_eq "owner, sticky folder" "$(stat -c %u shared/Out.java)" 65534

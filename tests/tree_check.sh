@@ -159,6 +159,7 @@ case_unreadable_file() {
     cp src/p/Limits.java src/q/Secret.java
     chmod 000 src/q/Secret.java
     run_as=()
+    copied=("$tree")
     if cat src/q/Secret.java >/dev/null 2>&1; then
         # root reads everything; someone else cannot.
         command -v setpriv >/dev/null || skip "no one to lose the right to read"
@@ -166,8 +167,9 @@ case_unreadable_file() {
         chmod 777 "$work"
         chmod -R a+rwX src
         chmod 000 src/q/Secret.java
+        copy_for_user "${TOVRIN_TREE_PROGRAM:-$tree}" 65534
     fi
-    "${run_as[@]}" "$tree" -q -o out src >stdout 2>stderr
+    "${run_as[@]}" "${copied[@]}" -q -o out src >stdout 2>stderr
     expect_eq status $? 2
     expect_eq "error lines" "$(grep '^tovrin-tree:' stderr)" \
         "tovrin-tree: src/q/Secret.java: Permission denied"
