@@ -28,7 +28,7 @@ skip() {
 copy_for_user() {  # program file, user id
     mkdir -p "$work/bin"
     cp "$1" "$work/bin/"
-    chmod 755 "$work" "$work/bin" "$work/bin/${1##*/}"
+    chmod a+rx "$work" "$work/bin" "$work/bin/${1##*/}"
     copied=(${TOVRIN_EMULATOR:-} "$work/bin/${1##*/}")
     setpriv --reuid="$2" --regid="$2" --clear-groups test -x "$work/bin/${1##*/}" ||
         skip "user $2 cannot reach $work/bin"
