@@ -4,8 +4,11 @@
 #include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#if defined(__linux__) || defined(__APPLE__)
+// Extended attributes, where the system's headers declare them (a toolchain that
+// builds for macOS without Apple's own headers may lack them).
+#if (defined(__linux__) || defined(__APPLE__)) && __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
+#define TOVRIN_XATTR 1
 #endif
 
 #include <cerrno>
@@ -133,7 +136,7 @@ bool rename_refused(int folder, int fd, const struct stat& file) {
     return file.st_dev != dir.st_dev || is_mount_root(fd);
 }
 
-#if defined(__APPLE__)
+#if defined(TOVRIN_XATTR) && defined(__APPLE__)
 ssize_t list_attributes(int fd, char* names, size_t size) {
     return ::flistxattr(fd, names, size, 0);
 }
@@ -143,7 +146,7 @@ ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
 int set_attribute(int fd, const char* name, const void* value, size_t size) {
     return ::fsetxattr(fd, name, value, size, 0, 0);
 }
-#elif defined(__linux__)
+#elif defined(TOVRIN_XATTR)
 ssize_t list_attributes(int fd, char* names, size_t size) {
     return ::flistxattr(fd, names, size);
 }
@@ -164,7 +167,7 @@ bool attribute_may_be_dropped(int error) {
 // Copies the extended attributes of the file open on `from`, POSIX ACLs among them,
 // to the file open on `to`.
 bool copy_attributes(int from, int to) {
-#if defined(__linux__) || defined(__APPLE__)
+#if defined(TOVRIN_XATTR)
     const ssize_t listed = list_attributes(from, nullptr, 0);
     if (listed <= 0) return listed == 0 || attribute_may_be_dropped(errno);
     std::string names(static_cast<size_t>(listed), '\0');
