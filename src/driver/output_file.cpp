@@ -158,11 +158,13 @@ int set_attribute(int fd, const char* name, const void* value, size_t size) {
 }
 #endif
 
+#if defined(TOVRIN_XATTR)
 // An attribute the file system or this user cannot set is left behind, as the owner
 // is; any other failure to copy one is a failure.
 bool attribute_may_be_dropped(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
 }
+#endif
 
 // Copies the extended attributes of the file open on `from`, POSIX ACLs among them,
 // to the file open on `to`.
