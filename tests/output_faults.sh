@@ -284,6 +284,10 @@ case_output_cannot_be_renamed_over() {
     expect_eq "owner, sticky folder" "$(stat -c %u shared/Out.java)" 65534
     expect_eq "files, sticky folder" "$(ls -A shared)" Out.java
 
+    if [ -n "${TOVRIN_NO_MOUNT_ROOT:-}" ]; then
+        echo "bind-mount row left out: this build cannot tell a mounted file"
+        return
+    fi
     mkdir bound
     echo old >bound/Out.java
     echo "mounted content" >Source.java
