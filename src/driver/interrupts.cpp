@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 
 namespace tovrin {
@@ -13,12 +12,18 @@ namespace {
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 
 // Read by the handler, so kept in plain storage: no allocation, no destructor.
-char temporary_name[NAME_MAX + 1];
-volatile sig_atomic_t temporary_folder = -1;
-volatile sig_atomic_t temporary_noted = 0;
+// Temporary names are short and of fixed length.
+struct TemporaryNote {
+    char name[32];
+    volatile sig_atomic_t folder;
+    volatile sig_atomic_t noted;
+};
+TemporaryNote notes[TEMPORARY_SLOTS];
 
 void remove_temporary_and_end(int signal_number) {
-    if (temporary_noted) (void)::unlinkat(temporary_folder, temporary_name, 0);
+    for (const TemporaryNote& note : notes) {
+        if (note.noted) (void)::unlinkat(note.folder, note.name, 0);
+    }
     // The signal stays blocked until the handler returns; then the default action
     // ends the process with it.
     (void)::signal(signal_number, SIG_DFL);
@@ -56,17 +61,22 @@ InterruptsHeld::~InterruptsHeld() {
     (void)::sigprocmask(SIG_SETMASK, &found_, nullptr);
 }
 
-bool note_temporary(int folder, const char* name) {
+int note_temporary(int folder, const char* name) {
     const size_t length = std::strlen(name);
-    if (length >= sizeof temporary_name) return false;
-    std::memcpy(temporary_name, name, length + 1);
-    temporary_folder = folder;
-    temporary_noted = 1;
-    return true;
+    if (length >= sizeof notes[0].name) return -1;
+    for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot) {
+        TemporaryNote& note = notes[slot];
+        if (note.noted) continue;
+        std::memcpy(note.name, name, length + 1);
+        note.folder = folder;
+        note.noted = 1;
+        return slot;
+    }
+    return -1;
 }
 
-void forget_temporary() {
-    temporary_noted = 0;
+void forget_temporary(int slot) {
+    if (slot >= 0 && slot < TEMPORARY_SLOTS) notes[slot].noted = 0;
 }
 
 }  // namespace tovrin

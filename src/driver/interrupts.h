@@ -1,7 +1,7 @@
-// Removal of a named temporary file when the run is interrupted.
+// Removal of named temporary files when the run is interrupted.
 //
-// While a temporary file has a name in the file system, SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT and SIGXFSZ remove it and then end the process with that signal, so the
+// While temporary files have names in the file system, SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and SIGXFSZ remove them and then end the process with that signal, so the
 // caller sees the usual status (130 for Ctrl-C). A signal that was ignored when the
 // process started stays ignored.
 #pragma once
@@ -28,11 +28,14 @@ private:
     sigset_t found_;
 };
 
-// The temporary file an interrupt must remove: `name` in the open folder `folder`;
-// false when the name is too long to keep (the caller then gives the file no name of
-// its own). Call with interrupts held.
-bool note_temporary(int folder, const char* name);
-// No temporary file to remove any more. Call with interrupts held.
-void forget_temporary();
+// How many temporary files can be noted at once.
+constexpr int TEMPORARY_SLOTS = 256;
+
+// A temporary file an interrupt must remove: `name` in the open folder `folder`.
+// Returns the note's slot, or -1 when the name is too long to keep or every slot is
+// taken (the caller then gives the file no name of its own). Call with interrupts held.
+int note_temporary(int folder, const char* name);
+// The file noted in `slot` needs no removal any more. Call with interrupts held.
+void forget_temporary(int slot);
 
 }  // namespace tovrin

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 // Extended attributes, where the system's headers declare them (a toolchain that
 // builds for macOS without Apple's own headers may lack them).
@@ -11,10 +14,13 @@
 #define TOVRIN_XATTR 1
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "driver/interrupts.h"
 #include "driver/posix_io.h"
@@ -284,24 +290,70 @@ bool lock_exclusive(int fd) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
+// The output's folder, opened once, and the file written in it.
+struct OutputFile::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State();
+
+    bool open(const char* path, const FileIdentity& input);
+    bool write(const std::vector<TextSpan>& text);
+    bool put_in_place();
+    void sync_folder() const;
+
+    bool open_folder(const char* path);
+    bool open_device(const char* path);
+    bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
+    bool write_in_place_instead(int fd, const struct stat& opened);
+    bool open_replacement(const struct stat* existing, int existing_fd);
+    bool open_unnamed(mode_t mode);
+    bool open_named();
+    bool keep_attributes(const struct stat* existing, int existing_fd);
+    bool write_in_place(const std::vector<TextSpan>& text);
+    bool link_in();
+    void discard_temporary();
+    void discard_named_now();
+
+    int folder_ = -1;         // the output's folder, opened once; every step is relative to it
+    std::string name_;        // the output's last component in that folder
+    int fd_ = -1;             // the file written
+    bool replacing_ = false;  // else written in place
+    bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
+    bool unnamed_ = false;           // the new file has no name yet
+    bool entry_existed_ = false;     // the folder held an entry under the output's name
+    std::string temporary_;          // the new file's name in the folder, once it has one
+    int slot_ = -1;                  // where the interrupt handler notes that name
+    bool unnamed_allowed_ = true;
+};
+
+OutputFile::State::~State() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
     if (folder_ >= 0) ::close(folder_);
 }
 
-void OutputFile::discard_temporary() {
+// Removes the temporary name just made, before any interrupt could need to.
+void OutputFile::State::discard_named_now() {
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+    ::close(fd_);
+    fd_ = -1;
+    temporary_.clear();
+}
+
+void OutputFile::State::discard_temporary() {
     if (temporary_.empty()) return;
     InterruptsHeld held;
     ::unlinkat(folder_, temporary_.c_str(), 0);
-    forget_temporary();
+    forget_temporary(slot_);
+    slot_ = -1;
     temporary_.clear();
 }
 
 // Decides once where the output goes: the links the path names are followed now, to
 // the entry they end at, and its folder is opened. Every later step works on that
 // folder, so a path changed after this look cannot lead the result elsewhere.
-bool OutputFile::open_folder(const char* path) {
+bool OutputFile::State::open_folder(const char* path) {
     std::string followed;
     if (!follow_links(path, followed)) return false;
     name_ = base_of(followed);
@@ -324,7 +376,7 @@ bool OutputFile::open_folder(const char* path) {
 // through /dev/fd or /dev/stdout, whose links name no path to follow) is written where
 // the path leads. Judged on the file opened: a regular file found there, even one
 // swapped in after a look, is closed untouched and goes the way of regular outputs.
-bool OutputFile::open_device(const char* path) {
+bool OutputFile::State::open_device(const char* path) {
     const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat opened;
@@ -335,7 +387,7 @@ bool OutputFile::open_device(const char* path) {
     return false;
 }
 
-bool OutputFile::open(const char* path, const FileIdentity& input) {
+bool OutputFile::State::open(const char* path, const FileIdentity& input) {
     if (open_device(path)) return true;
     if (!open_folder(path)) return false;
     const char* name = name_.c_str();
@@ -366,8 +418,8 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
 // Judged on the file opened, so that a path swapped after a look at it cannot lead the
 // result onto the input. Keeps `fd` where the file is written in place; the caller
 // closes it otherwise.
-bool OutputFile::open_existing(int fd, const struct stat& opened, const FileIdentity& input,
-                               bool writable) {
+bool OutputFile::State::open_existing(int fd, const struct stat& opened, const FileIdentity& input,
+                                      bool writable) {
     const bool is_input = is_file(opened, input);
     if (!is_input) {
         if (!writable) return false;
@@ -386,7 +438,7 @@ bool OutputFile::open_existing(int fd, const struct stat& opened, const FileIden
     return write_in_place_instead(fd, opened);
 }
 
-bool OutputFile::write_in_place_instead(int fd, const struct stat& opened) {
+bool OutputFile::State::write_in_place_instead(int fd, const struct stat& opened) {
     fd_ = fd;
     regular_in_place_ = S_ISREG(opened.st_mode);
     return true;
@@ -394,7 +446,7 @@ bool OutputFile::write_in_place_instead(int fd, const struct stat& opened) {
 
 // Makes the new file, with the attributes of the file it replaces (`existing`, open
 // on `existing_fd`) or those of a file made anew. errno tells why not.
-bool OutputFile::open_replacement(const struct stat* existing, int existing_fd) {
+bool OutputFile::State::open_replacement(const struct stat* existing, int existing_fd) {
     if (!(unnamed_allowed_ && open_unnamed(existing != nullptr ? 0600 : 0666)) && !open_named()) {
         return false;
     }
@@ -412,7 +464,7 @@ bool OutputFile::open_replacement(const struct stat* existing, int existing_fd) 
 // Mode, owner, group and extended attributes of the replaced file. The owner may be
 // beyond this user's power to keep, the group less so; the permission bits always can
 // be (after fchown, which may clear some of them).
-bool OutputFile::keep_attributes(const struct stat* existing, int existing_fd) {
+bool OutputFile::State::keep_attributes(const struct stat* existing, int existing_fd) {
     if (existing == nullptr) {
         // As a file created by open() would be.
         return unnamed_ || ::fchmod(fd_, 0666 & ~current_umask()) == 0;
@@ -423,7 +475,7 @@ bool OutputFile::keep_attributes(const struct stat* existing, int existing_fd) {
     return ::fchmod(fd_, existing->st_mode & 07777) == 0 && copy_attributes(existing_fd, fd_);
 }
 
-bool OutputFile::open_unnamed(mode_t mode) {
+bool OutputFile::State::open_unnamed(mode_t mode) {
 #ifdef O_TMPFILE
     // Naming the file later goes through /proc unless the process is privileged.
     if (::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0) return false;
@@ -436,7 +488,7 @@ bool OutputFile::open_unnamed(mode_t mode) {
 #endif
 }
 
-bool OutputFile::open_named() {
+bool OutputFile::State::open_named() {
     InterruptsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporary_name();
@@ -444,17 +496,20 @@ bool OutputFile::open_named() {
                        0600);
         if (fd_ < 0 && errno == EEXIST) continue;
         if (fd_ < 0) return false;
-        // The name is short enough to note, always.
-        (void)note_temporary(folder_, name.c_str());
         temporary_ = name;
-        return true;
+        slot_ = note_temporary(folder_, name.c_str());
+        if (slot_ >= 0) return true;
+        // Every note is taken: a name an interrupt could leave behind is not made.
+        discard_named_now();
+        errno = EMFILE;
+        return false;
     }
     return false;
 }
 
 // Gives the complete unnamed file its place: straight under the output's name when
 // nothing holds it, else under a name of its own that the rename then moves.
-bool OutputFile::link_in() {
+bool OutputFile::State::link_in() {
     if (!unnamed_) return true;
     if (!entry_existed_ && link_unnamed(fd_, folder_, name_)) {
         unnamed_ = false;
@@ -463,13 +518,18 @@ bool OutputFile::link_in() {
     if (!entry_existed_ && errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporary_name();
-        (void)note_temporary(folder_, name.c_str());
+        slot_ = note_temporary(folder_, name.c_str());
+        if (slot_ < 0) {
+            errno = EMFILE;
+            return false;
+        }
         if (link_unnamed(fd_, folder_, name)) {
             temporary_ = name;
             unnamed_ = false;
             return true;
         }
-        forget_temporary();
+        forget_temporary(slot_);
+        slot_ = -1;
         if (errno != EEXIST) return false;
     }
     return false;
@@ -477,28 +537,33 @@ bool OutputFile::link_in() {
 
 // Linking in and the rename follow each other with the interrupts held, so only
 // SIGKILL or a crash between the two can leave the new file's own name behind.
-bool OutputFile::put_in_place() {
+bool OutputFile::State::put_in_place() {
     bool placed = false;
     {
         InterruptsHeld held;
         placed = link_in() && (temporary_.empty() || ::renameat(folder_, temporary_.c_str(),
                                                                 folder_, name_.c_str()) == 0);
         if (placed) {
-            forget_temporary();
+            forget_temporary(slot_);
+            slot_ = -1;
             temporary_.clear();
         }
     }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    // Makes the rename survive a power cut; where that cannot be done it stands all the same.
-    if (placed) (void)sync_file(folder_);
     return placed && closed;
+}
+
+// Makes a rename in the folder survive a power cut; where that cannot be done it
+// stands all the same.
+void OutputFile::State::sync_folder() const {
+    (void)sync_file(folder_);
 }
 
 // An output that is not replaced is written over under an exclusive lock, so that two
 // runs never mix, with its room reserved first and the rest of its old content cut
 // off only after the result is in it.
-bool OutputFile::write_in_place(const std::vector<TextSpan>& text) {
+bool OutputFile::State::write_in_place(const std::vector<TextSpan>& text) {
     bool written = true;
     if (regular_in_place_) {
         const uint64_t size = size_of(text);
@@ -512,9 +577,146 @@ bool OutputFile::write_in_place(const std::vector<TextSpan>& text) {
     return written && closed;
 }
 
+// Writes the new file, or the output held in place whole.
+bool OutputFile::State::write(const std::vector<TextSpan>& text) {
+    return replacing_ ? write_spans(fd_, text) : write_in_place(text);
+}
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::open(const char* path, const FileIdentity& input) {
+    return state_->open(path, input);
+}
+
 bool OutputFile::commit(const std::vector<TextSpan>& text) {
-    if (!replacing_) return write_in_place(text);
-    return write_spans(fd_, text) && sync_file(fd_) && put_in_place();
+    State& s = *state_;
+    if (!s.write(text)) return false;
+    if (!s.replacing_) return true;
+    if (!sync_file(s.fd_) || !s.put_in_place()) return false;
+    s.sync_folder();
+    return true;
+}
+
+void OutputFile::allow_unnamed(bool allowed) {
+    state_->unnamed_allowed_ = allowed;
+}
+
+namespace {
+
+// How many new files a batch holds open at once: each needs a descriptor for itself and
+// one for its folder, and the process keeps room for the files it reads meanwhile.
+size_t batch_limit() {
+    size_t open_files = 256;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        open_files = static_cast<size_t>(limit.rlim_cur);
+    }
+    const size_t room = open_files > 64 ? (open_files - 64) / 4 : 1;
+    const size_t most = static_cast<size_t>(TEMPORARY_SLOTS);
+    return room < 1 ? 1 : room > most ? most : room;
+}
+
+// Whether syncfs makes a whole file system durable and tells of a write that failed
+// since the descriptor was opened, as Linux does from 5.8 on (before, it told nothing).
+bool syncfs_reports_failures() {
+#if defined(__linux__) && defined(_GNU_SOURCE)
+    static const bool reports = [] {
+        struct utsname system {};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2) {
+            return false;
+        }
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+#else
+    return false;
+#endif
+}
+
+// One sync of the file system of `fd` for everything written on it, where the system
+// offers that and reports its failures.
+bool sync_file_system(int fd) {
+#if defined(__linux__) && defined(_GNU_SOURCE)
+    return syncfs_reports_failures() && ::syncfs(fd) == 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+dev_t device_of(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);
+}
+
+// Makes the new files durable: each file system they are on synced once, where that
+// reports failures, the files of one whose sync failed (or that cannot be synced whole)
+// synced one by one, so each failure is told of the file it hit. The first file on
+// each file system was opened first, so its sync covers every later write there.
+void sync_new_files(const std::vector<OutputFile::State*>& files, std::vector<int>& errors) {
+    std::vector<dev_t> synced;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const OutputFile::State& s = *files[k];
+        if (!s.replacing_) continue;
+        const dev_t device = device_of(s.fd_);
+        if (std::find(synced.begin(), synced.end(), device) != synced.end()) continue;
+        if (device != static_cast<dev_t>(-1) && sync_file_system(s.fd_)) {
+            synced.push_back(device);
+        } else if (!sync_file(s.fd_)) {
+            errors[k] = errno;
+        }
+    }
+}
+
+// Syncs each folder that took a new name once.
+void sync_folders(const std::vector<OutputFile::State*>& files, const std::vector<int>& errors) {
+    std::set<std::pair<dev_t, ino_t>> synced;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const OutputFile::State& s = *files[k];
+        struct stat folder {};
+        if (errors[k] != 0 || !s.replacing_ || ::fstat(s.folder_, &folder) != 0) continue;
+        if (synced.insert({folder.st_dev, folder.st_ino}).second) s.sync_folder();
+    }
+}
+
+}  // namespace
+
+OutputBatch::OutputBatch() : limit_(batch_limit()) {}
+
+OutputBatch::~OutputBatch() = default;
+
+bool OutputBatch::add(const char* path, const FileIdentity& input,
+                      const std::vector<TextSpan>& text) {
+    auto file = std::make_unique<OutputFile>();
+    if (file->open(path, input) && file->state_->write(text)) {
+        files_.push_back(std::move(file));
+        return true;
+    }
+    const int error = errno;
+    file.reset();  // removes any new file
+    errno = error;
+    return false;
+}
+
+void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
+    std::vector<OutputFile::State*> states;
+    for (const auto& file : files_) states.push_back(file->state_.get());
+    std::vector<int> errors(states.size(), 0);
+    sync_new_files(states, errors);
+    for (size_t k = 0; k < states.size(); ++k) {
+        OutputFile::State& s = *states[k];
+        if (errors[k] == 0 && s.replacing_ && !s.put_in_place()) errors[k] = errno;
+    }
+    sync_folders(states, errors);
+    for (size_t k = 0; k < files_.size(); ++k) {
+        errno = errors[k];
+        placed(k, errors[k] == 0);
+    }
+    files_.clear();
 }
 
 }  // namespace tovrin

@@ -1,10 +1,9 @@
 // Where the result goes, and how an existing output is replaced.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 #include <vector>
 
 #include "driver/file_io.h"
@@ -37,7 +36,7 @@ namespace tovrin {
 //   that cannot work the run fails and the file keeps its old content.
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -49,44 +48,46 @@ public:
     bool commit(const std::vector<TextSpan>& text);
 
     // For tests: whether an unnamed file may be used where the system offers one.
-    void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
+    void allow_unnamed(bool allowed);
+
+    // Each platform's own state and steps.
+    struct State;
 
 private:
-#if defined(_WIN32)
-    bool open_replacement(const std::wstring& path, void* existing);
-    bool put_in_place();
-    void discard_temporary();
+    friend class OutputBatch;
+    std::unique_ptr<State> state_;
+};
 
-    void* handle_ = nullptr;          // the file written, or nullptr
-    bool replacing_ = false;          // else written in place
-    bool replaces_existing_ = false;  // the target exists
-    bool in_place_regular_ = false;   // in place: a regular file, emptied before writing
-    std::wstring target_;             // the path the new file replaces
-    std::wstring temporary_;          // the new file's name
-#else
-    bool open_folder(const char* path);
-    bool open_device(const char* path);
-    bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
-    bool write_in_place_instead(int fd, const struct stat& opened);
-    bool open_replacement(const struct stat* existing, int existing_fd);
-    bool open_unnamed(mode_t mode);
-    bool open_named();
-    bool keep_attributes(const struct stat* existing, int existing_fd);
-    bool write_in_place(const std::vector<TextSpan>& text);
-    bool link_in();
-    bool put_in_place();
-    void discard_temporary();
+// Many outputs replaced together, each as safely as by OutputFile::commit, but made
+// durable with fewer waits for the disk: the new files are written first, synced
+// together where the system can sync a whole file system at once, then put in place
+// one by one, and each folder they went into is synced once. Until the commit, no
+// output path shows anything new; an interrupt removes every new file.
+class OutputBatch {
+public:
+    OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+    ~OutputBatch();
 
-    int folder_ = -1;         // the output's folder, opened once; every step is relative to it
-    std::string name_;        // the output's last component in that folder
-    int fd_ = -1;             // the file written
-    bool replacing_ = false;  // else written in place
-    bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
-    bool unnamed_ = false;           // the new file has no name yet
-    bool entry_existed_ = false;     // the folder held an entry under the output's name
-    std::string temporary_;          // the new file's name in the folder, once it has one
-#endif
-    bool unnamed_allowed_ = true;
+    // Opens `path` as OutputFile::open does and writes the text into the file that is
+    // to take its place (an output written in place is done with here). False when
+    // that fails, with the system's reason still to be read; the path is untouched.
+    bool add(const char* path, const FileIdentity& input, const std::vector<TextSpan>& text);
+    // Whether the batch should be committed before another file is added: it holds as
+    // many open files as it may.
+    bool full() const { return files_.size() >= limit_; }
+    bool empty() const { return files_.empty(); }
+
+    // Puts every file added in place and empties the batch. `placed(k, ok)` is called
+    // for the k-th file added since the last commit, in that order, once every file
+    // is placed and synced; for a failure, the system's reason is still to be read
+    // within the call.
+    void commit(const std::function<void(size_t, bool)>& placed);
+
+private:
+    std::vector<std::unique_ptr<OutputFile>> files_;
+    size_t limit_ = 1;
 };
 
 }  // namespace tovrin

@@ -107,6 +107,8 @@ struct FileResult {
     std::vector<KeptConstant> kept;
     std::vector<TextSpan> spans;  // points into the source text
     std::string diff;
+    size_t index = 0;    // the file's place in path order
+    std::string target;  // where the result is written, with -o
 };
 
 class TreeRun {
@@ -132,10 +134,13 @@ private:
     FileResult rewrite(size_t i) const;
     void rewrite_text(size_t i, FileResult& result) const;
     void finish(size_t i, FileResult& result);
+    void flush();
+    void tell(FileResult& result);
     void report(size_t i, const FileResult& result);
-    bool write(size_t i, FileResult& result);
-    bool write_to(const std::string& path, FileResult& result);
-    void fail(size_t i, FileResult& result, const std::string& reason);
+    std::string write(size_t i, FileResult& result);
+    std::string output_target(size_t i, FileResult& result);
+    std::string write_failure(const FileResult& result) const;
+    void fail(size_t i, const std::string& reason);
 
     const TreeOptions& options_;
     const std::vector<TreeFile>& files_;
@@ -146,6 +151,11 @@ private:
     unsigned workers_ = 1;
     UseIndex uses_;
     bool change_found_ = false;
+    // Files whose results wait for the batch they were written in to be put in place,
+    // in path order; each is told of once its batch is committed.
+    std::vector<FileResult> waiting_;
+    std::vector<size_t> batched_;  // the place in waiting_ of each file in the batch
+    OutputBatch batch_;
 };
 
 int TreeRun::run() {
@@ -160,6 +170,7 @@ int TreeRun::run() {
             finish(i, result);
             progress_.show("rewriting", i + 1, files_.size());
         });
+    flush();
     progress_.erase();
     (void)std::fflush(stdout);
     if (summary_.failed != 0) return 2;
@@ -247,14 +258,35 @@ void TreeRun::rewrite_text(size_t i, FileResult& result) const {
     }
 }
 
-// Writes, prints and counts what a file came to, on the thread that consumes.
+// Writes what a file came to, on the thread that consumes; it is printed and counted
+// once it stands where it goes.
 void TreeRun::finish(size_t i, FileResult& result) {
+    result.index = i;
+    if (result.file.error.empty()) result.file.error = write(i, result);
+    result.spans.clear();
+    result.file.source.reset();
+    waiting_.push_back(std::move(result));
+    if (batch_.empty() || batch_.full()) flush();
+}
+
+// Puts the files of the batch in place, then tells of every file waiting, in order.
+void TreeRun::flush() {
+    batch_.commit([this](size_t k, bool placed) {
+        if (!placed) waiting_[batched_[k]].file.error = write_failure(waiting_[batched_[k]]);
+    });
+    batched_.clear();
+    for (FileResult& result : waiting_) tell(result);
+    waiting_.clear();
+}
+
+// Prints and counts what a file came to.
+void TreeRun::tell(FileResult& result) {
+    const size_t i = result.index;
     ++summary_.seen;
     if (!result.file.error.empty()) {
-        fail(i, result, result.file.error);
+        fail(i, result.file.error);
         return;
     }
-    if (!write(i, result)) return;
     ++(result.changed ? summary_.changed : summary_.unchanged);
     summary_.inlined += result.inlined;
     summary_.kept += result.kept.size();
@@ -283,7 +315,7 @@ void TreeRun::report(size_t i, const FileResult& result) {
     if (options_.mode == TREE_DIFF) print(stdout, result.diff);
 }
 
-void TreeRun::fail(size_t i, FileResult& result, const std::string& reason) {
+void TreeRun::fail(size_t i, const std::string& reason) {
     ++summary_.failed;
     const std::string& path = files_[i].path;
     if (options_.json) {
@@ -293,44 +325,47 @@ void TreeRun::fail(size_t i, FileResult& result, const std::string& reason) {
         progress_.erase();
         print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");
     }
-    result.spans.clear();
 }
 
-// Puts the result where the mode wants it; false when that failed (and is reported).
-bool TreeRun::write(size_t i, FileResult& result) {
-    if (options_.mode == TREE_IN_PLACE) {
-        if (!result.changed || write_to(files_[i].path, result)) return true;
-        fail(i, result, failure_reason());
-        return false;
+// Writes the result where the mode wants it, into the batch; why not, or empty.
+std::string TreeRun::write(size_t i, FileResult& result) {
+    if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
+    if (options_.mode == TREE_OUTPUT_FOLDER) {
+        const std::string error = output_target(i, result);
+        if (!error.empty()) return error;
+    } else if (options_.mode == TREE_IN_PLACE) {
+        result.target = files_[i].path;
+    } else {
+        return std::string();
     }
-    if (options_.mode != TREE_OUTPUT_FOLDER) return true;
+    clear_failure_reason();
+    if (batch_.add(result.target.c_str(), result.file.identity, result.spans)) {
+        batched_.push_back(waiting_.size());
+        return std::string();
+    }
+    return write_failure(result);
+}
+
+// Where -o puts the result, its folder made; why not, or empty.
+std::string TreeRun::output_target(size_t i, FileResult& result) {
     const std::string& relative = files_[i].relative;
-    if (relative.empty()) {
-        fail(i, result, "has no place under the -o folder");
-        return false;
-    }
-    const std::string target = options_.output_folder + "/" + relative;
+    if (relative.empty()) return "has no place under the -o folder";
+    result.target = options_.output_folder + "/" + relative;
     FileIdentity existing;
-    if (path_identity(target, existing) && existing.regular &&
+    if (path_identity(result.target, existing) && existing.regular &&
         inputs_.count({existing.volume, existing.index}) != 0) {
-        fail(i, result, "its result would replace " + target + ", which is an input");
-        return false;
+        return "its result would replace " + result.target + ", which is an input";
     }
     std::error_code error;
-    fs::create_directories(fs::u8path(target).parent_path(), error);
-    if (error) {
-        fail(i, result, "cannot make the folder of " + target + ": " + error.message());
-        return false;
-    }
-    if (write_to(target, result)) return true;
-    fail(i, result, "cannot write " + target + ": " + failure_reason());
-    return false;
+    fs::create_directories(fs::u8path(result.target).parent_path(), error);
+    if (error) return "cannot make the folder of " + result.target + ": " + error.message();
+    return std::string();
 }
 
-bool TreeRun::write_to(const std::string& path, FileResult& result) {
-    clear_failure_reason();
-    OutputFile output;
-    return output.open(path.c_str(), result.file.identity) && output.commit(result.spans);
+// The report of a result that could not be written, with the system's reason.
+std::string TreeRun::write_failure(const FileResult& result) const {
+    if (options_.mode == TREE_IN_PLACE) return failure_reason();
+    return "cannot write " + result.target + ": " + failure_reason();
 }
 
 }  // namespace
