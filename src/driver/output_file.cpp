@@ -478,7 +478,8 @@ bool OutputFile::State::keep_attributes(const struct stat* existing, int existin
 bool OutputFile::State::open_unnamed(mode_t mode) {
 #ifdef O_TMPFILE
     // Naming the file later goes through /proc unless the process is privileged.
-    if (::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0) return false;
+    static const bool nameable = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    if (!nameable) return false;
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed_ = fd_ >= 0;
     return unnamed_;

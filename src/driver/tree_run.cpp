@@ -356,9 +356,13 @@ std::string TreeRun::output_target(size_t i, FileResult& result) {
         inputs_.count({existing.volume, existing.index}) != 0) {
         return "its result would replace " + result.target + ", which is an input";
     }
+    thread_local fs::path made;
+    const fs::path folder = fs::u8path(result.target).parent_path();
+    if (folder == made) return std::string();
     std::error_code error;
-    fs::create_directories(fs::u8path(result.target).parent_path(), error);
+    fs::create_directories(folder, error);
     if (error) return "cannot make the folder of " + result.target + ": " + error.message();
+    made = folder;
     return std::string();
 }
 
