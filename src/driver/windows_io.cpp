@@ -210,12 +210,33 @@ SourceText::Status SourceText::read_file(const char* path, FileIdentity& identit
     return status;
 }
 
-OutputFile::~OutputFile() {
+// The file written and the path it is to take the place of.
+struct OutputFile::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State();
+
+    bool open(const char* path, const FileIdentity& input);
+    bool commit(const std::vector<TextSpan>& text);
+    bool open_replacement(const std::wstring& path, void* existing);
+    bool put_in_place();
+    void discard_temporary();
+
+    void* handle_ = nullptr;          // the file written, or nullptr
+    bool replacing_ = false;          // else written in place
+    bool replaces_existing_ = false;  // the target exists
+    bool in_place_regular_ = false;   // in place: a regular file, emptied before writing
+    std::wstring target_;             // the path the new file replaces
+    std::wstring temporary_;          // the new file's name
+};
+
+OutputFile::State::~State() {
     if (handle_ != nullptr) CloseHandle(handle_);
     discard_temporary();
 }
 
-void OutputFile::discard_temporary() {
+void OutputFile::State::discard_temporary() {
     TemporaryHeld held;
     if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
     temporary_.clear();
@@ -227,7 +248,7 @@ void OutputFile::discard_temporary() {
 // or a pipe), a file with several hard links, or a file whose folder refuses a new
 // file (access denied). Any other failure to make the new file fails the run and
 // leaves the file as it was. The input itself is always replaced.
-bool OutputFile::open(const char* path, const FileIdentity& input) {
+bool OutputFile::State::open(const char* path, const FileIdentity& input) {
     const std::wstring name = full_path(wide(path));
     if (name.empty()) return false;
     const HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE,
@@ -265,7 +286,7 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
 // any symbolic link, so the link stays. Its name is short and of fixed length, so
 // that any name the folder takes can be replaced. On failure the last error tells
 // why the new file could not be made.
-bool OutputFile::open_replacement(const std::wstring& path, void* existing) {
+bool OutputFile::State::open_replacement(const std::wstring& path, void* existing) {
     std::wstring target = path;
     if (existing != nullptr) {
         wchar_t final_path[32768];
@@ -356,7 +377,7 @@ bool write_over(HANDLE file, const std::vector<TextSpan>& text) {
 
 }  // namespace
 
-bool OutputFile::put_in_place() {
+bool OutputFile::State::put_in_place() {
     if (!FlushFileBuffers(handle_)) return false;
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = nullptr;
@@ -368,7 +389,7 @@ bool OutputFile::put_in_place() {
     return true;
 }
 
-bool OutputFile::commit(const std::vector<TextSpan>& text) {
+bool OutputFile::State::commit(const std::vector<TextSpan>& text) {
     bool written = true;
     if (!replacing_ && in_place_regular_) {
         written = write_over(static_cast<HANDLE>(handle_), text);
@@ -381,6 +402,45 @@ bool OutputFile::commit(const std::vector<TextSpan>& text) {
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = nullptr;
     return written && closed;
+}
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::open(const char* path, const FileIdentity& input) {
+    return state_->open(path, input);
+}
+
+bool OutputFile::commit(const std::vector<TextSpan>& text) {
+    return state_->commit(text);
+}
+
+// The system offers no unnamed file here.
+void OutputFile::allow_unnamed(bool) {}
+
+// Only one new file is noted for the console's handler to remove, so each file of a
+// batch is put in place as soon as it is written.
+OutputBatch::OutputBatch() : limit_(1) {}
+
+OutputBatch::~OutputBatch() = default;
+
+bool OutputBatch::add(const char* path, const FileIdentity& input,
+                      const std::vector<TextSpan>& text) {
+    auto file = std::make_unique<OutputFile>();
+    if (!file->open(path, input) || !file->commit(text)) {
+        const DWORD error = GetLastError();
+        file.reset();  // removes any new file
+        SetLastError(error);
+        return false;
+    }
+    files_.push_back(std::move(file));
+    return true;
+}
+
+void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
+    for (size_t k = 0; k < files_.size(); ++k) placed(k, true);
+    files_.clear();
 }
 
 }  // namespace tovrin
