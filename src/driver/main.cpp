@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
-#include "driver/output_file.h"
+#include "driver/platform.h"
 #include "inliner/constant_inliner.h"
 
 namespace {

@@ -1,11 +1,10 @@
-// Reading the input whole, on every platform; platform_read.h names what each
+// Reading the input whole, on every platform; platform.h names what each
 // platform's layer provides for it.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/file_io.h"
-#include "driver/platform_read.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

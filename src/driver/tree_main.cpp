@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
+#include "driver/platform.h"
 #include "driver/tree_options.h"
-#include "driver/tree_platform.h"
 #include "driver/tree_run.h"
 #include "driver/tree_walk.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/tree_platform.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

@@ -11,9 +11,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "driver/output_file.h"
+#include "driver/platform.h"
 #include "driver/tree_output.h"
-#include "driver/tree_platform.h"
 #include "driver/tree_workers.h"
 #include "inliner/cross_file.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "driver/tree_platform.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/tree_platform.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

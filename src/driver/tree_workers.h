@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/tree_platform.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

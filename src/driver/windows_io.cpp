@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
-#include "driver/output_file.h"
-#include "driver/platform_read.h"
+#include "driver/platform.h"
 
 namespace tovrin {
 

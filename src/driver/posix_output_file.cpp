@@ -1,5 +1,3 @@
-#include "driver/output_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -7,6 +5,8 @@
 #include <sys/uio.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include "driver/platform.h"
 // Extended attributes, where the system's headers declare them (a toolchain that
 // builds for macOS without Apple's own headers may lack them).
 #if (defined(__linux__) || defined(__APPLE__)) && __has_include(<sys/xattr.h>)
@@ -22,7 +22,7 @@
 #include <cstring>
 #include <set>
 
-#include "driver/interrupts.h"
+#include "driver/posix_interrupts.h"
 #include "driver/posix_io.h"
 
 namespace tovrin {

@@ -1,4 +1,4 @@
-#include "driver/interrupts.h"
+#include "driver/posix_interrupts.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "driver/file_io.h"
+#include "driver/posix_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/interrupts.h"
-#include "driver/platform_read.h"
-#include "driver/posix_io.h"
+#include "driver/platform.h"
+#include "driver/posix_interrupts.h"
 
 namespace tovrin {
 

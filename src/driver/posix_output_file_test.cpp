@@ -1,5 +1,3 @@
-#include "driver/output_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/interrupts.h"
+#include "driver/platform.h"
+#include "driver/posix_interrupts.h"
 
 namespace tovrin {
 namespace {
