@@ -330,7 +330,7 @@ void TreeRun::fail(size_t i, const std::string& reason) {
 std::string TreeRun::write(size_t i, FileResult& result) {
     if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
     if (options_.mode == TREE_OUTPUT_FOLDER) {
-        const std::string error = output_target(i, result);
+        std::string error = output_target(i, result);
         if (!error.empty()) return error;
     } else if (options_.mode == TREE_IN_PLACE) {
         result.target = files_[i].path;
