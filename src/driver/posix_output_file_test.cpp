@@ -245,6 +245,66 @@ TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetMadeAtCommit) {
     EXPECT_EQ(get(folder / "Target.java"), "new text\n");
 }
 
+// A batch shows nothing at its paths before the commit, then every result: a new
+// output, an existing one replaced with its mode kept, one held in place by a second
+// hard link. A file whose path became a folder meanwhile fails alone, with its own
+// reason.
+TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Old.java", "old\n");
+    ASSERT_EQ(chmod((folder / "Old.java").c_str(), 0640), 0);
+    put(folder / "Linked.java", "linked\n");
+    ASSERT_EQ(link((folder / "Linked.java").c_str(), (folder / "Other.java").c_str()), 0);
+    const FileIdentity input = identity_of(folder / "In.java");
+    OutputBatch batch;
+    for (const char* name : {"New.java", "Old.java", "Linked.java", "Taken.java"}) {
+        ASSERT_TRUE(batch.add((folder / name).c_str(), input, RESULT)) << name;
+    }
+    EXPECT_EQ(folder.names(),
+              (std::set<std::string>{"In.java", "Old.java", "Linked.java", "Other.java"}));
+    EXPECT_EQ(get(folder / "Old.java"), "old\n");
+    ASSERT_EQ(mkdir((folder / "Taken.java").c_str(), 0755), 0);
+    put(folder / "Taken.java/Inner.java", "inner");
+    std::vector<std::pair<size_t, int>> told;
+    batch.commit([&](size_t k, bool placed) { told.push_back({k, placed ? 0 : errno}); });
+    EXPECT_EQ(told, (std::vector<std::pair<size_t, int>>{{0, 0}, {1, 0}, {2, 0}, {3, EISDIR}}));
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "New.java", "Old.java",
+                                                     "Linked.java", "Other.java", "Taken.java"}));
+    for (const char* name : {"New.java", "Old.java", "Linked.java", "Other.java"}) {
+        EXPECT_EQ(get(folder / name), "new text\n") << name;
+    }
+    EXPECT_EQ(stat_of(folder / "Old.java").st_mode & 07777, 0640u);
+}
+
+// An interrupt removes every temporary file noted, not only the last.
+TEST(Interrupts, RemoveEveryNotedTemporary) {
+    Folder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        install_interrupt_cleanup();
+        const int dir = open((folder / "").c_str(), O_RDONLY | O_DIRECTORY);
+        for (const char* name : {".tovrin-aaaaaa", ".tovrin-bbbbbb", ".tovrin-cccccc"}) {
+            InterruptsHeld held;
+            close(openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600));
+            if (note_temporary(dir, name) < 0) _exit(3);
+        }
+        {
+            InterruptsHeld held;
+            forget_temporary(1);  // put in place: not to be removed
+        }
+        raise(SIGTERM);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{".tovrin-bbbbbb"}));
+}
+
 // Holding the interrupts back leaves the signal mask as it was found: a signal the
 // process started with blocked stays blocked.
 TEST(InterruptsHeld, RestoresTheMaskFound) {
