@@ -295,7 +295,7 @@ TEST(Interrupts, RemoveEveryNotedTemporary) {
             InterruptsHeld held;
             forget_temporary(1);  // put in place: not to be removed
         }
-        raise(SIGTERM);
+        (void)raise(SIGTERM);
         _exit(4);
     }
     int status = 0;
