@@ -14,7 +14,6 @@
 #define TOVRIN_XATTR 1
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -659,14 +658,16 @@ dev_t device_of(int fd) {
 // synced one by one, so each failure is told of the file it hit. The first file on
 // each file system was opened first, so its sync covers every later write there.
 void sync_new_files(const std::vector<OutputFile::State*>& files, std::vector<int>& errors) {
-    std::vector<dev_t> synced;
+    std::set<dev_t> synced;
+    std::set<dev_t> tried;  // a sync of the whole file system was tried here
     for (size_t k = 0; k < files.size(); ++k) {
         const OutputFile::State& s = *files[k];
         if (!s.replacing_) continue;
         const dev_t device = device_of(s.fd_);
-        if (std::find(synced.begin(), synced.end(), device) != synced.end()) continue;
-        if (device != static_cast<dev_t>(-1) && sync_file_system(s.fd_)) {
-            synced.push_back(device);
+        if (synced.count(device) != 0) continue;
+        if (device != static_cast<dev_t>(-1) && tried.insert(device).second &&
+            sync_file_system(s.fd_)) {
+            synced.insert(device);
         } else if (!sync_file(s.fd_)) {
             errors[k] = errno;
         }
