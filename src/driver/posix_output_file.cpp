@@ -618,10 +618,10 @@ size_t batch_limit() {
     return room < 1 ? 1 : room > most ? most : room;
 }
 
+#if defined(__linux__) && defined(_GNU_SOURCE)
 // Whether syncfs makes a whole file system durable and tells of a write that failed
 // since the descriptor was opened, as Linux does from 5.8 on (before, it told nothing).
 bool syncfs_reports_failures() {
-#if defined(__linux__) && defined(_GNU_SOURCE)
     static const bool reports = [] {
         struct utsname system {};
         int major = 0;
@@ -632,21 +632,18 @@ bool syncfs_reports_failures() {
         return major > 5 || (major == 5 && minor >= 8);
     }();
     return reports;
-#else
-    return false;
-#endif
 }
 
 // One sync of the file system of `fd` for everything written on it, where the system
 // offers that and reports its failures.
 bool sync_file_system(int fd) {
-#if defined(__linux__) && defined(_GNU_SOURCE)
     return syncfs_reports_failures() && ::syncfs(fd) == 0;
-#else
-    (void)fd;
-    return false;
-#endif
 }
+#else
+bool sync_file_system(int) {
+    return false;
+}
+#endif
 
 dev_t device_of(int fd) {
     struct stat st {};
