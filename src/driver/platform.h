@@ -70,7 +70,8 @@ public:
     size_t size() const { return size_; }
 
 private:
-    Status read_all(void* file);
+    // `size`: the file's size where the caller knows it already, else -1.
+    Status read_all(void* file, int64_t size);
     bool reserve(size_t capacity);
     void release();
 

@@ -165,7 +165,8 @@ SourceText::Status SourceText::read_file(const char* path, FileIdentity& identit
     if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
         identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                                 S_ISREG(st.st_mode)};
-        status = read_all(&fd);
+        // A regular file just opened is read from its start, so its size is known.
+        status = read_all(&fd, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1);
     }
     ::close(fd);
     return status;

@@ -298,7 +298,7 @@ struct OutputFile::State {
 
     bool open(const char* path, const FileIdentity& input);
     bool write(const std::vector<TextSpan>& text);
-    bool put_in_place();
+    bool put_in_place(const InterruptsHeld& held);
     void sync_folder() const;
 
     bool open_folder(const char* path);
@@ -535,19 +535,17 @@ bool OutputFile::State::link_in() {
     return false;
 }
 
-// Linking in and the rename follow each other with the interrupts held, so only
-// SIGKILL or a crash between the two can leave the new file's own name behind.
-bool OutputFile::State::put_in_place() {
-    bool placed = false;
-    {
-        InterruptsHeld held;
-        placed = link_in() && (temporary_.empty() || ::renameat(folder_, temporary_.c_str(),
-                                                                folder_, name_.c_str()) == 0);
-        if (placed) {
-            forget_temporary(slot_);
-            slot_ = -1;
-            temporary_.clear();
-        }
+// Linking in and the rename follow each other with the interrupts held (as `held`
+// shows), so only SIGKILL or a crash between the two can leave the new file's own name
+// behind.
+bool OutputFile::State::put_in_place(const InterruptsHeld& /*held*/) {
+    const bool placed =
+        link_in() && (temporary_.empty() ||
+                      ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0);
+    if (placed) {
+        forget_temporary(slot_);
+        slot_ = -1;
+        temporary_.clear();
     }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -594,7 +592,13 @@ bool OutputFile::commit(const std::vector<TextSpan>& text) {
     State& s = *state_;
     if (!s.write(text)) return false;
     if (!s.replacing_) return true;
-    if (!sync_file(s.fd_) || !s.put_in_place()) return false;
+    if (!sync_file(s.fd_)) return false;
+    bool placed = false;
+    {
+        InterruptsHeld held;
+        placed = s.put_in_place(held);
+    }
+    if (!placed) return false;
     s.sync_folder();
     return true;
 }
@@ -706,9 +710,13 @@ void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
     for (const auto& file : files_) states.push_back(file->state_.get());
     std::vector<int> errors(states.size(), 0);
     sync_new_files(states, errors);
-    for (size_t k = 0; k < states.size(); ++k) {
-        OutputFile::State& s = *states[k];
-        if (errors[k] == 0 && s.replacing_ && !s.put_in_place()) errors[k] = errno;
+    {
+        // Held once for the whole batch: each file still goes in whole or not at all.
+        InterruptsHeld held;
+        for (size_t k = 0; k < states.size(); ++k) {
+            OutputFile::State& s = *states[k];
+            if (errors[k] == 0 && s.replacing_ && !s.put_in_place(held)) errors[k] = errno;
+        }
     }
     sync_folders(states, errors);
     for (size_t k = 0; k < files_.size(); ++k) {

@@ -46,10 +46,10 @@ bool SourceText::reserve(size_t capacity) {
     return true;
 }
 
-SourceText::Status SourceText::read_all(void* file) {
+SourceText::Status SourceText::read_all(void* file, int64_t size) {
     // A measured size fills the block exactly; a pipe or device starts small and
     // doubles. A file that grows while it is read grows the block the same way.
-    const int64_t measured = measured_size(file);
+    const int64_t measured = size >= 0 ? size : measured_size(file);
     const size_t first = measured > 0 && static_cast<uint64_t>(measured) < SIZE_MAX / 2
                              ? static_cast<size_t>(measured) + 1
                              : size_t{1} << 16;

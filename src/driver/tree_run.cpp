@@ -149,6 +149,9 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> inputs_;
     unsigned workers_ = 1;
     UseIndex uses_;
+    // For each file, whether the first pass found constants in it or could not read it:
+    // a file it read whole without a constant is left as it is.
+    std::vector<char> to_rewrite_;
     bool change_found_ = false;
     // Files whose results wait for the batch they were written in to be put in place,
     // in path order; each is told of once its batch is committed.
@@ -179,21 +182,24 @@ int TreeRun::run() {
 // The first pass: the names of the constants that other files may use. A file that
 // cannot be read is passed over here; the rewrite reports it.
 void TreeRun::gather_declared() {
-    run_in_order<FileFacts>(
+    to_rewrite_.assign(files_.size(), 1);
+    run_in_order<std::pair<FileFacts, bool>>(
         files_.size(), workers_, 4 * static_cast<size_t>(workers_),
         [this](size_t i) {
             try {
                 const ReadFile file = read_whole(files_[i].path);
-                if (!file.error.empty()) return FileFacts{};
+                if (!file.error.empty()) return std::make_pair(FileFacts{}, false);
                 ConstantInliner inliner(file.source->data(), file.source->size(),
                                         TraceSink::discard());
                 inliner.collect_constants();
-                return examine_file(file.source->data(), inliner.defs, i);
+                return std::make_pair(examine_file(file.source->data(), inliner.defs, i), true);
             } catch (const std::bad_alloc&) {
-                return FileFacts{};
+                return std::make_pair(FileFacts{}, false);
             }
         },
-        [this](size_t i, FileFacts& facts) {
+        [this](size_t i, std::pair<FileFacts, bool>& found) {
+            const FileFacts& facts = found.first;
+            to_rewrite_[i] = !found.second || !facts.constants.empty();
             uses_.add_declared(facts);
             progress_.show("looking for constants", i + 1, files_.size());
         });
@@ -224,6 +230,15 @@ void TreeRun::gather_uses() {
 FileResult TreeRun::rewrite(size_t i) const {
     FileResult result;
     try {
+        if (!to_rewrite_.empty() && !to_rewrite_[i]) {
+            // Read whole without a constant: its result is its content, which only -o
+            // needs to read again, to write it.
+            if (options_.mode != TREE_OUTPUT_FOLDER) return result;
+            result.file = read_whole(files_[i].path);
+            const SourceText& source = *result.file.source;
+            if (result.file.error.empty()) result.spans.push_back({source.data(), source.size()});
+            return result;
+        }
         result.file = read_whole(files_[i].path);
         if (result.file.error.empty()) rewrite_text(i, result);
     } catch (const std::bad_alloc&) {

@@ -203,7 +203,7 @@ SourceText::Status SourceText::read_file(const char* path, FileIdentity& identit
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return OPEN_FAILED;
     identity = identity_of(file);
-    const Status status = read_all(file);
+    const Status status = read_all(file, -1);
     CloseHandle(file);
     return status;
 }
