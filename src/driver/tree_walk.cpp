@@ -39,10 +39,13 @@ void walk_folder(const fs::path& folder, const std::string& shown, const std::st
         if (name.empty() || name[0] == '.') continue;
         const std::string path = join(shown, name);
         const std::string inner = join(relative, name);
-        // A symbolic link to a folder is not followed; one to a file is a file.
-        if (fs::is_directory(entries->symlink_status(error))) {
+        // A symbolic link to a folder is not followed; one to a file is a file. The
+        // entry's type comes with the listing where the file system gives it, so most
+        // entries need no call of their own.
+        const bool link = entries->is_symlink(error);
+        if (!link && entries->is_directory(error)) {
             walk_folder(entries->path(), path, inner, out);
-        } else if (is_java_name(name) && fs::is_regular_file(entries->status(error))) {
+        } else if (is_java_name(name) && entries->is_regular_file(error)) {
             out.files.push_back(TreeFile{path, inner, FileIdentity{}});
         }
     }

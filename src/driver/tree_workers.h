@@ -32,36 +32,49 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
                   Consume&& consume) {
     if (workers <= 1 || count <= 1) return run_in_turn<Result>(count, produce, consume);
     std::mutex lock;
-    std::condition_variable changed;
+    // Each side is woken only when it waits for what the other just did, so handing a
+    // result over costs no wake-up while both are busy.
+    std::condition_variable result_ready;  // the consumer waits for result `consumed`
+    std::condition_variable room_made;     // workers wait for the window to move
     std::map<size_t, Result> ready;
     size_t next = 0;      // the next index to produce
     size_t consumed = 0;  // how many the consumer has taken
+    bool consumer_waits = false;
+    size_t workers_waiting = 0;
     auto work = [&] {
         hold_interrupts_in_this_thread();
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            changed.wait(held, [&] { return next >= count || next < consumed + window; });
+            while (next < count && next >= consumed + window) {
+                ++workers_waiting;
+                room_made.wait(held);
+                --workers_waiting;
+            }
             if (next >= count) return;
             const size_t i = next++;
             held.unlock();
             Result result = produce(i);
             held.lock();
             ready.emplace(i, std::move(result));
-            changed.notify_all();
+            if (consumer_waits && i == consumed) result_ready.notify_one();
         }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
     for (size_t i = 0; i < count; ++i) {
         std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return ready.count(i) != 0; });
+        while (ready.count(i) == 0) {
+            consumer_waits = true;
+            result_ready.wait(held);
+            consumer_waits = false;
+        }
         Result result = std::move(ready.at(i));
         ready.erase(i);
         held.unlock();
         consume(i, result);
         held.lock();
         consumed = i + 1;
-        changed.notify_all();
+        if (workers_waiting != 0) room_made.notify_one();
     }
     for (std::thread& thread : threads) thread.join();
 }
