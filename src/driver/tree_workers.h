@@ -22,6 +22,71 @@ void run_in_turn(size_t count, Produce&& produce, Consume&& consume) {
     }
 }
 
+// Results handed from workers to one consumer in the order of their index, with the
+// workers at most `window` results ahead. Each side is woken only when it waits for
+// what the other just did, so handing a result over costs no wake-up while both are
+// busy.
+template <class Result>
+class OrderedHandover {
+public:
+    OrderedHandover(size_t count, size_t window) : count_(count), window_(window) {}
+
+    // The next index for a worker to produce, once the window has room; false when
+    // every index is taken.
+    bool claim(size_t& i) {
+        std::unique_lock<std::mutex> held(lock_);
+        const auto room = [this] { return next_ >= count_ || next_ < consumed_ + window_; };
+        if (!room()) {
+            ++workers_waiting_;
+            room_made_.wait(held, room);
+            --workers_waiting_;
+        }
+        if (next_ >= count_) return false;
+        i = next_++;
+        return true;
+    }
+
+    void hand_in(size_t i, Result&& result) {
+        const std::lock_guard<std::mutex> held(lock_);
+        ready_.emplace(i, std::move(result));
+        if (consumer_waits_ && i == consumed_) result_ready_.notify_one();
+    }
+
+    // The result of index `consumed`, the next in order, once it is there.
+    Result take() {
+        std::unique_lock<std::mutex> held(lock_);
+        const size_t i = consumed_;
+        const auto there = [this, i] { return ready_.count(i) != 0; };
+        if (!there()) {
+            consumer_waits_ = true;
+            result_ready_.wait(held, there);
+            consumer_waits_ = false;
+        }
+        Result result = std::move(ready_.at(i));
+        ready_.erase(i);
+        return result;
+    }
+
+    // The consumer is done with the result it took: the window moves on.
+    void done() {
+        const std::lock_guard<std::mutex> held(lock_);
+        ++consumed_;
+        if (workers_waiting_ != 0) room_made_.notify_one();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable result_ready_;  // the consumer waits for result `consumed_`
+    std::condition_variable room_made_;     // workers wait for the window to move
+    std::map<size_t, Result> ready_;
+    const size_t count_;
+    const size_t window_;
+    size_t next_ = 0;      // the next index to produce
+    size_t consumed_ = 0;  // how many the consumer is done with
+    bool consumer_waits_ = false;
+    size_t workers_waiting_ = 0;
+};
+
 // Calls `produce(i)` for every i below `count` on `workers` threads, and
 // `consume(i, result)` on the calling thread in the order of i, so that what the
 // consumer does (print, write files) is the same for any number of workers. Workers
@@ -31,50 +96,18 @@ template <class Result, class Produce, class Consume>
 void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produce,
                   Consume&& consume) {
     if (workers <= 1 || count <= 1) return run_in_turn<Result>(count, produce, consume);
-    std::mutex lock;
-    // Each side is woken only when it waits for what the other just did, so handing a
-    // result over costs no wake-up while both are busy.
-    std::condition_variable result_ready;  // the consumer waits for result `consumed`
-    std::condition_variable room_made;     // workers wait for the window to move
-    std::map<size_t, Result> ready;
-    size_t next = 0;      // the next index to produce
-    size_t consumed = 0;  // how many the consumer has taken
-    bool consumer_waits = false;
-    size_t workers_waiting = 0;
+    OrderedHandover<Result> handover(count, window);
     auto work = [&] {
         hold_interrupts_in_this_thread();
-        std::unique_lock<std::mutex> held(lock);
-        for (;;) {
-            while (next < count && next >= consumed + window) {
-                ++workers_waiting;
-                room_made.wait(held);
-                --workers_waiting;
-            }
-            if (next >= count) return;
-            const size_t i = next++;
-            held.unlock();
-            Result result = produce(i);
-            held.lock();
-            ready.emplace(i, std::move(result));
-            if (consumer_waits && i == consumed) result_ready.notify_one();
-        }
+        size_t i = 0;
+        while (handover.claim(i)) handover.hand_in(i, produce(i));
     };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
     for (size_t i = 0; i < count; ++i) {
-        std::unique_lock<std::mutex> held(lock);
-        while (ready.count(i) == 0) {
-            consumer_waits = true;
-            result_ready.wait(held);
-            consumer_waits = false;
-        }
-        Result result = std::move(ready.at(i));
-        ready.erase(i);
-        held.unlock();
+        Result result = handover.take();
         consume(i, result);
-        held.lock();
-        consumed = i + 1;
-        if (workers_waiting != 0) room_made.notify_one();
+        handover.done();
     }
     for (std::thread& thread : threads) thread.join();
 }
