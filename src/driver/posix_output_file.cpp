@@ -312,7 +312,6 @@ struct OutputFile::State {
     bool write_in_place(const std::vector<TextSpan>& text);
     bool link_in();
     void discard_temporary();
-    void discard_named_now();
 
     int folder_ = -1;         // the output's folder, opened once; every step is relative to it
     std::string name_;        // the output's last component in that folder
@@ -330,14 +329,6 @@ OutputFile::State::~State() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
     if (folder_ >= 0) ::close(folder_);
-}
-
-// Removes the temporary name just made, before any interrupt could need to.
-void OutputFile::State::discard_named_now() {
-    ::unlinkat(folder_, temporary_.c_str(), 0);
-    ::close(fd_);
-    fd_ = -1;
-    temporary_.clear();
 }
 
 void OutputFile::State::discard_temporary() {
@@ -500,7 +491,9 @@ bool OutputFile::State::open_named() {
         slot_ = note_temporary(folder_, name.c_str());
         if (slot_ >= 0) return true;
         // Every note is taken: a name an interrupt could leave behind is not made.
-        discard_named_now();
+        ::close(fd_);
+        fd_ = -1;
+        discard_temporary();
         errno = EMFILE;
         return false;
     }
@@ -649,25 +642,40 @@ bool sync_file_system(int) {
 }
 #endif
 
-dev_t device_of(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);
+// Where each new file's folder lies, device and inode, looked at once for the syncs of
+// a batch (the new file lies on its folder's file system); `known` false where it
+// could not be told.
+struct FolderPlace {
+    bool known = false;
+    dev_t device{};
+    ino_t inode{};
+};
+
+std::vector<FolderPlace> folder_places(const std::vector<OutputFile::State*>& files) {
+    std::vector<FolderPlace> places(files.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        struct stat folder {};
+        if (files[k]->replacing_ && ::fstat(files[k]->folder_, &folder) == 0) {
+            places[k] = FolderPlace{true, folder.st_dev, folder.st_ino};
+        }
+    }
+    return places;
 }
 
 // Makes the new files durable: each file system they are on synced once, where that
 // reports failures, the files of one whose sync failed (or that cannot be synced whole)
 // synced one by one, so each failure is told of the file it hit. The first file on
 // each file system was opened first, so its sync covers every later write there.
-void sync_new_files(const std::vector<OutputFile::State*>& files, std::vector<int>& errors) {
+void sync_new_files(const std::vector<OutputFile::State*>& files,
+                    const std::vector<FolderPlace>& places, std::vector<int>& errors) {
     std::set<dev_t> synced;
     std::set<dev_t> tried;  // a sync of the whole file system was tried here
     for (size_t k = 0; k < files.size(); ++k) {
         const OutputFile::State& s = *files[k];
         if (!s.replacing_) continue;
-        const dev_t device = device_of(s.fd_);
-        if (synced.count(device) != 0) continue;
-        if (device != static_cast<dev_t>(-1) && tried.insert(device).second &&
-            sync_file_system(s.fd_)) {
+        const dev_t device = places[k].device;
+        if (places[k].known && synced.count(device) != 0) continue;
+        if (places[k].known && tried.insert(device).second && sync_file_system(s.fd_)) {
             synced.insert(device);
         } else if (!sync_file(s.fd_)) {
             errors[k] = errno;
@@ -676,13 +684,12 @@ void sync_new_files(const std::vector<OutputFile::State*>& files, std::vector<in
 }
 
 // Syncs each folder that took a new name once.
-void sync_folders(const std::vector<OutputFile::State*>& files, const std::vector<int>& errors) {
+void sync_folders(const std::vector<OutputFile::State*>& files,
+                  const std::vector<FolderPlace>& places, const std::vector<int>& errors) {
     std::set<std::pair<dev_t, ino_t>> synced;
     for (size_t k = 0; k < files.size(); ++k) {
-        const OutputFile::State& s = *files[k];
-        struct stat folder {};
-        if (errors[k] != 0 || !s.replacing_ || ::fstat(s.folder_, &folder) != 0) continue;
-        if (synced.insert({folder.st_dev, folder.st_ino}).second) s.sync_folder();
+        if (errors[k] != 0 || !places[k].known) continue;
+        if (synced.insert({places[k].device, places[k].inode}).second) files[k]->sync_folder();
     }
 }
 
@@ -708,8 +715,9 @@ bool OutputBatch::add(const char* path, const FileIdentity& input,
 void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
     std::vector<OutputFile::State*> states;
     for (const auto& file : files_) states.push_back(file->state_.get());
+    const std::vector<FolderPlace> places = folder_places(states);
     std::vector<int> errors(states.size(), 0);
-    sync_new_files(states, errors);
+    sync_new_files(states, places, errors);
     {
         // Held once for the whole batch: each file still goes in whole or not at all.
         InterruptsHeld held;
@@ -718,7 +726,7 @@ void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
             if (errors[k] == 0 && s.replacing_ && !s.put_in_place(held)) errors[k] = errno;
         }
     }
-    sync_folders(states, errors);
+    sync_folders(states, places, errors);
     for (size_t k = 0; k < files_.size(); ++k) {
         errno = errors[k];
         placed(k, errors[k] == 0);

@@ -158,6 +158,7 @@ private:
     std::vector<FileResult> waiting_;
     std::vector<size_t> batched_;  // the place in waiting_ of each file in the batch
     OutputBatch batch_;
+    std::filesystem::path made_folder_;  // the -o folder last made, which later files share
 };
 
 int TreeRun::run() {
@@ -230,17 +231,18 @@ void TreeRun::gather_uses() {
 FileResult TreeRun::rewrite(size_t i) const {
     FileResult result;
     try {
-        if (!to_rewrite_.empty() && !to_rewrite_[i]) {
-            // Read whole without a constant: its result is its content, which only -o
-            // needs to read again, to write it.
-            if (options_.mode != TREE_OUTPUT_FOLDER) return result;
-            result.file = read_whole(files_[i].path);
-            const SourceText& source = *result.file.source;
-            if (result.file.error.empty()) result.spans.push_back({source.data(), source.size()});
-            return result;
-        }
+        // A file read whole without a constant has its content for result, which only
+        // -o needs to read again, to write it.
+        const bool as_it_is = !to_rewrite_.empty() && !to_rewrite_[i];
+        if (as_it_is && options_.mode != TREE_OUTPUT_FOLDER) return result;
         result.file = read_whole(files_[i].path);
-        if (result.file.error.empty()) rewrite_text(i, result);
+        const SourceText& source = *result.file.source;
+        if (!result.file.error.empty()) return result;
+        if (as_it_is) {
+            result.spans.push_back({source.data(), source.size()});
+        } else {
+            rewrite_text(i, result);
+        }
     } catch (const std::bad_alloc&) {
         result.spans.clear();
         result.diff.clear();
@@ -370,13 +372,12 @@ std::string TreeRun::output_target(size_t i, FileResult& result) {
         inputs_.count({existing.volume, existing.index}) != 0) {
         return "its result would replace " + result.target + ", which is an input";
     }
-    thread_local fs::path made;
     const fs::path folder = fs::u8path(result.target).parent_path();
-    if (folder == made) return std::string();
+    if (folder == made_folder_) return std::string();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return "cannot make the folder of " + result.target + ": " + error.message();
-    made = folder;
+    made_folder_ = folder;
     return std::string();
 }
 
