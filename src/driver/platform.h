@@ -143,8 +143,10 @@ public:
     // For tests: whether an unnamed file may be used where the system offers one.
     void allow_unnamed(bool allowed);
 
-    // Each platform's own state and steps.
+    // Each platform's own state and steps, and the folder that later outputs in it
+    // may share.
     struct State;
+    struct Folder;
 
 private:
     friend class OutputBatch;
@@ -154,8 +156,9 @@ private:
 // Many outputs replaced together, each as safely as by OutputFile::commit, but made
 // durable with fewer waits for the disk: the new files are written first, synced
 // together where the system can sync a whole file system at once, then put in place
-// one by one, and each folder they went into is synced once. Until the commit, no
-// output path shows anything new; an interrupt removes every new file.
+// one by one, and each folder they went into is synced once. The syncs of one group of
+// files run while the next group is written. Until a file is put in place, its output
+// path shows nothing new; an interrupt removes every new file.
 class OutputBatch {
 public:
     OutputBatch();
@@ -167,20 +170,34 @@ public:
     // to take its place (an output written in place is done with here). False when
     // that fails, with the system's reason still to be read; the path is untouched.
     bool add(const char* path, const FileIdentity& input, const std::vector<TextSpan>& text);
-    // Whether the batch should be committed before another file is added: it holds as
-    // many open files as it may.
+    // Whether the files added should be sealed before another is added: the batch
+    // holds as many open files as it may.
     bool full() const { return files_.size() >= limit_; }
-    bool empty() const { return files_.empty(); }
+    // Whether every file added has been told of.
+    bool idle() const;
 
-    // Puts every file added in place and empties the batch. `placed(k, ok)` is called
-    // for the k-th file added since the last commit, in that order, once every file
-    // is placed and synced; for a failure, the system's reason is still to be read
-    // within the call.
-    void commit(const std::function<void(size_t, bool)>& placed);
+    // `placed(n, ok)` tells of the n-th file added to the batch (counted from 0), in
+    // that order, once it is placed and synced with its folder; for a failure, the
+    // system's reason is still to be read within the call.
+    using Placed = std::function<void(size_t, bool)>;
+    // Starts making the files added so far durable, meanwhile more may be added, and
+    // puts in place and tells of the files sealed before whose syncs are done.
+    void seal(const Placed& placed);
+    // Puts every file added in place and tells of each.
+    void commit(const Placed& placed);
+
+    // Each platform's own steps.
+    struct Stage;
+    struct Pipeline;
 
 private:
     std::vector<std::unique_ptr<OutputFile>> files_;
     size_t limit_ = 1;
+    // The folder the last output added lies in, as its path names it, opened once for
+    // the outputs after it there.
+    std::string folder_path_;
+    std::shared_ptr<OutputFile::Folder> folder_;
+    std::unique_ptr<Pipeline> pipeline_;
 };
 
 // ---- What tovrin-tree needs beyond that ----

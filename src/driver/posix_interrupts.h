@@ -29,7 +29,7 @@ private:
 };
 
 // How many temporary files can be noted at once.
-constexpr int TEMPORARY_SLOTS = 256;
+constexpr int TEMPORARY_SLOTS = 1024;
 
 // A temporary file an interrupt must remove: `name` in the open folder `folder`.
 // Returns the note's slot, or -1 when the name is too long to keep or every slot is

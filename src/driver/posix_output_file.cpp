@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -289,6 +290,15 @@ bool lock_exclusive(int fd) {
 
 }  // namespace
 
+// A folder opened once, closed when the last output in it is done with.
+struct OutputFile::Folder {
+    explicit Folder(int opened) : fd(opened) {}
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() { ::close(fd); }
+    const int fd;
+};
+
 // The output's folder, opened once, and the file written in it.
 struct OutputFile::State {
     State() = default;
@@ -297,12 +307,16 @@ struct OutputFile::State {
     ~State();
 
     bool open(const char* path, const FileIdentity& input);
+    bool open_in(const std::shared_ptr<Folder>& folder, const char* path,
+                 const FileIdentity& input);
     bool write(const std::vector<TextSpan>& text);
     bool put_in_place(const InterruptsHeld& held);
     void sync_folder() const;
 
     bool open_folder(const char* path);
     bool open_device(const char* path);
+    int open_entry() const;
+    bool take_entry(int fd, const FileIdentity& input);
     bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
     bool write_in_place_instead(int fd, const struct stat& opened);
     bool open_replacement(const struct stat* existing, int existing_fd);
@@ -313,10 +327,12 @@ struct OutputFile::State {
     bool link_in();
     void discard_temporary();
 
-    int folder_ = -1;         // the output's folder, opened once; every step is relative to it
-    std::string name_;        // the output's last component in that folder
-    int fd_ = -1;             // the file written
-    bool replacing_ = false;  // else written in place
+    int folder_ = -1;  // the output's folder, opened once; every step is relative to it
+    std::shared_ptr<Folder> shared_folder_;  // owns folder_
+    std::string folder_path_;                // the path it was opened by
+    std::string name_;                       // the output's last component in that folder
+    int fd_ = -1;                            // the file written
+    bool replacing_ = false;                 // else written in place
     bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
     bool unnamed_ = false;           // the new file has no name yet
     bool entry_existed_ = false;     // the folder held an entry under the output's name
@@ -328,7 +344,6 @@ struct OutputFile::State {
 OutputFile::State::~State() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
-    if (folder_ >= 0) ::close(folder_);
 }
 
 void OutputFile::State::discard_temporary() {
@@ -351,15 +366,17 @@ bool OutputFile::State::open_folder(const char* path) {
         errno = EISDIR;
         return false;
     }
-    const std::string folder = folder_of(followed);
-    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder_path_ = folder_of(followed);
+    int fd = ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
     // A folder this user may write but not list is still a folder to work in.
-    if (folder_ < 0 && errno == EACCES) {
-        folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
-    return folder_ >= 0;
+    if (fd < 0) return false;
+    shared_folder_ = std::make_shared<Folder>(fd);
+    folder_ = fd;
+    return true;
 }
 
 // An output that is no regular file (a device, a FIFO, or a pipe or terminal reached
@@ -380,12 +397,44 @@ bool OutputFile::State::open_device(const char* path) {
 bool OutputFile::State::open(const char* path, const FileIdentity& input) {
     if (open_device(path)) return true;
     if (!open_folder(path)) return false;
-    const char* name = name_.c_str();
-    int fd = ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    // A read-only input may still be rewritten, as its folder allows.
-    if (fd < 0 && errno == EACCES) {
-        fd = ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return take_entry(open_entry(), input);
+}
+
+// The same steps for a path whose folder is open already (`folder`, opened by the
+// path's own folder name): they are taken as open() takes them when the entry is
+// missing or a regular file, since the device and the links open() looks for first
+// are then not there. Anything else there goes the whole way of open().
+bool OutputFile::State::open_in(const std::shared_ptr<Folder>& folder, const char* path,
+                                const FileIdentity& input) {
+    name_ = base_of(path);
+    if (name_.empty() || name_ == "." || name_ == "..") return open(path, input);
+    shared_folder_ = folder;
+    folder_ = folder->fd;
+    folder_path_ = folder_of(path);
+    const int fd = open_entry();
+    struct stat found;
+    if ((fd < 0 && errno == ENOENT) ||
+        (fd >= 0 && ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))) {
+        return take_entry(fd, input);
     }
+    if (fd >= 0) ::close(fd);
+    shared_folder_.reset();
+    folder_ = -1;
+    return open(path, input);
+}
+
+// The entry under the output's name, not followed if a link: open for writing, or for
+// reading only where it may not be written (a read-only input may still be rewritten,
+// as its folder allows).
+int OutputFile::State::open_entry() const {
+    const char* name = name_.c_str();
+    const int fd = ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Goes on from the entry open on `fd`, or from why it could not be opened.
+bool OutputFile::State::take_entry(int fd, const FileIdentity& input) {
     if (fd < 0) {
         // Nothing there, or a symbolic link that appeared since the path was followed:
         // an entry the new file takes the place of, never a way elsewhere.
@@ -602,16 +651,18 @@ void OutputFile::allow_unnamed(bool allowed) {
 
 namespace {
 
-// How many new files a batch holds open at once: each needs a descriptor for itself and
-// one for its folder, and the process keeps room for the files it reads meanwhile.
+// How many new files a batch takes before it is sealed. Three steps of it are open at
+// once, each file needing a descriptor for itself and at most one for its folder, and
+// the process keeps room for the files it reads meanwhile; two steps may hold named
+// temporaries, which the interrupt handler must know of.
 size_t batch_limit() {
     size_t open_files = 256;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         open_files = static_cast<size_t>(limit.rlim_cur);
     }
-    const size_t room = open_files > 64 ? (open_files - 64) / 4 : 1;
-    const size_t most = static_cast<size_t>(TEMPORARY_SLOTS);
+    const size_t room = open_files > 64 ? (open_files - 64) / 6 : 1;
+    const size_t most = static_cast<size_t>(TEMPORARY_SLOTS) / 2;
     return room < 1 ? 1 : room > most ? most : room;
 }
 
@@ -654,8 +705,14 @@ struct FolderPlace {
 std::vector<FolderPlace> folder_places(const std::vector<OutputFile::State*>& files) {
     std::vector<FolderPlace> places(files.size());
     for (size_t k = 0; k < files.size(); ++k) {
+        if (!files[k]->replacing_) continue;
+        // Every file of the batch holds its folder open, so one descriptor is one folder.
+        if (k != 0 && files[k]->folder_ == files[k - 1]->folder_) {
+            places[k] = places[k - 1];
+            continue;
+        }
         struct stat folder {};
-        if (files[k]->replacing_ && ::fstat(files[k]->folder_, &folder) == 0) {
+        if (::fstat(files[k]->folder_, &folder) == 0) {
             places[k] = FolderPlace{true, folder.st_dev, folder.st_ino};
         }
     }
@@ -684,8 +741,8 @@ void sync_new_files(const std::vector<OutputFile::State*>& files,
 }
 
 // Syncs each folder that took a new name once.
-void sync_folders(const std::vector<OutputFile::State*>& files,
-                  const std::vector<FolderPlace>& places, const std::vector<int>& errors) {
+void sync_folders_once(const std::vector<OutputFile::State*>& files,
+                       const std::vector<FolderPlace>& places, const std::vector<int>& errors) {
     std::set<std::pair<dev_t, ino_t>> synced;
     for (size_t k = 0; k < files.size(); ++k) {
         if (errors[k] != 0 || !places[k].known) continue;
@@ -695,15 +752,108 @@ void sync_folders(const std::vector<OutputFile::State*>& files,
 
 }  // namespace
 
-OutputBatch::OutputBatch() : limit_(batch_limit()) {}
+// The files of one step of the batch, with what is known of each: where its folder
+// lies and why it failed, if it did.
+struct OutputBatch::Stage {
+    std::vector<std::unique_ptr<OutputFile>> files;
+    std::vector<OutputFile::State*> states;
+    std::vector<FolderPlace> places;
+    std::vector<int> errors;
+    size_t first = 0;  // the number of its first file among all added to the batch
+
+    void take(std::vector<std::unique_ptr<OutputFile>>& added, size_t number) {
+        files = std::move(added);
+        added.clear();
+        first = number;
+        states.clear();
+        for (const auto& file : files) states.push_back(file->state_.get());
+        places.assign(files.size(), FolderPlace{});
+        errors.assign(files.size(), 0);
+    }
+
+    // Makes the new files durable; runs on the batch's own thread.
+    void make_durable() {
+        places = folder_places(states);
+        sync_new_files(states, places, errors);
+    }
+
+    // Links or renames each new file over its path, the interrupts held once for all.
+    void put_in_place() {
+        InterruptsHeld held;
+        for (size_t k = 0; k < states.size(); ++k) {
+            OutputFile::State& s = *states[k];
+            if (errors[k] == 0 && s.replacing_ && !s.put_in_place(held)) errors[k] = errno;
+        }
+    }
+
+    void sync_folders() const { sync_folders_once(states, places, errors); }
+
+    void tell(const OutputBatch::Placed& placed) {
+        for (size_t k = 0; k < files.size(); ++k) {
+            errno = errors[k];
+            placed(first + k, errors[k] == 0);
+        }
+        files.clear();
+        states.clear();
+    }
+};
+
+// Three steps overlap: the files being added; those sealed before, which the batch's
+// thread makes durable; and those put in place before that, whose folders the same
+// thread syncs. The thread only syncs; every name comes and goes on the caller's
+// thread, where the interrupts go.
+struct OutputBatch::Pipeline {
+    Stage syncing;
+    Stage placed;
+    size_t added = 0;  // files added since the batch was made
+    pthread_t worker{};
+    bool working = false;
+
+    Pipeline() = default;
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline() { wait(); }
+
+    void work() {
+        syncing.make_durable();
+        placed.sync_folders();
+    }
+
+    void start() {
+        const auto run = [](void* self) -> void* {
+            static_cast<Pipeline*>(self)->work();
+            return nullptr;
+        };
+        // Started with the interrupts held, which the thread keeps: they reach the
+        // caller's thread, whose handler removes the new files. Without a thread, the
+        // caller does the work.
+        InterruptsHeld held;
+        working = ::pthread_create(&worker, nullptr, run, this) == 0;
+        if (!working) work();
+    }
+
+    void wait() {
+        if (working) (void)::pthread_join(worker, nullptr);
+        working = false;
+    }
+};
+
+OutputBatch::OutputBatch() : limit_(batch_limit()), pipeline_(std::make_unique<Pipeline>()) {}
 
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::add(const char* path, const FileIdentity& input,
                       const std::vector<TextSpan>& text) {
     auto file = std::make_unique<OutputFile>();
-    if (file->open(path, input) && file->state_->write(text)) {
+    OutputFile::State& s = *file->state_;
+    const bool shared = folder_ && folder_of(path) == folder_path_;
+    if ((shared ? s.open_in(folder_, path, input) : s.open(path, input)) && s.write(text)) {
+        if (s.shared_folder_ && s.folder_path_ == folder_of(path)) {
+            folder_ = s.shared_folder_;
+            folder_path_ = s.folder_path_;
+        }
         files_.push_back(std::move(file));
+        ++pipeline_->added;
         return true;
     }
     const int error = errno;
@@ -712,26 +862,28 @@ bool OutputBatch::add(const char* path, const FileIdentity& input,
     return false;
 }
 
-void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
-    std::vector<OutputFile::State*> states;
-    for (const auto& file : files_) states.push_back(file->state_.get());
-    const std::vector<FolderPlace> places = folder_places(states);
-    std::vector<int> errors(states.size(), 0);
-    sync_new_files(states, places, errors);
-    {
-        // Held once for the whole batch: each file still goes in whole or not at all.
-        InterruptsHeld held;
-        for (size_t k = 0; k < states.size(); ++k) {
-            OutputFile::State& s = *states[k];
-            if (errors[k] == 0 && s.replacing_ && !s.put_in_place(held)) errors[k] = errno;
-        }
-    }
-    sync_folders(states, places, errors);
-    for (size_t k = 0; k < files_.size(); ++k) {
-        errno = errors[k];
-        placed(k, errors[k] == 0);
-    }
-    files_.clear();
+bool OutputBatch::idle() const {
+    return files_.empty() && pipeline_->syncing.files.empty() && pipeline_->placed.files.empty();
+}
+
+void OutputBatch::seal(const Placed& placed) {
+    Pipeline& p = *pipeline_;
+    p.wait();
+    p.placed.tell(placed);
+    p.syncing.put_in_place();
+    std::swap(p.placed, p.syncing);
+    p.syncing.take(files_, p.added - files_.size());
+    p.start();
+}
+
+void OutputBatch::commit(const Placed& placed) {
+    Pipeline& p = *pipeline_;
+    seal(placed);
+    p.wait();
+    p.placed.tell(placed);
+    p.syncing.put_in_place();
+    p.syncing.sync_folders();
+    p.syncing.tell(placed);
 }
 
 }  // namespace tovrin

@@ -60,6 +60,12 @@ struct stat stat_of(const std::string& path) {
     return st;
 }
 
+struct stat lstat_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
 FileIdentity identity_of(const std::string& path) {
     const struct stat st = stat_of(path);
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
@@ -269,13 +275,46 @@ TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
     std::vector<std::pair<size_t, int>> told;
     batch.commit([&](size_t k, bool placed) { told.push_back({k, placed ? 0 : errno}); });
     EXPECT_EQ(told, (std::vector<std::pair<size_t, int>>{{0, 0}, {1, 0}, {2, 0}, {3, EISDIR}}));
-    EXPECT_TRUE(batch.empty());
+    EXPECT_TRUE(batch.idle());
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "New.java", "Old.java",
                                                      "Linked.java", "Other.java", "Taken.java"}));
     for (const char* name : {"New.java", "Old.java", "Linked.java", "Other.java"}) {
         EXPECT_EQ(get(folder / name), "new text\n") << name;
     }
     EXPECT_EQ(stat_of(folder / "Old.java").st_mode & 07777, 0640u);
+}
+
+// Files sealed go in place at the next seal and are told of once their folder is
+// synced, numbered across seals. Outputs after the first in a folder share its
+// descriptor, yet a symbolic link there is still followed to the file it names.
+TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Target.java", "old\n");
+    ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
+    const FileIdentity input = identity_of(folder / "In.java");
+    std::vector<size_t> told;
+    const auto tell = [&](size_t n, bool placed) {
+        EXPECT_TRUE(placed) << n;
+        told.push_back(n);
+    };
+    OutputBatch batch;
+    ASSERT_TRUE(batch.add((folder / "A.java").c_str(), input, RESULT));
+    ASSERT_TRUE(batch.add((folder / "Link.java").c_str(), input, RESULT));
+    batch.seal(tell);
+    const std::set<std::string> before{"In.java", "Target.java", "Link.java"};
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(get(folder / "Target.java"), "old\n");
+    ASSERT_TRUE(batch.add((folder / "B.java").c_str(), input, RESULT));
+    batch.seal(tell);
+    EXPECT_EQ(get(folder / "A.java"), "new text\n");
+    EXPECT_EQ(get(folder / "Target.java"), "new text\n");
+    EXPECT_FALSE(batch.idle());
+    batch.commit(tell);
+    EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_TRUE(batch.idle());
+    EXPECT_EQ(get(folder / "B.java"), "new text\n");
+    EXPECT_TRUE(S_ISLNK(lstat_of(folder / "Link.java").st_mode));
 }
 
 // An interrupt removes every temporary file noted, not only the last.

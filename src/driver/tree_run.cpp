@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -106,8 +107,9 @@ struct FileResult {
     std::vector<KeptConstant> kept;
     std::vector<TextSpan> spans;  // points into the source text
     std::string diff;
-    size_t index = 0;    // the file's place in path order
-    std::string target;  // where the result is written, with -o
+    size_t index = 0;       // the file's place in path order
+    std::string target;     // where the result is written, with -o
+    bool in_batch = false;  // written into the batch, not yet placed
 };
 
 class TreeRun {
@@ -134,6 +136,8 @@ private:
     void rewrite_text(size_t i, FileResult& result) const;
     void finish(size_t i, FileResult& result);
     void flush();
+    void on_placed(size_t n, bool placed);
+    void tell_ready();
     void tell(FileResult& result);
     void report(size_t i, const FileResult& result);
     std::string write(size_t i, FileResult& result);
@@ -153,10 +157,11 @@ private:
     // a file it read whole without a constant is left as it is.
     std::vector<char> to_rewrite_;
     bool change_found_ = false;
-    // Files whose results wait for the batch they were written in to be put in place,
-    // in path order; each is told of once its batch is committed.
-    std::vector<FileResult> waiting_;
-    std::vector<size_t> batched_;  // the place in waiting_ of each file in the batch
+    // Files not told of yet, in path order from file told_ on: each is told of once it
+    // and every file before it are placed, or need no placing.
+    std::deque<FileResult> waiting_;
+    size_t told_ = 0;
+    std::vector<size_t> batched_;  // the index of each file added to the batch
     OutputBatch batch_;
     std::filesystem::path made_folder_;  // the -o folder last made, which later files share
 };
@@ -282,17 +287,29 @@ void TreeRun::finish(size_t i, FileResult& result) {
     result.spans.clear();
     result.file.source.reset();
     waiting_.push_back(std::move(result));
-    if (batch_.empty() || batch_.full()) flush();
+    if (batch_.full()) batch_.seal([this](size_t n, bool placed) { on_placed(n, placed); });
+    tell_ready();
 }
 
-// Puts the files of the batch in place, then tells of every file waiting, in order.
+// Puts every file of the batch in place, then tells of every file waiting.
 void TreeRun::flush() {
-    batch_.commit([this](size_t k, bool placed) {
-        if (!placed) waiting_[batched_[k]].file.error = write_failure(waiting_[batched_[k]]);
-    });
-    batched_.clear();
-    for (FileResult& result : waiting_) tell(result);
-    waiting_.clear();
+    batch_.commit([this](size_t n, bool placed) { on_placed(n, placed); });
+    tell_ready();
+}
+
+void TreeRun::on_placed(size_t n, bool placed) {
+    FileResult& result = waiting_[batched_[n] - told_];
+    result.in_batch = false;
+    if (!placed) result.file.error = write_failure(result);
+}
+
+// Tells of the files waiting, in order, up to the first still in the batch.
+void TreeRun::tell_ready() {
+    while (!waiting_.empty() && !waiting_.front().in_batch) {
+        tell(waiting_.front());
+        waiting_.pop_front();
+        ++told_;
+    }
 }
 
 // Prints and counts what a file came to.
@@ -356,7 +373,8 @@ std::string TreeRun::write(size_t i, FileResult& result) {
     }
     clear_failure_reason();
     if (batch_.add(result.target.c_str(), result.file.identity, result.spans)) {
-        batched_.push_back(waiting_.size());
+        batched_.push_back(i);
+        result.in_batch = true;
         return std::string();
     }
     return write_failure(result);

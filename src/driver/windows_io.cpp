@@ -418,8 +418,12 @@ bool OutputFile::commit(const std::vector<TextSpan>& text) {
 void OutputFile::allow_unnamed(bool) {}
 
 // Only one new file is noted for the console's handler to remove, so each file of a
-// batch is put in place as soon as it is written.
-OutputBatch::OutputBatch() : limit_(1) {}
+// batch is put in place as soon as it is written; what is left is to tell of it.
+struct OutputBatch::Pipeline {
+    size_t told = 0;  // files told of since the batch was made
+};
+
+OutputBatch::OutputBatch() : limit_(1), pipeline_(std::make_unique<Pipeline>()) {}
 
 OutputBatch::~OutputBatch() = default;
 
@@ -436,8 +440,16 @@ bool OutputBatch::add(const char* path, const FileIdentity& input,
     return true;
 }
 
-void OutputBatch::commit(const std::function<void(size_t, bool)>& placed) {
-    for (size_t k = 0; k < files_.size(); ++k) placed(k, true);
+bool OutputBatch::idle() const {
+    return files_.empty();
+}
+
+void OutputBatch::seal(const Placed& placed) {
+    commit(placed);
+}
+
+void OutputBatch::commit(const Placed& placed) {
+    for (size_t k = 0; k < files_.size(); ++k) placed(pipeline_->told++, true);
     files_.clear();
 }
 
