@@ -126,6 +126,22 @@ case_output_is_input() {
     expect_same_tree src original
 }
 
+# An -o folder prepared by someone else, where outputs are a hard link and a symbolic
+# link to inputs: neither input is written, in place or otherwise; the rest is.
+case_output_links_to_input() {
+    fresh_tree src
+    cp -r src original
+    mkdir -p out/p out/q
+    ln src/p/Limits.java out/p/Limits.java
+    ln -s "$PWD/src/q/User.java" out/q/User.java
+    "$tree" -q --cross-file=ignore -o out src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" 2
+    rm -f src/linked original/linked
+    expect_same_tree src original
+    [ -f out/p/Outer.java ] && [ -f out/q/Plain.java ] || fail "the other results are missing"
+}
+
 case_in_place() {
     fresh_tree src
     # A link to a file is processed as tovrin processes it: its target is replaced.

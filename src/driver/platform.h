@@ -166,10 +166,17 @@ public:
     OutputBatch& operator=(const OutputBatch&) = delete;
     ~OutputBatch();
 
+    // Whether a file found at an output path must be left alone: then nothing is
+    // written for that output.
+    using Refused = std::function<bool(const FileIdentity&)>;
+
     // Opens `path` as OutputFile::open does and writes the text into the file that is
     // to take its place (an output written in place is done with here). False when
-    // that fails, with the system's reason still to be read; the path is untouched.
-    bool add(const char* path, const FileIdentity& input, const std::vector<TextSpan>& text);
+    // that fails, with the system's reason still to be read, or when `refused` says so
+    // of the file the path leads to, judged on that file once opened; the path is
+    // untouched then.
+    bool add(const char* path, const FileIdentity& input, const std::vector<TextSpan>& text,
+             const Refused& refused = Refused());
     // Whether the files added should be sealed before another is added: the batch
     // holds as many open files as it may.
     bool full() const { return files_.size() >= limit_; }

@@ -338,6 +338,7 @@ struct OutputFile::State {
     bool entry_existed_ = false;     // the folder held an entry under the output's name
     std::string temporary_;          // the new file's name in the folder, once it has one
     int slot_ = -1;                  // where the interrupt handler notes that name
+    const OutputBatch::Refused* refused_ = nullptr;  // files found at the path to leave alone
     bool unnamed_allowed_ = true;
 };
 
@@ -446,6 +447,13 @@ bool OutputFile::State::take_entry(int fd, const FileIdentity& input) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &opened) != 0 || flags < 0) {
         ::close(fd);
+        return false;
+    }
+    const FileIdentity found{static_cast<uint64_t>(opened.st_dev),
+                             static_cast<uint64_t>(opened.st_ino), S_ISREG(opened.st_mode) != 0};
+    if (refused_ != nullptr && *refused_ && (*refused_)(found)) {
+        ::close(fd);
+        errno = EEXIST;
         return false;
     }
     const bool writable = (flags & O_ACCMODE) == O_WRONLY;
@@ -843,9 +851,10 @@ OutputBatch::OutputBatch() : limit_(batch_limit()), pipeline_(std::make_unique<P
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::add(const char* path, const FileIdentity& input,
-                      const std::vector<TextSpan>& text) {
+                      const std::vector<TextSpan>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
     OutputFile::State& s = *file->state_;
+    s.refused_ = &refused;
     const bool shared = folder_ && folder_of(path) == folder_path_;
     if ((shared ? s.open_in(folder_, path, input) : s.open(path, input)) && s.write(text)) {
         if (s.shared_folder_ && s.folder_path_ == folder_of(path)) {

@@ -171,7 +171,7 @@ int TreeRun::run() {
         gather_declared();
         if (!uses_.empty()) gather_uses();
     }
-    const size_t window = 2 * static_cast<size_t>(workers_);
+    const size_t window = 4 * static_cast<size_t>(workers_);
     run_in_order<FileResult>(
         files_.size(), workers_, window, [this](size_t i) { return rewrite(i); },
         [this](size_t i, FileResult& result) {
@@ -372,11 +372,20 @@ std::string TreeRun::write(size_t i, FileResult& result) {
         return std::string();
     }
     clear_failure_reason();
-    if (batch_.add(result.target.c_str(), result.file.identity, result.spans)) {
+    // -o never writes over an input, even one reached through a link or another name.
+    bool onto_input = false;
+    const OutputBatch::Refused refused = [this, &onto_input](const FileIdentity& found) {
+        onto_input = found.regular && inputs_.count({found.volume, found.index}) != 0;
+        return onto_input;
+    };
+    const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
+    if (batch_.add(result.target.c_str(), result.file.identity, result.spans,
+                   to_folder ? refused : OutputBatch::Refused())) {
         batched_.push_back(i);
         result.in_batch = true;
         return std::string();
     }
+    if (onto_input) return "its result would replace " + result.target + ", which is an input";
     return write_failure(result);
 }
 
@@ -385,11 +394,6 @@ std::string TreeRun::output_target(size_t i, FileResult& result) {
     const std::string& relative = files_[i].relative;
     if (relative.empty()) return "has no place under the -o folder";
     result.target = options_.output_folder + "/" + relative;
-    FileIdentity existing;
-    if (path_identity(result.target, existing) && existing.regular &&
-        inputs_.count({existing.volume, existing.index}) != 0) {
-        return "its result would replace " + result.target + ", which is an input";
-    }
     const fs::path folder = fs::u8path(result.target).parent_path();
     if (folder == made_folder_) return std::string();
     std::error_code error;

@@ -25,7 +25,8 @@ void run_in_turn(size_t count, Produce&& produce, Consume&& consume) {
 // Results handed from workers to one consumer in the order of their index, with the
 // workers at most `window` results ahead. Each side is woken only when it waits for
 // what the other just did, so handing a result over costs no wake-up while both are
-// busy.
+// busy; workers waiting for room are woken once half the window is free, so a
+// consumer slower than they are does not wake one for every result it takes.
 template <class Result>
 class OrderedHandover {
 public:
@@ -71,7 +72,10 @@ public:
     void done() {
         const std::lock_guard<std::mutex> held(lock_);
         ++consumed_;
-        if (workers_waiting_ != 0) room_made_.notify_one();
+        const size_t free = consumed_ + window_ - next_;
+        if (workers_waiting_ != 0 && (2 * free >= window_ || next_ >= count_)) {
+            room_made_.notify_all();
+        }
     }
 
 private:

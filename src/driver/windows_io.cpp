@@ -227,6 +227,7 @@ struct OutputFile::State {
     bool in_place_regular_ = false;   // in place: a regular file, emptied before writing
     std::wstring target_;             // the path the new file replaces
     std::wstring temporary_;          // the new file's name
+    const OutputBatch::Refused* refused_ = nullptr;  // files found at the path to leave alone
 };
 
 OutputFile::State::~State() {
@@ -261,6 +262,11 @@ bool OutputFile::State::open(const char* path, const FileIdentity& input) {
                open_replacement(name, nullptr);
     }
     const FileIdentity found = identity_of(existing);
+    if (refused_ != nullptr && *refused_ && (*refused_)(found)) {
+        CloseHandle(existing);
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
     const bool is_input = same_file(found, input);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool linked = GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks > 1;
@@ -428,8 +434,9 @@ OutputBatch::OutputBatch() : limit_(1), pipeline_(std::make_unique<Pipeline>()) 
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::add(const char* path, const FileIdentity& input,
-                      const std::vector<TextSpan>& text) {
+                      const std::vector<TextSpan>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
+    file->state_->refused_ = &refused;
     if (!file->open(path, input) || !file->commit(text)) {
         const DWORD error = GetLastError();
         file.reset();  // removes any new file
