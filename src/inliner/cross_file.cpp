@@ -1,6 +1,7 @@
 #include "inliner/cross_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "scanner/scanner.h"
 
@@ -71,11 +72,38 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     return facts;
 }
 
+namespace {
+
+// FNV-1a: short names hash in a few steps.
+uint64_t name_hash(std::string_view name) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+}
+
+// The two places of a name in a sieve of `bits` bits, a power of two.
+std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
+    const uint64_t hash = name_hash(name);
+    return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
+}
+
+}  // namespace
+
 void UseIndex::add_declared(const FileFacts& facts) {
     for (const FileConstant& constant : facts.constants) {
         if (constant.is_private) continue;
         lookup_.insert(*declared_.insert(constant.name).first);
+        const auto places = sieve_places(constant.name, sieve_.size() * 64);
+        sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
+        sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
     }
+}
+
+// Never false for a declared name.
+bool UseIndex::may_be_declared(std::string_view name) const {
+    const auto places = sieve_places(name, sieve_.size() * 64);
+    return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
+           (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
 }
 
 std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
@@ -91,7 +119,9 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
             return;
         }
         const std::string_view name = last_part(token);
-        if (lookup_.count(name) == 0 || !found.insert(name).second) return;
+        if (!may_be_declared(name) || lookup_.count(name) == 0 || !found.insert(name).second) {
+            return;
+        }
         uses.push_back(NamePlace{std::string(token), file, scanner.lineno});
     });
     return uses;

@@ -88,8 +88,13 @@ public:
     const NamePlace* use_outside(const std::string& name, size_t file) const;
 
 private:
+    bool may_be_declared(std::string_view name) const;
+
     std::unordered_set<std::string> declared_;
     std::unordered_set<std::string_view> lookup_;  // views of declared_'s strings
+    // Two bits for each declared name, at places its hash gives: most identifiers
+    // find one of their two clear and need no lookup.
+    std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
     // For each name, its first uses in the two first files that use it: enough to
     // find the first in a file other than any one file.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;
