@@ -25,8 +25,9 @@ void run_in_turn(size_t count, Produce&& produce, Consume&& consume) {
 // Results handed from workers to one consumer in the order of their index, with the
 // workers at most `window` results ahead. Each side is woken only when it waits for
 // what the other just did, so handing a result over costs no wake-up while both are
-// busy; workers waiting for room are woken once half the window is free, so a
-// consumer slower than they are does not wake one for every result it takes.
+// busy; workers waiting for room are woken once half the window is free, and a
+// waiting consumer once half the window is ready, so neither side wakes the other
+// for every result when one is faster.
 template <class Result>
 class OrderedHandover {
 public:
@@ -36,26 +37,34 @@ public:
     // every index is taken.
     bool claim(size_t& i) {
         std::unique_lock<std::mutex> held(lock_);
-        const auto room = [this] { return next_ >= count_ || next_ < consumed_ + window_; };
-        if (!room()) {
-            ++workers_waiting_;
-            room_made_.wait(held, room);
-            --workers_waiting_;
-        }
-        if (next_ >= count_) return false;
-        i = next_++;
-        return true;
+        return claim_held(held, i);
     }
 
-    void hand_in(size_t i, Result&& result) {
-        const std::lock_guard<std::mutex> held(lock_);
-        ready_.emplace(i, std::move(result));
-        if (consumer_waits_ && i == consumed_) result_ready_.notify_one();
-    }
-
-    // The result of index `consumed`, the next in order, once it is there.
-    Result take() {
+    // Hands in the result of index `i` and claims the next index into `i`, under one
+    // lock; false when every index is taken.
+    bool hand_in_and_claim(size_t& i, Result&& result) {
         std::unique_lock<std::mutex> held(lock_);
+        ready_.emplace(i, std::move(result));
+        // A consumer faster than the workers is woken once half the window is ready
+        // (or the last results come), not for every result.
+        const bool worth_waking = 2 * ready_.size() >= window_ || next_ >= count_;
+        if (consumer_waits_ && ready_.count(consumed_) != 0 && worth_waking) {
+            result_ready_.notify_one();
+        }
+        return claim_held(held, i);
+    }
+
+    // The result of the next index in order, once it is there; `previous_done` says
+    // the consumer is done with the one it took before, so the window moves on.
+    Result take(bool previous_done) {
+        std::unique_lock<std::mutex> held(lock_);
+        if (previous_done) {
+            ++consumed_;
+            const size_t free = consumed_ + window_ - next_;
+            if (workers_waiting_ != 0 && (2 * free >= window_ || next_ >= count_)) {
+                room_made_.notify_all();
+            }
+        }
         const size_t i = consumed_;
         const auto there = [this, i] { return ready_.count(i) != 0; };
         if (!there()) {
@@ -68,17 +77,19 @@ public:
         return result;
     }
 
-    // The consumer is done with the result it took: the window moves on.
-    void done() {
-        const std::lock_guard<std::mutex> held(lock_);
-        ++consumed_;
-        const size_t free = consumed_ + window_ - next_;
-        if (workers_waiting_ != 0 && (2 * free >= window_ || next_ >= count_)) {
-            room_made_.notify_all();
+private:
+    bool claim_held(std::unique_lock<std::mutex>& held, size_t& i) {
+        const auto room = [this] { return next_ >= count_ || next_ < consumed_ + window_; };
+        if (!room()) {
+            ++workers_waiting_;
+            room_made_.wait(held, room);
+            --workers_waiting_;
         }
+        if (next_ >= count_) return false;
+        i = next_++;
+        return true;
     }
 
-private:
     std::mutex lock_;
     std::condition_variable result_ready_;  // the consumer waits for result `consumed_`
     std::condition_variable room_made_;     // workers wait for the window to move
@@ -104,14 +115,15 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
     auto work = [&] {
         hold_interrupts_in_this_thread();
         size_t i = 0;
-        while (handover.claim(i)) handover.hand_in(i, produce(i));
+        if (!handover.claim(i)) return;
+        while (handover.hand_in_and_claim(i, produce(i))) {
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
     for (size_t i = 0; i < count; ++i) {
-        Result result = handover.take();
+        Result result = handover.take(i != 0);
         consume(i, result);
-        handover.done();
     }
     for (std::thread& thread : threads) thread.join();
 }

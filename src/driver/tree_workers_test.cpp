@@ -1,0 +1,53 @@
+#include "driver/tree_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+void pause_if(bool slow) {
+    if (slow) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Every result reaches the consumer once, in index order, whichever side is slower
+// and however small the window: a side woken too seldom would hang here.
+TEST(RunInOrder, TakesEveryResultInOrderWhicheverSideIsSlower) {
+    struct Case {
+        size_t count;
+        unsigned workers;
+        size_t window;
+        bool slow_workers;
+        bool slow_consumer;
+    };
+    const Case cases[] = {
+        {0, 2, 4, false, false}, {1, 2, 4, false, false}, {1, 3, 1, true, false},
+        {40, 2, 1, true, false}, {40, 2, 1, false, true}, {40, 2, 2, true, false},
+        {40, 3, 3, false, true}, {40, 2, 8, true, false}, {40, 2, 8, false, true},
+        {40, 4, 5, true, true},  {40, 1, 8, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<size_t> taken;
+        run_in_order<size_t>(
+            c.count, c.workers, c.window,
+            [&](size_t i) {
+                pause_if(c.slow_workers && i % 3 != 0);
+                return i * 10;
+            },
+            [&](size_t i, size_t& result) {
+                EXPECT_EQ(result, i * 10);
+                taken.push_back(i);
+                pause_if(c.slow_consumer && i % 2 == 0);
+            });
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < c.count; ++i) expected.push_back(i);
+        EXPECT_EQ(taken, expected)
+            << c.count << " files, " << c.workers << " workers, window " << c.window;
+    }
+}
+
+}  // namespace
+}  // namespace tovrin
