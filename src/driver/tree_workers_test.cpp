@@ -18,16 +18,16 @@ void pause_if(bool slow) {
 TEST(RunInOrder, TakesEveryResultInOrderWhicheverSideIsSlower) {
     struct Case {
         size_t count;
-        unsigned workers;
         size_t window;
+        unsigned workers;
         bool slow_workers;
         bool slow_consumer;
     };
     const Case cases[] = {
-        {0, 2, 4, false, false}, {1, 2, 4, false, false}, {1, 3, 1, true, false},
-        {40, 2, 1, true, false}, {40, 2, 1, false, true}, {40, 2, 2, true, false},
-        {40, 3, 3, false, true}, {40, 2, 8, true, false}, {40, 2, 8, false, true},
-        {40, 4, 5, true, true},  {40, 1, 8, true, false},
+        {0, 4, 2, false, false}, {1, 4, 2, false, false}, {1, 1, 3, true, false},
+        {40, 1, 2, true, false}, {40, 1, 2, false, true}, {40, 2, 2, true, false},
+        {40, 3, 3, false, true}, {40, 8, 2, true, false}, {40, 8, 2, false, true},
+        {40, 5, 4, true, true},  {40, 8, 1, true, false},
     };
     for (const Case& c : cases) {
         std::vector<size_t> taken;
