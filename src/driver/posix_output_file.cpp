@@ -854,9 +854,11 @@ bool OutputBatch::add(const char* path, const FileIdentity& input,
                       const std::vector<TextSpan>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
     OutputFile::State& s = *file->state_;
-    s.refused_ = &refused;
+    s.refused_ = &refused;  // asked while the output is opened, and only then
     const bool shared = folder_ && folder_of(path) == folder_path_;
-    if ((shared ? s.open_in(folder_, path, input) : s.open(path, input)) && s.write(text)) {
+    const bool opened = shared ? s.open_in(folder_, path, input) : s.open(path, input);
+    s.refused_ = nullptr;
+    if (opened && s.write(text)) {
         if (s.shared_folder_ && s.folder_path_ == folder_of(path)) {
             folder_ = s.shared_folder_;
             folder_path_ = s.folder_path_;

@@ -436,8 +436,10 @@ OutputBatch::~OutputBatch() = default;
 bool OutputBatch::add(const char* path, const FileIdentity& input,
                       const std::vector<TextSpan>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
-    file->state_->refused_ = &refused;
-    if (!file->open(path, input) || !file->commit(text)) {
+    file->state_->refused_ = &refused;  // asked while the output is opened, and only then
+    const bool opened = file->open(path, input);
+    file->state_->refused_ = nullptr;
+    if (!opened || !file->commit(text)) {
         const DWORD error = GetLastError();
         file.reset();  // removes any new file
         SetLastError(error);
