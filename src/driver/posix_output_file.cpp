@@ -715,7 +715,7 @@ std::vector<FolderPlace> folder_places(const std::vector<OutputFile::State*>& fi
     for (size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->replacing_) continue;
         // Every file of the batch holds its folder open, so one descriptor is one folder.
-        if (k != 0 && files[k]->folder_ == files[k - 1]->folder_) {
+        if (k != 0 && places[k - 1].known && files[k]->folder_ == files[k - 1]->folder_) {
             places[k] = places[k - 1];
             continue;
         }
