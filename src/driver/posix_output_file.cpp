@@ -316,7 +316,7 @@ struct OutputFile::State {
     bool open_folder(const char* path);
     bool open_device(const char* path);
     int open_entry() const;
-    bool take_entry(int fd, const FileIdentity& input);
+    bool take_entry(int fd, const FileIdentity& input, const struct stat* looked = nullptr);
     bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
     bool write_in_place_instead(int fd, const struct stat& opened);
     bool open_replacement(const struct stat* existing, int existing_fd);
@@ -413,10 +413,10 @@ bool OutputFile::State::open_in(const std::shared_ptr<Folder>& folder, const cha
     folder_ = folder->fd;
     folder_path_ = folder_of(path);
     const int fd = open_entry();
+    if (fd < 0 && errno == ENOENT) return take_entry(fd, input);
     struct stat found;
-    if ((fd < 0 && errno == ENOENT) ||
-        (fd >= 0 && ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))) {
-        return take_entry(fd, input);
+    if (fd >= 0 && ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode)) {
+        return take_entry(fd, input, &found);
     }
     if (fd >= 0) ::close(fd);
     shared_folder_.reset();
@@ -434,8 +434,9 @@ int OutputFile::State::open_entry() const {
     return ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-// Goes on from the entry open on `fd`, or from why it could not be opened.
-bool OutputFile::State::take_entry(int fd, const FileIdentity& input) {
+// Goes on from the entry open on `fd` (`looked`: its fstat, where taken already), or
+// from why it could not be opened.
+bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const struct stat* looked) {
     if (fd < 0) {
         // Nothing there, or a symbolic link that appeared since the path was followed:
         // an entry the new file takes the place of, never a way elsewhere.
@@ -443,9 +444,10 @@ bool OutputFile::State::take_entry(int fd, const FileIdentity& input) {
         return (errno == ENOENT || errno == ELOOP) && open_replacement(nullptr, -1);
     }
     entry_existed_ = true;
-    struct stat opened;
+    struct stat opened {};
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &opened) != 0 || flags < 0) {
+    if (looked != nullptr) opened = *looked;
+    if ((looked == nullptr && ::fstat(fd, &opened) != 0) || flags < 0) {
         ::close(fd);
         return false;
     }

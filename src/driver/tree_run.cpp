@@ -378,9 +378,10 @@ std::string TreeRun::write(size_t i, FileResult& result) {
         onto_input = found.regular && inputs_.count({found.volume, found.index}) != 0;
         return onto_input;
     };
+    const OutputBatch::Refused none;
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
     if (batch_.add(result.target.c_str(), result.file.identity, result.spans,
-                   to_folder ? refused : OutputBatch::Refused())) {
+                   to_folder ? refused : none)) {
         batched_.push_back(i);
         result.in_batch = true;
         return std::string();
