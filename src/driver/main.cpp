@@ -64,8 +64,10 @@ int rewrite(const char* input_path, const char* output_path) {
         return EXIT_FAILED;
     }
     // Nobody can read a trace sent to the null device, so none is made.
-    tovrin::TraceSink trace = tovrin::stdout_is_null_device() ? tovrin::TraceSink::discard()
-                                                              : tovrin::trace_to_standard_output();
+    tovrin::TraceSink trace =
+        tovrin::stdout_is_null_device()
+            ? tovrin::TraceSink::discard()
+            : tovrin::TraceSink::to_writer(tovrin::write_to_standard_output, nullptr);
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text
     inliner.run(result);

@@ -10,10 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "inliner/constant_table.h"
-#include "inliner/trace_sink.h"
 
 namespace tovrin {
 
@@ -39,9 +37,10 @@ std::vector<std::string> command_line(int argc, char** argv);
 // True when standard output is the null device, where nobody can read the trace.
 bool stdout_is_null_device();
 
-// A trace sink that writes each line to standard output with one write, resumed
-// after a short one, before it returns.
-TraceSink trace_to_standard_output();
+// Writes `size` bytes to standard output with one write, resumed after a short one,
+// before it returns: the writer of the trace, one line a call (`destination` is not
+// used). False once standard output has failed, a reader that quit among the reasons.
+bool write_to_standard_output(void* destination, const char* data, size_t size);
 
 // Whether a trace line could not be written to standard output for a reason other
 // than a reader that quit early (a closed pipe).
@@ -138,7 +137,7 @@ public:
     // yet. `input` tells what file the input was, to recognise it under any name.
     bool open(const char* path, const FileIdentity& input);
     // Writes the text the spans make up and puts it in place.
-    bool commit(const std::vector<TextSpan>& text);
+    bool commit(const std::vector<std::string_view>& text);
 
     // For tests: whether an unnamed file may be used where the system offers one.
     void allow_unnamed(bool allowed);
@@ -175,7 +174,7 @@ public:
     // that fails, with the system's reason still to be read, or when `refused` says so
     // of the file the path leads to, judged on that file once opened; the path is
     // untouched then.
-    bool add(const char* path, const FileIdentity& input, const std::vector<TextSpan>& text,
+    bool add(const char* path, const FileIdentity& input, const std::vector<std::string_view>& text,
              const Refused& refused = Refused());
     // Whether the files added should be sealed before another is added: the batch
     // holds as many open files as it may.

@@ -188,10 +188,10 @@ void Replacer::replace_run(size_t start, size_t end) {
 // Pieces that follow each other in memory are joined, so unchanged text stays one span.
 void Replacer::append(const char* data, size_t size) {
     if (size == 0) return;
-    if (!output_.empty() && output_.back().data + output_.back().size == data) {
-        output_.back().size += size;
+    if (!output_.empty() && output_.back().data() + output_.back().size() == data) {
+        output_.back() = TextSpan(output_.back().data(), output_.back().size() + size);
     } else {
-        output_.push_back({data, size});
+        output_.emplace_back(data, size);
     }
 }
 

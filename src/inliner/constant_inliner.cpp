@@ -24,7 +24,7 @@ size_t ConstantInliner::run(std::string& output) {
     const size_t count = run(spans);
     output.clear();
     output.reserve(count - 1);
-    for (const TextSpan& span : spans) output.append(span.data, span.size);
+    for (const TextSpan& span : spans) output.append(span.data(), span.size());
     return count;
 }
 
@@ -38,7 +38,7 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     rewrite_in_blocks(text, length_, defs, drops, output);
     if (!trace_.discards()) trace_tokens(drops);
     size_t size = 0;
-    for (const TextSpan& span : output) size += span.size;
+    for (const TextSpan& span : output) size += span.size();
     return size + 1;
 }
 

@@ -48,9 +48,6 @@ static_assert(MAX_TOKEN_LENGTH <= ConstantDef::MAX_TEXT, "every token fits a rec
 using ConstantTable = RecordTable<ConstantDef>;
 
 // A piece of the rewritten text: a stretch of the source text or a constant's value.
-struct TextSpan {
-    const char* data;
-    size_t size;
-};
+using TextSpan = std::string_view;
 
 }  // namespace tovrin

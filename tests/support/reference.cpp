@@ -113,7 +113,7 @@ std::string check_untraced(const char* text, const EngineRun& run) {
     ConstantInliner pieces(text, TraceSink::discard());
     if (pieces.run(spans) != run.count) return "the run to spans returns another count";
     std::string joined;
-    for (const TextSpan& span : spans) joined.append(span.data, span.size);
+    for (const TextSpan& span : spans) joined.append(span.data(), span.size());
     parted = where_texts_part(joined, run.output);
     return parted.empty() ? "" : "the output as spans differs: " + parted;
 }

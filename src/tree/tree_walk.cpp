@@ -1,4 +1,4 @@
-#include "driver/tree_walk.h"
+#include "tree/tree_walk.h"
 
 #include <algorithm>
 #include <filesystem>

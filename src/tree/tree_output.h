@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/tree_options.h"
 #include "inliner/cross_file.h"
+#include "tree/tree_options.h"
 
 namespace tovrin {
 

@@ -144,18 +144,14 @@ namespace {
 
 bool standard_output_broke = false;
 
+}  // namespace
+
 // A reader that quit (a closed pipe) only costs the trace; any other failure is noted.
-bool write_to_standard_output(void* handle, const char* data, size_t size) {
-    if (write_to_handle(handle, data, size)) return true;
+bool write_to_standard_output(void*, const char* data, size_t size) {
+    if (write_to_handle(GetStdHandle(STD_OUTPUT_HANDLE), data, size)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE) standard_output_broke = true;
     return false;
-}
-
-}  // namespace
-
-TraceSink trace_to_standard_output() {
-    return TraceSink::to_writer(write_to_standard_output, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 bool standard_output_failed() {
@@ -216,7 +212,7 @@ struct OutputFile::State {
     ~State();
 
     bool open(const char* path, const FileIdentity& input);
-    bool commit(const std::vector<TextSpan>& text);
+    bool commit(const std::vector<std::string_view>& text);
     bool open_replacement(const std::wstring& path, void* existing);
     bool put_in_place();
     void discard_temporary();
@@ -360,9 +356,9 @@ bool replace_keeping_attributes(const std::wstring& target, const std::wstring& 
 // lock, so that two runs never interleave; the final size reserved before the first
 // old byte is overwritten, so that a full disk shows first; cut to that size and
 // flushed to the disk after.
-bool write_over(HANDLE file, const std::vector<TextSpan>& text) {
+bool write_over(HANDLE file, const std::vector<std::string_view>& text) {
     LARGE_INTEGER total{}, size{}, start{};
-    for (const TextSpan& span : text) total.QuadPart += static_cast<LONGLONG>(span.size);
+    for (std::string_view span : text) total.QuadPart += static_cast<LONGLONG>(span.size());
     OVERLAPPED whole{};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return false;
     bool written = GetFileSizeEx(file, &size) != 0;
@@ -370,8 +366,8 @@ bool write_over(HANDLE file, const std::vector<TextSpan>& text) {
         written = SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     }
     written = written && SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-    for (const TextSpan& span : text) {
-        if (written && span.size != 0) written = write_handle(file, span.data, span.size);
+    for (std::string_view span : text) {
+        if (written && span.size() != 0) written = write_handle(file, span.data(), span.size());
     }
     written = written && SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
               FlushFileBuffers(file);
@@ -393,13 +389,14 @@ bool OutputFile::State::put_in_place() {
     return true;
 }
 
-bool OutputFile::State::commit(const std::vector<TextSpan>& text) {
+bool OutputFile::State::commit(const std::vector<std::string_view>& text) {
     bool written = true;
     if (!replacing_ && in_place_regular_) {
         written = write_over(static_cast<HANDLE>(handle_), text);
     } else {
-        for (const TextSpan& span : text) {
-            if (written && span.size != 0) written = write_handle(handle_, span.data, span.size);
+        for (std::string_view span : text) {
+            if (written && span.size() != 0)
+                written = write_handle(handle_, span.data(), span.size());
         }
     }
     if (replacing_) return written && put_in_place();
@@ -416,7 +413,7 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
     return state_->open(path, input);
 }
 
-bool OutputFile::commit(const std::vector<TextSpan>& text) {
+bool OutputFile::commit(const std::vector<std::string_view>& text) {
     return state_->commit(text);
 }
 
@@ -434,7 +431,7 @@ OutputBatch::OutputBatch() : limit_(1), pipeline_(std::make_unique<Pipeline>()) 
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::add(const char* path, const FileIdentity& input,
-                      const std::vector<TextSpan>& text, const Refused& refused) {
+                      const std::vector<std::string_view>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
     file->state_->refused_ = &refused;  // asked while the output is opened, and only then
     const bool opened = file->open(path, input);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver/platform.h"
-#include "driver/tree_options.h"
-#include "driver/tree_run.h"
-#include "driver/tree_walk.h"
+#include "tree/tree_options.h"
+#include "tree/tree_run.h"
+#include "tree/tree_walk.h"
 
 namespace {
 

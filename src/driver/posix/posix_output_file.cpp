@@ -22,8 +22,8 @@
 #include <cstring>
 #include <set>
 
-#include "driver/posix_interrupts.h"
-#include "driver/posix_io.h"
+#include "posix_interrupts.h"
+#include "posix_io.h"
 
 namespace tovrin {
 
@@ -233,18 +233,19 @@ constexpr size_t BATCH_BYTES = size_t{1} << 30;
 
 // Fills `batch` from the spans, starting `offset` bytes into span `next`, with at most
 // BATCH pieces and BATCH_BYTES bytes; moves `next` and `offset` past what it took.
-int fill_batch(const std::vector<TextSpan>& spans, size_t& next, size_t& offset, iovec* batch) {
+int fill_batch(const std::vector<std::string_view>& spans, size_t& next, size_t& offset,
+               iovec* batch) {
     int count = 0;
     size_t bytes = 0;
     for (; next < spans.size() && count < static_cast<int>(BATCH) && bytes < BATCH_BYTES;) {
-        const size_t left = spans[next].size - offset;
+        const size_t left = spans[next].size() - offset;
         const size_t take = left < BATCH_BYTES - bytes ? left : BATCH_BYTES - bytes;
         if (take != 0) {
-            batch[count++] = iovec{const_cast<char*>(spans[next].data) + offset, take};
+            batch[count++] = iovec{const_cast<char*>(spans[next].data()) + offset, take};
         }
         bytes += take;
         offset += take;
-        if (offset == spans[next].size) {
+        if (offset == spans[next].size()) {
             ++next;
             offset = 0;
         }
@@ -253,7 +254,7 @@ int fill_batch(const std::vector<TextSpan>& spans, size_t& next, size_t& offset,
 }
 
 // Writes the spans in order to `fd`, resuming after short writes; false on failure.
-bool write_spans(int fd, const std::vector<TextSpan>& spans) {
+bool write_spans(int fd, const std::vector<std::string_view>& spans) {
     iovec batch[BATCH];
     size_t next = 0;
     size_t offset = 0;
@@ -275,9 +276,9 @@ bool write_spans(int fd, const std::vector<TextSpan>& spans) {
     return true;
 }
 
-uint64_t size_of(const std::vector<TextSpan>& spans) {
+uint64_t size_of(const std::vector<std::string_view>& spans) {
     uint64_t size = 0;
-    for (const TextSpan& span : spans) size += span.size;
+    for (std::string_view span : spans) size += span.size();
     return size;
 }
 
@@ -309,7 +310,7 @@ struct OutputFile::State {
     bool open(const char* path, const FileIdentity& input);
     bool open_in(const std::shared_ptr<Folder>& folder, const char* path,
                  const FileIdentity& input);
-    bool write(const std::vector<TextSpan>& text);
+    bool write(const std::vector<std::string_view>& text);
     bool put_in_place(const InterruptsHeld& held);
     void sync_folder() const;
 
@@ -323,7 +324,7 @@ struct OutputFile::State {
     bool open_unnamed(mode_t mode);
     bool open_named();
     bool keep_attributes(const struct stat* existing, int existing_fd);
-    bool write_in_place(const std::vector<TextSpan>& text);
+    bool write_in_place(const std::vector<std::string_view>& text);
     bool link_in();
     void discard_temporary();
 
@@ -613,7 +614,7 @@ void OutputFile::State::sync_folder() const {
 // An output that is not replaced is written over under an exclusive lock, so that two
 // runs never mix, with its room reserved first and the rest of its old content cut
 // off only after the result is in it.
-bool OutputFile::State::write_in_place(const std::vector<TextSpan>& text) {
+bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text) {
     bool written = true;
     if (regular_in_place_) {
         const uint64_t size = size_of(text);
@@ -628,7 +629,7 @@ bool OutputFile::State::write_in_place(const std::vector<TextSpan>& text) {
 }
 
 // Writes the new file, or the output held in place whole.
-bool OutputFile::State::write(const std::vector<TextSpan>& text) {
+bool OutputFile::State::write(const std::vector<std::string_view>& text) {
     return replacing_ ? write_spans(fd_, text) : write_in_place(text);
 }
 
@@ -640,7 +641,7 @@ bool OutputFile::open(const char* path, const FileIdentity& input) {
     return state_->open(path, input);
 }
 
-bool OutputFile::commit(const std::vector<TextSpan>& text) {
+bool OutputFile::commit(const std::vector<std::string_view>& text) {
     State& s = *state_;
     if (!s.write(text)) return false;
     if (!s.replacing_) return true;
@@ -853,7 +854,7 @@ OutputBatch::OutputBatch() : limit_(batch_limit()), pipeline_(std::make_unique<P
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::add(const char* path, const FileIdentity& input,
-                      const std::vector<TextSpan>& text, const Refused& refused) {
+                      const std::vector<std::string_view>& text, const Refused& refused) {
     auto file = std::make_unique<OutputFile>();
     OutputFile::State& s = *file->state_;
     s.refused_ = &refused;  // asked while the output is opened, and only then

@@ -1,4 +1,4 @@
-#include "driver/tree_run.h"
+#include "tree/tree_run.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include <unordered_set>
 
 #include "driver/platform.h"
-#include "driver/tree_output.h"
-#include "driver/tree_workers.h"
 #include "inliner/cross_file.h"
+#include "tree/tree_output.h"
+#include "tree/tree_workers.h"
 
 namespace tovrin {
 
@@ -85,10 +85,10 @@ ReadFile read_whole(const std::string& path) {
 bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
     size_t at = 0;
     for (const TextSpan& span : spans) {
-        if (span.size > source.size() - at ||
-            std::memcmp(span.data, source.data() + at, span.size) != 0)
+        if (span.size() > source.size() - at ||
+            std::memcmp(span.data(), source.data() + at, span.size()) != 0)
             return false;
-        at += span.size;
+        at += span.size();
     }
     return at == source.size();
 }
@@ -273,7 +273,7 @@ void TreeRun::rewrite_text(size_t i, FileResult& result) const {
     result.changed = !same_text(result.spans, source);
     if (options_.mode == TREE_DIFF && result.changed) {
         std::string after;
-        for (const TextSpan& span : result.spans) after.append(span.data, span.size);
+        for (const TextSpan& span : result.spans) after.append(span.data(), span.size());
         result.diff =
             unified_diff(files_[i].path, std::string_view(source.data(), source.size()), after);
     }

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "inliner/trace_sink.h"
-
 namespace tovrin {
 
 // Size of the open file `fd` measured by seeking to its end, with the position left
@@ -19,9 +17,5 @@ bool write_fully(int fd, const char* data, size_t size);
 // After a write to `fd` that failed with errno set: whether to write again, because
 // the call was interrupted or the non-blocking descriptor was full and now has room.
 bool write_may_resume(int fd);
-
-// A trace sink that writes each line to the descriptor `*fd` (which must outlive the
-// sink) with one write, resumed after a short one.
-TraceSink trace_to_descriptor(const int* fd);
 
 }  // namespace tovrin

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/tree_options.h"
-#include "driver/tree_walk.h"
+#include "tree/tree_options.h"
+#include "tree/tree_walk.h"
 
 namespace tovrin {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "driver/platform.h"
-#include "driver/posix_interrupts.h"
+#include "posix_interrupts.h"
 
 namespace tovrin {
 namespace {
@@ -72,7 +72,7 @@ FileIdentity identity_of(const std::string& path) {
             S_ISREG(st.st_mode)};
 }
 
-const std::vector<TextSpan> RESULT = {{"new ", 4}, {"", 0}, {"text\n", 5}};
+const std::vector<std::string_view> RESULT = {{"new ", 4}, {"", 0}, {"text\n", 5}};
 
 // Output routes that replace the path by a new file, with the system's unnamed file
 // and with a named one: nothing is seen at the path before the commit, and only the

@@ -1,4 +1,4 @@
-#include "driver/tree_workers.h"
+#include "tree/tree_workers.h"
 
 #include <gtest/gtest.h>
 

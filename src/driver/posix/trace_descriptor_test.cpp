@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "driver/posix_io.h"
+#include "inliner/trace_sink.h"
+#include "posix_io.h"
 
 namespace tovrin {
 namespace {
@@ -22,7 +23,11 @@ TEST(TraceToDescriptor, EachLineIsOutBeforeTheCallReturns) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
-    TraceSink sink = trace_to_descriptor(&ends[1]);
+    TraceSink sink = TraceSink::to_writer(
+        [](void* fd, const char* data, size_t size) {
+            return write_fully(*static_cast<const int*>(fd), data, size);
+        },
+        &ends[1]);
     const struct {
         int64_t lineno;
         const char* line;

@@ -1,4 +1,4 @@
-#include "driver/posix_io.h"
+#include "posix_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "driver/platform.h"
-#include "driver/posix_interrupts.h"
+#include "posix_interrupts.h"
 
 namespace tovrin {
 
@@ -69,27 +69,15 @@ bool write_may_resume(int fd) {
 
 namespace {
 
-bool write_to_descriptor(void* fd, const char* data, size_t size) {
-    return write_fully(*static_cast<const int*>(fd), data, size);
-}
-
 bool standard_output_broke = false;
+
+}  // namespace
 
 // A reader that quit (a closed pipe) only costs the trace; any other failure is noted.
 bool write_to_standard_output(void*, const char* data, size_t size) {
     if (write_fully(1, data, size)) return true;
     if (errno != EPIPE) standard_output_broke = true;
     return false;
-}
-
-}  // namespace
-
-TraceSink trace_to_descriptor(const int* fd) {
-    return TraceSink::to_writer(write_to_descriptor, const_cast<int*>(fd));
-}
-
-TraceSink trace_to_standard_output() {
-    return TraceSink::to_writer(write_to_standard_output, nullptr);
 }
 
 bool standard_output_failed() {

@@ -1,4 +1,4 @@
-#include "driver/posix_interrupts.h"
+#include "posix_interrupts.h"
 
 #include <fcntl.h>
 #include <unistd.h>

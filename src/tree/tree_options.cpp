@@ -1,4 +1,4 @@
-#include "driver/tree_options.h"
+#include "tree/tree_options.h"
 
 #include <cstdlib>
 
