@@ -14,7 +14,7 @@
 
 #include "driver/platform.h"
 #include "inliner/cross_file.h"
-#include "tree/tree_output.h"
+#include "tree/tree_report.h"
 #include "tree/tree_workers.h"
 
 namespace tovrin {

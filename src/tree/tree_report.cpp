@@ -1,4 +1,4 @@
-#include "tree/tree_output.h"
+#include "tree/tree_report.h"
 
 #include <dtl/dtl.hpp>
 #include <nlohmann/json.hpp>
