@@ -53,6 +53,10 @@ const char* reason_name(NeedReason reason) {
 
 }  // namespace
 
+void print(std::FILE* stream, const std::string& text) {
+    (void)std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 std::string unified_diff(const std::string& path, std::string_view before, std::string_view after) {
     if (before == after) return std::string();
     const std::vector<std::string_view> a = lines_of(before);

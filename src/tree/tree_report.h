@@ -1,6 +1,7 @@
 // What tovrin-tree prints about a file: its diff, its report lines, its JSON object.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "tree/tree_options.h"
 
 namespace tovrin {
+
+// Writes `text` to `stream` as it stands. A report that cannot be printed does not fail
+// the file it tells of.
+void print(std::FILE* stream, const std::string& text);
 
 // A unified diff that turns `before` into `after`, both named `path` (for patch -p0),
 // with three lines of context; empty when the texts are equal.

@@ -1,6 +1,5 @@
 #include "tree/tree_run.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -14,6 +13,7 @@
 
 #include "driver/platform.h"
 #include "inliner/cross_file.h"
+#include "tree/tree_progress.h"
 #include "tree/tree_report.h"
 #include "tree/tree_workers.h"
 
@@ -22,47 +22,6 @@ namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-void print(std::FILE* stream, const std::string& text) {
-    (void)std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// One line on a terminal's standard error telling how far the run is, redrawn at most
-// ten times a second and erased at the end; nothing elsewhere.
-class Progress {
-public:
-    explicit Progress(bool shown) : shown_(shown) {}
-    ~Progress() { erase(); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void show(const char* stage, size_t done, size_t total) {
-        if (!shown_) return;
-        const auto now = std::chrono::steady_clock::now();
-        // Also after an erase: lines printed between two draws do not make them closer.
-        if (done != total && now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        const std::string text = std::string("tovrin-tree: ") + stage + " " + std::to_string(done) +
-                                 "/" + std::to_string(total) + " files";
-        print(stderr,
-              "\r" + text + std::string(text.size() < width_ ? width_ - text.size() : 0, ' '));
-        (void)std::fflush(stderr);
-        width_ = text.size();
-        drawn_ = true;
-    }
-    void erase() {
-        if (!drawn_) return;
-        print(stderr, "\r" + std::string(width_, ' ') + "\r");
-        (void)std::fflush(stderr);
-        drawn_ = false;
-    }
-
-private:
-    bool shown_;
-    bool drawn_ = false;
-    size_t width_ = 0;
-    std::chrono::steady_clock::time_point last_;
-};
 
 // A file read whole, or why not.
 struct ReadFile {
