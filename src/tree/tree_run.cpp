@@ -14,6 +14,7 @@
 #include "driver/platform.h"
 #include "inliner/cross_file.h"
 #include "tree/tree_progress.h"
+#include "tree/tree_read.h"
 #include "tree/tree_report.h"
 #include "tree/tree_workers.h"
 
@@ -22,24 +23,6 @@ namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file read whole, or why not.
-struct ReadFile {
-    std::unique_ptr<SourceText> source = std::make_unique<SourceText>();
-    FileIdentity identity;
-    std::string error;
-};
-
-ReadFile read_whole(const std::string& path) {
-    ReadFile file;
-    clear_failure_reason();
-    const SourceText::Status status = file.source->read_file(path.c_str(), file.identity);
-    if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";
-    if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
-        file.error = failure_reason();
-    }
-    return file;
-}
 
 bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
     size_t at = 0;
