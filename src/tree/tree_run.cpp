@@ -13,6 +13,7 @@
 
 #include "driver/platform.h"
 #include "inliner/cross_file.h"
+#include "tree/tree_passes.h"
 #include "tree/tree_progress.h"
 #include "tree/tree_read.h"
 #include "tree/tree_report.h"
@@ -72,8 +73,6 @@ public:
     int run();
 
 private:
-    void gather_declared();
-    void gather_uses();
     FileResult rewrite(size_t i) const;
     void rewrite_text(size_t i, FileResult& result) const;
     void finish(size_t i, FileResult& result);
@@ -110,8 +109,7 @@ private:
 
 int TreeRun::run() {
     if (options_.cross_file != CROSS_IGNORE) {
-        gather_declared();
-        if (!uses_.empty()) gather_uses();
+        gather_cross_file(files_, workers_, progress_, uses_, to_rewrite_);
     }
     const size_t window = 4 * static_cast<size_t>(workers_);
     run_in_order<FileResult>(
@@ -125,54 +123,6 @@ int TreeRun::run() {
     (void)std::fflush(stdout);
     if (summary_.failed != 0) return 2;
     return change_found_ ? 1 : 0;
-}
-
-// The first pass: the names of the constants that other files may use. A file that
-// cannot be read is passed over here; the rewrite reports it.
-void TreeRun::gather_declared() {
-    to_rewrite_.assign(files_.size(), 1);
-    run_in_order<std::pair<FileFacts, bool>>(
-        files_.size(), workers_, 4 * static_cast<size_t>(workers_),
-        [this](size_t i) {
-            try {
-                const ReadFile file = read_whole(files_[i].path);
-                if (!file.error.empty()) return std::make_pair(FileFacts{}, false);
-                ConstantInliner inliner(file.source->data(), file.source->size(),
-                                        TraceSink::discard());
-                inliner.collect_constants();
-                return std::make_pair(examine_file(file.source->data(), inliner.defs, i), true);
-            } catch (const std::bad_alloc&) {
-                return std::make_pair(FileFacts{}, false);
-            }
-        },
-        [this](size_t i, std::pair<FileFacts, bool>& found) {
-            const FileFacts& facts = found.first;
-            to_rewrite_[i] = !found.second || !facts.constants.empty();
-            uses_.add_declared(facts);
-            progress_.show("looking for constants", i + 1, files_.size());
-        });
-}
-
-// The second pass: where the files use those names.
-void TreeRun::gather_uses() {
-    run_in_order<std::vector<NamePlace>>(
-        files_.size(), workers_, 4 * static_cast<size_t>(workers_),
-        [this](size_t i) {
-            try {
-                const ReadFile file = read_whole(files_[i].path);
-                if (!file.error.empty()) return std::vector<NamePlace>{};
-                ConstantInliner inliner(file.source->data(), file.source->size(),
-                                        TraceSink::discard());
-                inliner.collect_constants();
-                return uses_.find_uses(file.source->data(), inliner.defs, i);
-            } catch (const std::bad_alloc&) {
-                return std::vector<NamePlace>{};
-            }
-        },
-        [this](size_t i, std::vector<NamePlace>& uses) {
-            uses_.add_uses(std::move(uses));
-            progress_.show("looking for uses", i + 1, files_.size());
-        });
 }
 
 FileResult TreeRun::rewrite(size_t i) const {

@@ -1,0 +1,65 @@
+#include "tree/tree_passes.h"
+
+#include <new>
+#include <optional>
+
+#include "inliner/constant_inliner.h"
+#include "tree/tree_read.h"
+#include "tree/tree_workers.h"
+
+namespace tovrin {
+
+namespace {
+
+// One pass over the files: `examine(i, text, defs)` learns what it looks for from each
+// file's text and collected constants, on the workers, and `take(i, found)` is handed
+// that in path order, with nothing for a file that cannot be read or examined.
+template <class Found, class Examine, class Take>
+void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
+               const char* stage, const Examine& examine, const Take& take) {
+    run_in_order<std::optional<Found>>(
+        files.size(), workers, 4 * static_cast<size_t>(workers),
+        [&files, &examine](size_t i) -> std::optional<Found> {
+            try {
+                const ReadFile file = read_whole(files[i].path);
+                if (!file.error.empty()) return std::nullopt;
+                ConstantInliner inliner(file.source->data(), file.source->size(),
+                                        TraceSink::discard());
+                inliner.collect_constants();
+                return examine(i, file.source->data(), inliner.defs);
+            } catch (const std::bad_alloc&) {
+                return std::nullopt;
+            }
+        },
+        [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
+            take(i, found);
+            progress.show(stage, i + 1, files.size());
+        });
+}
+
+}  // namespace
+
+void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
+                       UseIndex& uses, std::vector<char>& to_rewrite) {
+    to_rewrite.assign(files.size(), 1);
+    pass_over<FileFacts>(
+        files, workers, progress, "looking for constants",
+        [](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
+            return examine_file(text, defs, i);
+        },
+        [&uses, &to_rewrite](size_t i, std::optional<FileFacts>& facts) {
+            to_rewrite[i] = !facts || !facts->constants.empty();
+            if (facts) uses.add_declared(*facts);
+        });
+    if (uses.empty()) return;
+    pass_over<std::vector<NamePlace>>(
+        files, workers, progress, "looking for uses",
+        [&uses](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
+            return uses.find_uses(text, defs, i);
+        },
+        [&uses](size_t, std::optional<std::vector<NamePlace>>& found) {
+            if (found) uses.add_uses(std::move(*found));
+        });
+}
+
+}  // namespace tovrin
