@@ -1,0 +1,100 @@
+#include "tree/tree_place.h"
+
+#include <system_error>
+#include <utility>
+
+namespace tovrin {
+
+namespace fs = std::filesystem;
+
+Placement::Placement(const TreeOptions& options, const std::vector<TreeFile>& files, Tell tell)
+    : options_(options), files_(files), tell_(std::move(tell)) {
+    for (const TreeFile& file : files) {
+        if (file.identity.regular) inputs_.insert({file.identity.volume, file.identity.index});
+    }
+}
+
+// Writes what a file came to, on the thread that consumes; it is printed and counted
+// once it stands where it goes.
+void Placement::finish(size_t i, FileResult& result) {
+    result.index = i;
+    if (result.file.error.empty()) result.file.error = write(i, result);
+    result.spans.clear();
+    result.file.source.reset();
+    waiting_.push_back(std::move(result));
+    if (batch_.full()) batch_.seal([this](size_t n, bool placed) { on_placed(n, placed); });
+    tell_ready();
+}
+
+// Puts every file of the batch in place, then tells of every file waiting.
+void Placement::flush() {
+    batch_.commit([this](size_t n, bool placed) { on_placed(n, placed); });
+    tell_ready();
+}
+
+void Placement::on_placed(size_t n, bool placed) {
+    FileResult& result = waiting_[batched_[n] - told_];
+    result.in_batch = false;
+    if (!placed) result.file.error = write_failure(result);
+}
+
+// Tells of the files waiting, in order, up to the first still in the batch.
+void Placement::tell_ready() {
+    while (!waiting_.empty() && !waiting_.front().in_batch) {
+        tell_(waiting_.front());
+        waiting_.pop_front();
+        ++told_;
+    }
+}
+
+// Writes the result where the mode wants it, into the batch; why not, or empty.
+std::string Placement::write(size_t i, FileResult& result) {
+    if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
+    if (options_.mode == TREE_OUTPUT_FOLDER) {
+        std::string error = output_target(i, result);
+        if (!error.empty()) return error;
+    } else if (options_.mode == TREE_IN_PLACE) {
+        result.target = files_[i].path;
+    } else {
+        return std::string();
+    }
+    clear_failure_reason();
+    // -o never writes over an input, even one reached through a link or another name.
+    bool onto_input = false;
+    const OutputBatch::Refused refused = [this, &onto_input](const FileIdentity& found) {
+        onto_input = found.regular && inputs_.count({found.volume, found.index}) != 0;
+        return onto_input;
+    };
+    const OutputBatch::Refused none;
+    const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
+    if (batch_.add(result.target.c_str(), result.file.identity, result.spans,
+                   to_folder ? refused : none)) {
+        batched_.push_back(i);
+        result.in_batch = true;
+        return std::string();
+    }
+    if (onto_input) return "its result would replace " + result.target + ", which is an input";
+    return write_failure(result);
+}
+
+// Where -o puts the result, its folder made; why not, or empty.
+std::string Placement::output_target(size_t i, FileResult& result) {
+    const std::string& relative = files_[i].relative;
+    if (relative.empty()) return "has no place under the -o folder";
+    result.target = options_.output_folder + "/" + relative;
+    const fs::path folder = fs::u8path(result.target).parent_path();
+    if (folder == made_folder_) return std::string();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return "cannot make the folder of " + result.target + ": " + error.message();
+    made_folder_ = folder;
+    return std::string();
+}
+
+// The report of a result that could not be written, with the system's reason.
+std::string Placement::write_failure(const FileResult& result) const {
+    if (options_.mode == TREE_IN_PLACE) return failure_reason();
+    return "cannot write " + result.target + ": " + failure_reason();
+}
+
+}  // namespace tovrin
