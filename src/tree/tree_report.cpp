@@ -115,4 +115,40 @@ std::string json_line(const FileReport& report, const std::vector<std::string>& 
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+FileReporter::FileReporter(const TreeOptions& options, const std::vector<TreeFile>& files,
+                           Progress& progress)
+    : options_(options), files_(files), progress_(progress) {
+    for (const TreeFile& file : files) paths_.push_back(file.path);
+}
+
+void FileReporter::report(size_t i, const FileResult& result) {
+    const std::string& path = files_[i].path;
+    if (options_.json) {
+        FileReport r{
+            path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
+            "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
+        print(stdout, json_line(r, paths_, options_.cross_file));
+        return;
+    }
+    const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
+                        !result.diff.empty();
+    if (prints) progress_.erase();
+    for (const KeptConstant& kept : result.kept) {
+        print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
+    }
+    if (options_.mode == TREE_CHECK && result.changed) print(stdout, path + "\n");
+    if (options_.mode == TREE_DIFF) print(stdout, result.diff);
+}
+
+void FileReporter::fail(size_t i, const std::string& reason) {
+    const std::string& path = files_[i].path;
+    if (options_.json) {
+        FileReport r{path, "failed", 0, nullptr, reason, nullptr};
+        print(stdout, json_line(r, paths_, options_.cross_file));
+    } else {
+        progress_.erase();
+        print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");
+    }
+}
+
 }  // namespace tovrin

@@ -1,4 +1,5 @@
-// What tovrin-tree prints about a file: its diff, its report lines, its JSON object.
+// What tovrin-tree prints about each file: its report lines, its path for --check, its
+// diff or its JSON object.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,9 @@
 
 #include "inliner/cross_file.h"
 #include "tree/tree_options.h"
+#include "tree/tree_progress.h"
+#include "tree/tree_result.h"
+#include "tree/tree_walk.h"
 
 namespace tovrin {
 
@@ -38,5 +42,23 @@ struct FileReport {
 // The file's JSON object on one line, with its line end.
 std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
                       CrossFileMode cross_file);
+
+// Prints what each file of a run came to, as --check, --diff, --json and the
+// cross-file mode want it; the progress line is erased before any text line.
+class FileReporter {
+public:
+    FileReporter(const TreeOptions& options, const std::vector<TreeFile>& files,
+                 Progress& progress);
+
+    void report(size_t i, const FileResult& result);
+    // File i failed for `reason`.
+    void fail(size_t i, const std::string& reason);
+
+private:
+    const TreeOptions& options_;
+    const std::vector<TreeFile>& files_;
+    Progress& progress_;
+    std::vector<std::string> paths_;  // the run's files in path order, for report lines
+};
 
 }  // namespace tovrin

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <thread>
 #include <unordered_set>
@@ -45,8 +44,8 @@ public:
           files_(files),
           summary_(summary),
           progress_(stderr_is_terminal() && !options.quiet),
+          reporter_(options, files, progress_),
           place_(options, files, [this](FileResult& result) { tell(result); }) {
-        for (const TreeFile& file : files) paths_.push_back(file.path);
         workers_ = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
         if (workers_ == 0) workers_ = 1;
     }
@@ -57,14 +56,12 @@ private:
     FileResult rewrite(size_t i) const;
     void rewrite_text(size_t i, FileResult& result) const;
     void tell(FileResult& result);
-    void report(size_t i, const FileResult& result);
-    void fail(size_t i, const std::string& reason);
 
     const TreeOptions& options_;
     const std::vector<TreeFile>& files_;
     TreeSummary& summary_;
     Progress progress_;
-    std::vector<std::string> paths_;
+    FileReporter reporter_;
     unsigned workers_ = 1;
     UseIndex uses_;
     // For each file, whether the first pass found constants in it or could not read it:
@@ -143,7 +140,8 @@ void TreeRun::tell(FileResult& result) {
     const size_t i = result.index;
     ++summary_.seen;
     if (!result.file.error.empty()) {
-        fail(i, result.file.error);
+        ++summary_.failed;
+        reporter_.fail(i, result.file.error);
         return;
     }
     ++(result.changed ? summary_.changed : summary_.unchanged);
@@ -152,38 +150,7 @@ void TreeRun::tell(FileResult& result) {
     if (result.changed && (options_.mode == TREE_CHECK || options_.mode == TREE_DIFF)) {
         change_found_ = true;
     }
-    report(i, result);
-}
-
-void TreeRun::report(size_t i, const FileResult& result) {
-    const std::string& path = files_[i].path;
-    if (options_.json) {
-        FileReport r{
-            path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
-            "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
-        return;
-    }
-    const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
-                        !result.diff.empty();
-    if (prints) progress_.erase();
-    for (const KeptConstant& kept : result.kept) {
-        print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
-    }
-    if (options_.mode == TREE_CHECK && result.changed) print(stdout, path + "\n");
-    if (options_.mode == TREE_DIFF) print(stdout, result.diff);
-}
-
-void TreeRun::fail(size_t i, const std::string& reason) {
-    ++summary_.failed;
-    const std::string& path = files_[i].path;
-    if (options_.json) {
-        FileReport r{path, "failed", 0, nullptr, reason, nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
-    } else {
-        progress_.erase();
-        print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");
-    }
+    reporter_.report(i, result);
 }
 
 }  // namespace
