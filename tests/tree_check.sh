@@ -44,21 +44,47 @@ fresh_tree() {  # the fixture tree at $1, with its link to a folder
     [ -n "$windows" ] || ln -s p "$1/linked"
 }
 
+# The files of the fixture tree, each compared with its namesake in another folder.
+expect_same_files() {  # what, actual folder, expected folder
+    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
+        expect_same "$1 $file" "$2/$file" "$3/$file"
+    done
+}
+
+# Runs tovrin-tree with the arguments given and checks its status, standard output
+# and standard error, and the folder "out" it writes unless "-" is expected.
+expect_run() {  # arguments, status, standard output, standard error, folder out
+    # shellcheck disable=SC2086
+    "$tree" $1 >stdout 2>stderr
+    expect_eq "$1: status" $? "$2"
+    [ "$5" = - ] || expect_same_tree out "$5"
+    expect_same "$1: standard output" stdout "$3"
+    expect_same "$1: standard error" stderr "$4"
+}
+
 case_keep() {
     fresh_tree src
-    "$tree" -o out src >stdout 2>stderr
-    expect_eq status $? 0
-    expect_same_tree out "$fixture/expected"
-    expect_same "standard error" stderr "$fixture/expected.stderr"
-    expect_same "standard output" stdout /dev/null
+    expect_run "-o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
 }
 
 case_report() {
     fresh_tree src
-    "$tree" --cross-file=report --check src >stdout 2>stderr
-    expect_eq status $? 1
-    expect_same "standard output" stdout "$fixture/report.stdout"
-    expect_same "standard error" stderr "$fixture/report.stderr"
+    expect_run "--cross-file=report --check src" 1 "$fixture/report.stdout" \
+        "$fixture/report.stderr" -
+}
+
+# One JSON object a line, byte for byte: a file that fails has its error and no
+# constants, and a name that is not UTF-8 has U+FFFD for each byte that is not.
+case_json() {
+    fresh_tree src
+    odd=$(printf 'q/Caf\351.java')
+    printf 'class Cafe {\n    private static final int K = 7;\n    int k = K;\n}\n' >"src/$odd"
+    printf 'class Cafe {\n    int k = 7;\n}\n' >cafe.java
+    # The result of p/Outer.java cannot take the place of a folder.
+    mkdir -p out/p/Outer.java
+    expect_run "--json -o out src" 2 "$fixture/json.stdout" /dev/null -
+    expect_same "$odd written" "out/$odd" cafe.java
+    expect_run "--json --diff --cross-file=report src" 1 "$fixture/json_diff.stdout" /dev/null -
 }
 
 # With --cross-file=ignore every result is tovrin's, byte for byte.
@@ -108,22 +134,27 @@ case_diff_applies() {
     mkdir patched
     cp -r src patched/src
     (cd patched && patch -s -p0 <../changes.diff) || fail "patch refused the diff"
-    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
-        expect_same "$file patched" "patched/src/$file" "out/$file"
-    done
+    expect_same_files patched patched/src out
     "$tree" -q --diff --cross-file=ignore src >ignore.diff
     expect_eq "--diff status" $? 1
+}
+
+# Runs -o from the fixture tree src into the folder given, where that many results
+# would replace an input, and checks that each is refused and src stays as its copy
+# "original".
+expect_inputs_kept() {  # -o folder, results refused
+    "$tree" -q --cross-file=ignore -o "$1" src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" "$2"
+    rm -f src/linked original/linked
+    expect_same_tree src original
 }
 
 # -o into the input folder itself: no result replaces an input.
 case_output_is_input() {
     fresh_tree src
     cp -r src original
-    "$tree" -q --cross-file=ignore -o src src >stdout 2>stderr
-    expect_eq status $? 2
-    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" 4
-    rm -f src/linked original/linked
-    expect_same_tree src original
+    expect_inputs_kept src 4
 }
 
 # An -o folder prepared by someone else, where outputs are a hard link and a symbolic
@@ -134,12 +165,61 @@ case_output_links_to_input() {
     mkdir -p out/p out/q
     ln src/p/Limits.java out/p/Limits.java
     ln -s "$PWD/src/q/User.java" out/q/User.java
-    "$tree" -q --cross-file=ignore -o out src >stdout 2>stderr
-    expect_eq status $? 2
-    expect_eq "error lines" "$(grep -c 'which is an input$' stderr)" 2
-    rm -f src/linked original/linked
-    expect_same_tree src original
+    expect_inputs_kept out 2
     [ -f out/p/Outer.java ] && [ -f out/q/Plain.java ] || fail "the other results are missing"
+}
+
+# What -o says of a result it cannot place, byte for byte: each row puts something in
+# the way, then names a file whose result is still written, or "-".
+case_output_placement() {
+    fresh_tree src
+    while IFS='|' read -r in_way args written expected; do
+        row=$args
+        rm -rf out
+        mkdir out
+        eval "$in_way"
+        # shellcheck disable=SC2086
+        "$tree" -q --cross-file=ignore $args >stdout 2>stderr
+        expect_eq status $? 2
+        expect_eq "standard error" "$(cat stderr)" "$(printf "$expected")"
+        expect_same "standard output" stdout /dev/null
+        if [ "$written" != - ]; then
+            "$tovrin" "src/$written" tovrin.java >/dev/null
+            expect_same "out/$written" "out/$written" tovrin.java
+        fi
+    done <<'ROWS'
+:|-o out src/p/Limits.java|-|tovrin-tree: src/p/Limits.java: has no place under the -o folder
+touch out/q|-o out src|p/Outer.java|tovrin-tree: src/q/Plain.java: cannot make the folder of out/q/Plain.java: Not a directory\ntovrin-tree: src/q/User.java: cannot make the folder of out/q/User.java: Not a directory
+mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory
+:|-o src src|-|tovrin-tree: src/p/Limits.java: its result would replace src/p/Limits.java, which is an input\ntovrin-tree: src/p/Outer.java: its result would replace src/p/Outer.java, which is an input\ntovrin-tree: src/q/Plain.java: its result would replace src/q/Plain.java, which is an input\ntovrin-tree: src/q/User.java: its result would replace src/q/User.java, which is an input
+ROWS
+}
+
+# With few descriptors open at once a batch holds a handful of outputs (six at 100),
+# so 40 files go in several batches; each still gets tovrin's result.
+case_many_batches() {
+    mkdir original tovrin
+    for i in $(seq 1 40); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K * K;\n}\n' \
+            "$i" "$i" >"original/C$i.java"
+        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
+    done
+    cmp -s original/C1.java tovrin/C1.java && fail "tovrin left C1.java as it was"
+    for row in "-o out" "-i"; do
+        folder=out
+        [ "$row" = -i ] && folder=src
+        rm -rf src out
+        cp -r original src
+        # shellcheck disable=SC2086
+        (ulimit -n 100 && exec "$tree" -q $row src) >stdout 2>stderr
+        expect_eq status $? 0
+        expect_same "standard output" stdout /dev/null
+        expect_same "standard error" stderr /dev/null
+        for i in $(seq 1 40); do
+            expect_same "C$i.java" "$folder/C$i.java" "tovrin/C$i.java"
+        done
+        expect_eq files "$(listing $folder)" "$(listing tovrin)"
+    done
 }
 
 case_in_place() {
@@ -155,9 +235,7 @@ case_in_place() {
     before=$(listing src)
     "$tree" -q -i src >stdout 2>stderr
     expect_eq status $? 0
-    for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
-        expect_same "$file" "src/$file" "$fixture/expected/$file"
-    done
+    expect_same_files "-i:" src "$fixture/expected"
     expect_eq "Plain.java's time" "$(date -r src/q/Plain.java +%Y)" 2001
     if [ -z "$windows" ]; then
         [ -L src/r/Aside.java ] || fail "the link to a file is no longer a link"
@@ -234,12 +312,11 @@ case_usage() {
         expect_eq "'$args' standard output" "$(cat stdout)" ""
         [ -s stderr ] || fail "'$args' says nothing"
     done
-    "$tree" --version >stdout
-    expect_eq "--version status" $? 0
-    grep -q '^tovrin-tree [0-9]' stdout || fail "--version: $(cat stdout)"
-    "$tree" --help >stdout
-    expect_eq "--help status" $? 0
-    grep -q '^Usage: tovrin-tree' stdout || fail "--help: $(head -1 stdout)"
+    for row in "--version:^tovrin-tree [0-9]" "--help:^Usage: tovrin-tree"; do
+        "$tree" "${row%%:*}" >stdout
+        expect_eq "${row%%:*} status" $? 0
+        grep -q "${row#*:}" stdout || fail "${row%%:*}: $(head -1 stdout)"
+    done
 }
 
 # Interrupted or killed while rewriting in place: each file holds its old content or
