@@ -74,7 +74,7 @@ case_report() {
 }
 
 # One JSON object a line, byte for byte: a file that fails has its error and no
-# constants, and a name that is not UTF-8 has U+FFFD for each byte that is not.
+# constants, and a name that is not UTF-8 has U+FFFD in place of its stray byte.
 case_json() {
     fresh_tree src
     odd=$(printf 'q/Caf\351.java')
@@ -195,8 +195,8 @@ mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: 
 ROWS
 }
 
-# With few descriptors open at once a batch holds a handful of outputs (six at 100),
-# so 40 files go in several batches; each still gets tovrin's result.
+# With few descriptors to open a batch holds a handful of outputs (on POSIX, six at
+# 100), so 40 files go in several batches; each still gets tovrin's result.
 case_many_batches() {
     mkdir original tovrin
     for i in $(seq 1 40); do
@@ -312,10 +312,10 @@ case_usage() {
         expect_eq "'$args' standard output" "$(cat stdout)" ""
         [ -s stderr ] || fail "'$args' says nothing"
     done
-    for row in "--version:^tovrin-tree [0-9]" "--help:^Usage: tovrin-tree"; do
-        "$tree" "${row%%:*}" >stdout
-        expect_eq "${row%%:*} status" $? 0
-        grep -q "${row#*:}" stdout || fail "${row%%:*}: $(head -1 stdout)"
+    for option in "--version:^tovrin-tree [0-9]" "--help:^Usage: tovrin-tree"; do
+        "$tree" "${option%%:*}" >stdout
+        expect_eq "${option%%:*} status" $? 0
+        grep -q "${option#*:}" stdout || fail "${option%%:*}: $(head -1 stdout)"
     done
 }
 
