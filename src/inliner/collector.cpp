@@ -90,7 +90,7 @@ private:
 // may open a comment, which is skipped whole, and "fin" or "int", where a token walk
 // begins if a keyword does. Offsets keep every pointer formed within the text.
 void Collector::collect_in(size_t length) {
-    const auto collector_in_block = fastest_block_classifier().collector;
+    const auto collector_in_block = chosen_block_classifier().collector;
     for (size_t at = 0; at < length;) {
         const char* const p = text_ + at;
         const CollectorMasks m = length - at >= COLLECTOR_BLOCK_READS
