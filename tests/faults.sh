@@ -47,18 +47,79 @@ make_sample() {
 printf 'class K {\n    int a = 0x10;\n}\n' >expected.java
 printf 'lineno =%s\n' 1 1 1 1 1 2 3 3 3 3 3 3 3 3 3 4 4 5 5 >expected.trace
 
+# An output with content of its own, and a copy of it to hold the output to.
+make_old_output() {  # file
+    echo "old content" >"$1"
+    cp "$1" expected.old
+}
+# Old.java and In.java (whose first content is in original.java) as they were.
+expect_outputs_kept() {
+    expect_same_file Old.java expected.old
+    expect_same_file In.java original.java
+}
+
 # No file other than these may remain in the folder: no temporary file.
 expect_only_files() {
     expect_eq "files in $PWD" "$(ls -A | sort | tr '\n' ' ')" "$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
+}
+expect_not_made() {  # file
+    [ -e "$1" ] && fail "$1 was created"
+}
+
+# Checks of a run just made, given its status: one that succeeded, its output as
+# expected; one that failed with its message, the whole of its trace in ./stdout, or
+# the end of it.
+expect_success() {  # what, status, output file, expected content
+    expect_eq "$1" "$2" 0
+    expect_same_file "$3" "$4"
+}
+expect_failure() {  # what, status, message
+    expect_eq "$1" "$2" 1
+    expect_eq stdout "$(cat stdout)" "$3"
+}
+expect_failure_ending() {  # what, status, message
+    expect_eq "$1" "$2" 1
+    expect_ending stdout "$3"
+}
+
+# Runs tovrin with the trace discarded and checks that it succeeded and wrote this.
+expect_rewrite() {  # what, input, output, expected content
+    "$tovrin" "$2" "$3" >/dev/null
+    expect_success "$1" $? "$3" "$4"
+}
+
+# The sample's rewrite, in `$3`, and its trace, in ./stdout, of a run whose status is `$2`.
+expect_sample_rewrite() {  # what, status, output file
+    expect_success "$1" "$2" "$3" expected.java
+    expect_same_file stdout expected.trace
+}
+
+# Writes `$2` through a FIFO, which takes a little at a time, and checks that what
+# came out of it is `$3`.
+expect_rewrite_through_fifo() {  # what, input, expected content
+    mkfifo pipe
+    cat pipe >Piped.java &
+    "$tovrin" "$2" pipe >/dev/null
+    expect_eq "$1" $? 0
+    wait
+    expect_same_file Piped.java "$3"
+}
+
+# Text made to size: `$1` bytes, each `$2`; a first line, then the lines
+# "int vI = VALUE;" for I from `$3` to `$4`.
+repeated() {  # count, byte
+    head -c "$1" /dev/zero | tr '\0' "$2"
+}
+numbered_uses() {  # first line, value, first I, last I
+    awk -v first="$1" -v value="$2" -v from="$3" -v to="$4" \
+        'BEGIN { print first; for (i = from; i <= to; i++) printf "int v%d = %s;\n", i, value }'
 }
 
 case_in_place_same_path() {
     make_sample In.java
     chmod 751 In.java
     "$tovrin" In.java In.java >stdout
-    expect_eq status $? 0
-    expect_same_file In.java expected.java
-    expect_same_file stdout expected.trace
+    expect_sample_rewrite status $? In.java
     expect_eq mode "$(mode_of In.java)" 751
     expect_only_files In.java expected.java expected.trace stdout
 }
@@ -67,10 +128,8 @@ case_in_place_symbolic_link() {
     make_sample In.java
     chmod 604 In.java
     ln -s In.java Link.java
-    "$tovrin" In.java Link.java >/dev/null
-    expect_eq status $? 0
+    expect_rewrite status In.java Link.java expected.java
     [ -L Link.java ] || fail "Link.java is no longer a symbolic link"
-    expect_same_file Link.java expected.java
     expect_eq mode "$(mode_of In.java)" 604
     expect_only_files In.java Link.java expected.java expected.trace
 }
@@ -79,9 +138,7 @@ case_in_place_hard_link() {
     make_sample In.java
     make_sample original.java
     ln In.java Hard.java
-    "$tovrin" In.java Hard.java >/dev/null
-    expect_eq status $? 0
-    expect_same_file Hard.java expected.java
+    expect_rewrite status In.java Hard.java expected.java
     expect_same_file In.java original.java
     expect_only_files In.java Hard.java original.java expected.java expected.trace
 }
@@ -95,8 +152,7 @@ case_in_place_disk_full() {
     { echo "final int A = 123456789;"; for i in $(seq 10000); do printf "A "; done; echo; } >fs/In.java
     cp fs/In.java original.java
     (cd fs && "$tovrin" In.java In.java >../stdout)
-    expect_eq status $? 1
-    expect_ending stdout "Can not write file:In.java"
+    expect_failure_ending status $? "Can not write file:In.java"
     expect_same_file fs/In.java original.java
     (cd fs && expect_only_files In.java)
 }
@@ -105,8 +161,7 @@ case_output_device_full() {
     require_device /dev/full
     make_sample In.java
     "$tovrin" In.java /dev/full >stdout
-    expect_eq status $? 1
-    expect_ending stdout "Can not write file:/dev/full"
+    expect_failure_ending status $? "Can not write file:/dev/full"
 }
 
 # A device output is written to, never replaced.
@@ -122,42 +177,37 @@ case_output_is_a_folder() {
     make_sample In.java
     mkdir Out
     "$tovrin" In.java Out >stdout
-    expect_eq status $? 1
-    expect_eq stdout "$(cat stdout)" "Can not write file:Out"
+    expect_failure status $? "Can not write file:Out"
     # Without a trace it fails the same way, large input or small.
-    "$tovrin" In.java Out >/dev/null
-    expect_eq "status without a trace" $? 1
-    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
-    "$tovrin" Large.java Out >/dev/null
-    expect_eq "status without a trace, large input" $? 1
-    "$tovrin" Large.java missing/Out.java >/dev/null
-    expect_eq "status without a trace, missing folder" $? 1
+    numbered_uses "final int MAX = 7;" MAX 0 699999 >Large.java
+    for entry in ":In.java:Out" ", large input:Large.java:Out" ", missing folder:Large.java:missing/Out.java"; do
+        IFS=: read -r what input output <<<"$entry"
+        "$tovrin" "$input" "$output" >/dev/null
+        expect_eq "status without a trace$what" $? 1
+    done
     expect_eq "folder left empty" "$(ls -A Out)" ""
 }
 
 # An existing output longer than the result ends where the result ends.
 case_output_replaces_longer_file() {
     make_sample In.java
-    head -c 3000000 /dev/zero | tr '\0' 'x' >Out.java
-    "$tovrin" In.java Out.java >/dev/null
-    expect_eq "small status" $? 0
-    expect_same_file Out.java expected.java
+    repeated 3000000 x >Out.java
+    expect_rewrite "small status" In.java Out.java expected.java
     # Long unchanged stretches, written straight from the text, between short pieces.
-    awk 'BEGIN { print "final int MAX = 7;"; for (j = 0; j < 3; j++) {
-        for (i = 0; i < 50000; i++) printf "int v%d = 1;\n", i; print "int w = MAX;" } }' >Large.java
-    awk 'BEGIN { print ""; for (j = 0; j < 3; j++) {
-        for (i = 0; i < 50000; i++) printf "int v%d = 1;\n", i; print "int w = 7;" } }' >expected.large
-    head -c 5000000 /dev/zero | tr '\0' 'x' >Out.java
-    "$tovrin" Large.java Out.java >/dev/null
-    expect_eq "large status" $? 0
-    expect_same_file Out.java expected.large
+    stretches() {  # first line, value
+        awk -v first="$1" -v value="$2" 'BEGIN { print first; for (j = 0; j < 3; j++) {
+            for (i = 0; i < 50000; i++) printf "int v%d = 1;\n", i; print "int w = " value ";" } }'
+    }
+    stretches "final int MAX = 7;" MAX >Large.java
+    stretches "" 7 >expected.large
+    repeated 5000000 x >Out.java
+    expect_rewrite "large status" Large.java Out.java expected.large
     # A write that fails part-way (the file size limit) leaves the old content whole.
-    head -c 5000000 /dev/zero | tr '\0' 'x' >Out.java
+    repeated 5000000 x >Out.java
     cp Out.java expected.old
     # The trace goes through a pipe, which the limit does not bound.
     (trap '' XFSZ && ulimit -f 1024 && exec "$tovrin" Large.java Out.java) | tail -c 100 >stdout
-    expect_eq "status past the size limit" "${PIPESTATUS[0]}" 1
-    expect_ending stdout "Can not write file:Out.java"
+    expect_failure_ending "status past the size limit" "${PIPESTATUS[0]}" "Can not write file:Out.java"
     expect_same_file Out.java expected.old
     expect_only_files In.java Large.java Out.java expected.java expected.trace expected.large \
         expected.old stdout
@@ -168,21 +218,24 @@ case_output_replaces_longer_file() {
 # of the page boundary it is cut at, or hold none; for several lengths of the stretch
 # the output must still be whole.
 case_output_of_many_short_pieces() {
+    pieces() {  # first line, stretch, value
+        echo "$1"
+        repeated "$2" x
+        for i in $(seq 3000); do printf ' %s' "$3"; done
+        echo
+    }
     for stretch in 1 4095 4096 4097 100000 1000000; do
-        { echo "final int A = 7;"; head -c $stretch /dev/zero | tr '\0' 'x'; for i in $(seq 3000); do printf ' A'; done; echo; } >In.java
-        { echo; head -c $stretch /dev/zero | tr '\0' 'x'; for i in $(seq 3000); do printf ' 7'; done; echo; } >expected.pieces
-        "$tovrin" In.java Out.java >/dev/null
-        expect_eq "status after a stretch of $stretch" $? 0
-        expect_same_file Out.java expected.pieces
+        pieces "final int A = 7;" $stretch A >In.java
+        pieces "" $stretch 7 >expected.pieces
+        expect_rewrite "status after a stretch of $stretch" In.java Out.java expected.pieces
     done
 }
 
 case_input_is_a_folder() {
     mkdir In
     "$tovrin" In Out.java >stdout
-    expect_eq status $? 1
-    expect_eq stdout "$(cat stdout)" "Can not read file:In"
-    [ -e Out.java ] && fail "Out.java was created"
+    expect_failure status $? "Can not read file:In"
+    expect_not_made Out.java
     echo old >Old.java
     "$tovrin" In Old.java >stdout
     expect_eq "Old.java" "$(cat Old.java)" old
@@ -192,9 +245,8 @@ case_input_is_a_folder() {
 case_input_read_error() {
     require "no /proc/self/mem here" test -e /proc/self/mem
     "$tovrin" /proc/self/mem Out.java >stdout
-    expect_eq status $? 1
-    expect_eq stdout "$(cat stdout)" "Can not read file:/proc/self/mem"
-    [ -e Out.java ] && fail "Out.java was created"
+    expect_failure status $? "Can not read file:/proc/self/mem"
+    expect_not_made Out.java
 }
 
 # Inputs of unknown size give what the same bytes give from a regular file.
@@ -203,18 +255,13 @@ case_input_of_unknown_size() {
     require_device /dev/zero
     make_sample In.java
     cat In.java | "$tovrin" /dev/stdin Out.java >stdout
-    expect_eq "pipe status" $? 0
-    expect_same_file Out.java expected.java
-    expect_same_file stdout expected.trace
+    expect_sample_rewrite "pipe status" $? Out.java
     rm Out.java
     "$tovrin" <(cat In.java) Out.java >stdout
-    expect_eq "process substitution status" $? 0
-    expect_same_file Out.java expected.java
-    expect_same_file stdout expected.trace
+    expect_sample_rewrite "process substitution status" $? Out.java
     # Larger than any first guess at the size, arriving in many small reads.
-    for i in $(seq 30000); do echo "int v$i = MAX;"; done >body
-    { echo "final int MAX = 7;"; cat body; } >Big.java
-    { echo; sed 's/MAX/7/' body; } >big.expected
+    numbered_uses "final int MAX = 7;" MAX 1 30000 >Big.java
+    numbered_uses "" 7 1 30000 >big.expected
     (cat Big.java | while IFS= read -r line; do printf '%s\n' "$line"; done) |
         "$tovrin" /dev/stdin BigOut.java >/dev/null
     expect_eq "slow pipe status" $? 0
@@ -229,7 +276,7 @@ case_input_of_unknown_size() {
 # A large regular file, read into a block of its measured size, gives what the same
 # bytes give through a pipe, read in growing blocks. A zero byte ends the text there.
 case_large_input() {
-    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
+    numbered_uses "final int MAX = 7;" MAX 0 699999 >Large.java
     # A zero byte near its end, then another near its start.
     for zero_at in none $(($(size_of Large.java) - 1000)) 1000; do
         if [ "$zero_at" != none ]; then
@@ -241,17 +288,10 @@ case_large_input() {
         expect_same_file Out.java Piped.java
     done
     # The plain file's own rewrite, known without the tool: the first line goes.
-    awk 'BEGIN { print ""; for (i = 0; i < 700000; i++) printf "int v%d = 7;\n", i }' >expected.large
-    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 700000; i++) printf "int v%d = MAX;\n", i }' >Large.java
-    "$tovrin" Large.java Out.java >/dev/null
-    expect_same_file Out.java expected.large
-    # Written to a pipe, which takes a little at a time.
-    mkfifo pipe
-    cat pipe >Piped.java &
-    "$tovrin" Large.java pipe >/dev/null
-    expect_eq "status through a pipe" $? 0
-    wait
-    expect_same_file Piped.java expected.large
+    numbered_uses "" 7 0 699999 >expected.large
+    numbered_uses "final int MAX = 7;" MAX 0 699999 >Large.java
+    expect_rewrite status Large.java Out.java expected.large
+    expect_rewrite_through_fifo "status through a pipe" Large.java expected.large
 }
 
 # A file past 2 GiB: the declaration on its first line is removed and the use on
@@ -292,13 +332,12 @@ case_memory_exhausted() {
     require "the shell cannot limit virtual memory" bash -c 'ulimit -v 300000'
     make_sample In.java
     # Too large to read within the limit.
-    head -c 400000000 /dev/zero | tr '\0' ' ' >Large.java
+    repeated 400000000 ' ' >Large.java
     (ulimit -v 300000 && exec "$tovrin" Large.java Out.java >stdout)
-    expect_eq "status reading" $? 1
-    expect_eq stdout "$(cat stdout)" "Not enough memory for file:Large.java"
-    [ -e Out.java ] && fail "Out.java was created"
+    expect_failure "status reading" $? "Not enough memory for file:Large.java"
+    expect_not_made Out.java
     # Read within the limit, but the rewrite outgrows it.
-    { echo "final int A = 123456789;"; head -c 60000000 /dev/zero | tr '\0' 'A' | sed 's/A/A /g'; } >Grows.java
+    { echo "final int A = 123456789;"; repeated 60000000 A | sed 's/A/A /g'; } >Grows.java
     cp Grows.java original.java
     (ulimit -v 500000 && exec "$tovrin" Grows.java Grows.java >/dev/null 2>stderr)
     expect_eq "status rewriting" $? 1
@@ -320,18 +359,16 @@ case_killed_while_writing() {
     skip_when_sanitized
     require "strace cannot trace here" strace -o /dev/null true
     # Over 3 batches of spans: a use on every line.
-    awk 'BEGIN { print "final int MAX = 7;"; for (i = 0; i < 5000; i++) printf "int v%d = MAX;\n", i }' >In.java
+    numbered_uses "final int MAX = 7;" MAX 0 4999 >In.java
     cp In.java original.java
-    echo "old content" >Old.java
-    cp Old.java expected.old
+    make_old_output Old.java
     for at in 1 2 3; do
         for target in Old.java In.java New.java; do
             strace -f -o /dev/null -e trace=writev -e inject=writev:signal=SIGKILL:when=$at \
                 "$tovrin" In.java $target >/dev/null
             expect_eq "status, $target killed at write $at" $? 137
         done
-        expect_same_file Old.java expected.old
-        expect_same_file In.java original.java
+        expect_outputs_kept
         [ -e New.java ] && fail "New.java exists after a kill at write $at"
         expect_only_files In.java original.java Old.java expected.old expected.java expected.trace
     done
@@ -348,8 +385,7 @@ case_interrupted() {
     mkfifo trace
     for signal in INT:130 TERM:143 HUP:129 QUIT:131; do
         for target in Old.java In.java; do
-            echo "old content" >Old.java
-            cp Old.java expected.old
+            make_old_output Old.java
             "$tovrin" In.java $target >trace &
             pid=$!
             exec 3<trace
@@ -360,8 +396,7 @@ case_interrupted() {
             expect_eq "status, $target after SIG${signal%:*}" $? "${signal#*:}"
             exec 3<&-
             expect_eq "first trace line" "$first" "lineno =1"
-            expect_same_file Old.java expected.old
-            expect_same_file In.java original.java
+            expect_outputs_kept
             expect_only_files In.java original.java Old.java expected.old body trace \
                 expected.java expected.trace
         done
@@ -375,15 +410,9 @@ case_output_written_in_place() {
     echo "old content" >Out.java
     ln Out.java Other.java
     "$tovrin" In.java Out.java >/dev/null
-    expect_eq "status, hard link" $? 0
-    expect_same_file Other.java expected.java
+    expect_success "status, hard link" $? Other.java expected.java
     expect_only_files In.java Out.java Other.java expected.java expected.trace
-    mkfifo pipe
-    cat pipe >Piped.java &
-    "$tovrin" In.java pipe >/dev/null
-    expect_eq "status, FIFO" $? 0
-    wait
-    expect_same_file Piped.java expected.java
+    expect_rewrite_through_fifo "status, FIFO" In.java expected.java
     [ -p pipe ] || fail "pipe is no longer a FIFO"
 }
 
@@ -394,23 +423,17 @@ as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 case_output_in_read_only_folder() {
     require "cannot run as another user" test "$(id -u)" = 0
     require "cannot run as another user" "${as_nobody[@]}" true
-    mkdir bin
-    cp "${TOVRIN_PROGRAM:-$tovrin}" bin/tovrin
-    chmod 755 "$work" bin bin/tovrin
-    local run=(${TOVRIN_EMULATOR:-} "$work/bin/tovrin")
-    require "nobody cannot reach $work/bin/tovrin" "${as_nobody[@]}" test -x "$work/bin/tovrin"
+    copy_for_user "${TOVRIN_PROGRAM:-$tovrin}" 65534
     make_sample In.java
     mkdir locked
     echo "old content" >locked/Out.java
     chmod 666 locked/Out.java
     chmod 555 locked
-    "${as_nobody[@]}" "${run[@]}" In.java locked/Out.java >stdout
-    expect_eq "status, read-only folder" $? 0
-    expect_same_file locked/Out.java expected.java
+    "${as_nobody[@]}" "${copied[@]}" In.java locked/Out.java >stdout
+    expect_success "status, read-only folder" $? locked/Out.java expected.java
     expect_eq "files in locked" "$(ls -A locked)" Out.java
-    "${as_nobody[@]}" "${run[@]}" In.java locked/New.java >stdout
-    expect_eq "status, new file in a read-only folder" $? 1
-    expect_eq stdout "$(cat stdout)" "Can not write file:locked/New.java"
+    "${as_nobody[@]}" "${copied[@]}" In.java locked/New.java >stdout
+    expect_failure "status, new file in a read-only folder" $? "Can not write file:locked/New.java"
     chmod 755 locked
 }
 
@@ -420,14 +443,13 @@ case_no_null_device() {
     require "cannot hide /dev here" unshare -m true
     unshare -m bash -c 'mount -t tmpfs tmpfs /dev && exec "$0" In.java Out.java >&-' "$tovrin"
     expect_eq status $? 1
-    [ -e Out.java ] && fail "Out.java was created"
+    expect_not_made Out.java
 }
 
 case_standard_streams_closed() {
     make_sample In.java
     "$tovrin" In.java Out.java <&- >&- 2>&-
-    expect_eq status $? 0
-    expect_same_file Out.java expected.java
+    expect_success status $? Out.java expected.java
 }
 
 case_trace_reader_quits_early() {

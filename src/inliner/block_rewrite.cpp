@@ -102,7 +102,7 @@ public:
         : text_(text),
           index_(index),
           output_(output),
-          names_in_block_(fastest_block_classifier().names) {}
+          names_in_block_(chosen_block_classifier().names) {}
 
     void stretch(size_t from, size_t to) {
         copied_ = from;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "inliner/token_words.h"
 #include "scanner/byte_class.h"
 #include "scanner/compiler.h"
 #include "scanner/scanner.h"
@@ -20,27 +21,6 @@
 namespace tovrin {
 
 namespace {
-
-enum Keyword { KW_NONE, KW_FINAL, KW_INT, KW_OTHER_MODIFIER };
-
-// Only whole tokens can be keywords, so a piece of an over-long run never is. The
-// length picks the one word a token can be.
-Keyword modifier_keyword(std::string_view token, bool piece) {
-    if (piece) return KW_NONE;
-    switch (token.size()) {
-        case 3: return token == "int" ? KW_INT : KW_NONE;
-        case 5: return token == "final" ? KW_FINAL : KW_NONE;
-        case 6: return token == "public" || token == "static" ? KW_OTHER_MODIFIER : KW_NONE;
-        case 7: return token == "private" ? KW_OTHER_MODIFIER : KW_NONE;
-        case 9: return token == "protected" ? KW_OTHER_MODIFIER : KW_NONE;
-        default: return KW_NONE;
-    }
-}
-
-std::string_view token_text(const Scanner& scanner) {
-    return std::string_view(scanner.token_start(),
-                            static_cast<size_t>(scanner.cursor - scanner.token_start()));
-}
 
 // Whether the whole token "final" or "int" begins at `p`, which holds "fin" or "int".
 bool keyword_at(const char* text, const char* p) {
@@ -110,7 +90,7 @@ private:
 // may open a comment, which is skipped whole, and "fin" or "int", where a token walk
 // begins if a keyword does. Offsets keep every pointer formed within the text.
 void Collector::collect_in(size_t length) {
-    const auto collector_in_block = fastest_block_classifier().collector;
+    const auto collector_in_block = chosen_block_classifier().collector;
     for (size_t at = 0; at < length;) {
         const char* const p = text_ + at;
         const CollectorMasks m = length - at >= COLLECTOR_BLOCK_READS
@@ -162,8 +142,7 @@ const char* Collector::after_words(const char* p, bool& keyword) {
         p = after_blanks(p, feeds);
         const size_t length = word_length(p);
         if (length == 0) break;
-        const std::string_view word(p, length);
-        if (word == "final" || word == "int") {
+        if (declaring_keyword(std::string_view(p, length)) != MOD_NONE) {
             keyword = true;
             break;
         }
@@ -188,11 +167,12 @@ const char* Collector::quick_walk(const char* p) {
         if (length == 0) return nullptr;
         const std::string_view word(p, length);
         p += length;
-        switch (modifier_keyword(word, false)) {
-            case KW_FINAL: final_seen = true; continue;
-            case KW_INT: int_seen = true; continue;
-            case KW_OTHER_MODIFIER: continue;
-            case KW_NONE: break;
+        switch (modifier_of(word)) {
+            case MOD_FINAL: final_seen = true; continue;
+            case MOD_INT: int_seen = true; continue;
+            case MOD_PRIVATE:
+            case MOD_OTHER: continue;
+            case MOD_NONE: break;
         }
         if (!final_seen || !int_seen) return p;
         return quick_declaration(word, p, keyword, feeds);
@@ -224,11 +204,13 @@ void Collector::collect_tokens(Scanner& scanner) {
     bool int_seen = false;
     for (TokenKind kind = scanner.scan(); kind != TK_END; kind = scanner.scan()) {
         std::string_view token = token_text(scanner);
-        switch (modifier_keyword(token, scanner.piece())) {
-            case KW_FINAL: final_seen = true; continue;
-            case KW_INT: int_seen = true; continue;
-            case KW_OTHER_MODIFIER: continue;
-            case KW_NONE: break;
+        // Only whole tokens can be modifiers, so a piece of an over-long run never is.
+        switch (scanner.piece() ? MOD_NONE : modifier_of(token)) {
+            case MOD_FINAL: final_seen = true; continue;
+            case MOD_INT: int_seen = true; continue;
+            case MOD_PRIVATE:
+            case MOD_OTHER: continue;
+            case MOD_NONE: break;
         }
         if (final_seen && int_seen && kind == TK_IDENT && !scanner.piece()) {
             collect_declaration(scanner, token);

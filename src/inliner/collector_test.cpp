@@ -92,19 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "// x\nD = 4;\nstatic final int E = 5;",
                     {{"A", "1", 1}, {"C", "0x1F", 3}, {"D", "4", 6}, {"E", "5", 7}}},
         CollectCase{"final int A = 1; finally final int B = 2;\nprint final int C = 3; 1int D = 4;",
-                    {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 2}}}));
-
-TEST(Collector, NoRecordFromAPieceOfAnOverLongToken) {
-    const std::string long_name(600, 'N');
-    const std::string long_value(600, '7');
-    // The last piece of each run would match the pattern if it were a whole token.
-    EXPECT_EQ(collect("final int " + long_name + " = 1;"), std::vector<Record>{});
-    EXPECT_EQ(collect("final int N = " + long_value + ";"), std::vector<Record>{});
-    EXPECT_EQ(collect(std::string(511, 'x') + "final int M = 2;"), std::vector<Record>{});
-    const std::string name511(511, 'K');
-    EXPECT_EQ(collect("final int " + name511 + " = 0x" + std::string(509, 'f') + ";"),
-              (std::vector<Record>{{name511, "0x" + std::string(509, 'f'), 1}}));
-}
+                    {{"A", "1", 1}, {"B", "2", 1}, {"C", "3", 2}}},
+        // No record from a piece of an over-long token: the last piece of each run
+        // would match the pattern if it were a whole token.
+        CollectCase{"final int " + std::string(600, 'N') + " = 1;", {}},
+        CollectCase{"final int N = " + std::string(600, '7') + ";", {}},
+        CollectCase{std::string(511, 'x') + "final int M = 2;", {}},
+        CollectCase{"final int " + std::string(511, 'K') + " = 0x" + std::string(509, 'f') + ";",
+                    {{std::string(511, 'K'), "0x" + std::string(509, 'f'), 1}}}));
 
 // The collector makes the table large at once and gives back the rest afterwards; the
 // records stay through both, and the table grows again when it must.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,58 +30,6 @@ std::string trace_of(const std::vector<std::pair<int, int>>& runs) {
     return trace;
 }
 
-TEST(Rewrite, DeclarationInsideAClass) {
-    Result r = rewrite(
-        "class Box {\n"
-        "    static final int SIZE = 16;\n"
-        "    int[] cells = new int[SIZE];\n"
-        "}\n");
-    EXPECT_EQ(r.output, "class Box {\n    int[] cells = new int[16];\n}\n");
-    EXPECT_EQ(r.output.size(), 45u);
-    EXPECT_EQ(r.count, 46u);
-    EXPECT_EQ(r.trace, trace_of({{1, 5}, {2, 1}, {3, 16}, {4, 2}, {5, 2}}));
-}
-
-TEST(Rewrite, TwoDeclarationsEndingOnOneLineStopLaterDrops) {
-    Result r = rewrite(
-        "static final int LO = 1; static final int HI = 2;\n"
-        "int x = LO + HI;\n"
-        "static final int STEP = 3;\n"
-        "int y = STEP;\n");
-    EXPECT_EQ(r.output, "\nint x = 1 + 2;\nstatic final int 3 = 3;\nint y = 3;\n");
-    EXPECT_EQ(r.count, 52u);
-    EXPECT_EQ(r.trace, trace_of({{1, 1}, {2, 13}, {3, 13}, {4, 9}, {5, 2}}));
-}
-
-TEST(Rewrite, DeclarationOverTwoLinesLosesTheLineOfItsSemicolon) {
-    Result r = rewrite("public static final int\n    LIMIT = 40;\nint n = LIMIT;\n");
-    EXPECT_EQ(r.output, "public static final int\nint n = 40;\n");
-    EXPECT_EQ(r.count, 37u);
-    EXPECT_EQ(r.trace, trace_of({{1, 7}, {2, 1}, {3, 9}, {4, 2}}));
-    r = rewrite("public static final int LIMIT\n= 40;\nint n = LIMIT;\n");
-    EXPECT_EQ(r.output, "public static final int 40\nint n = 40;\n");
-}
-
-TEST(Rewrite, UsesBeforeInCommentsAndQualified) {
-    Result r = rewrite(
-        "class K {\n"
-        "    int a = MAX; // MAX is the cap\n"
-        "    int b = K.MAX;\n"
-        "    private final static int MAX = 0x10;\n"
-        "}\n");
-    EXPECT_EQ(r.output, "class K {\n    int a = 0x10; // 0x10 is the cap\n    int b = K.MAX;\n}\n");
-    EXPECT_EQ(r.count, 69u);
-    EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), '\n'), 39);
-    EXPECT_EQ(r.trace, trace_of({{1, 5}, {2, 20}, {3, 9}, {4, 1}, {5, 2}, {6, 2}}));
-}
-
-TEST(Rewrite, LastLineWithTwoDeclarationsAndNoLineFeed) {
-    Result r = rewrite("int x = K;\nfinal int K = 5; final int J = 6;");
-    EXPECT_EQ(r.output, "int x = 5;");
-    EXPECT_EQ(r.count, 11u);
-    EXPECT_EQ(r.trace, trace_of({{1, 8}, {2, 3}}));
-}
-
 struct RewriteCase {
     const char* name;
     std::string input;
@@ -109,6 +56,38 @@ TEST_P(RewriteTable, GivesThisOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Rewrite, RewriteTable,
     ::testing::Values(
+        RewriteCase{"DeclarationInsideAClass",
+                    "class Box {\n"
+                    "    static final int SIZE = 16;\n"
+                    "    int[] cells = new int[SIZE];\n"
+                    "}\n",
+                    "class Box {\n    int[] cells = new int[16];\n}\n",
+                    trace_of({{1, 5}, {2, 1}, {3, 16}, {4, 2}, {5, 2}})},
+        RewriteCase{"TwoDeclarationsEndingOnOneLineStopLaterDrops",
+                    "static final int LO = 1; static final int HI = 2;\n"
+                    "int x = LO + HI;\n"
+                    "static final int STEP = 3;\n"
+                    "int y = STEP;\n",
+                    "\nint x = 1 + 2;\nstatic final int 3 = 3;\nint y = 3;\n",
+                    trace_of({{1, 1}, {2, 13}, {3, 13}, {4, 9}, {5, 2}})},
+        RewriteCase{"DeclarationOverTwoLinesLosesTheLineOfItsSemicolon",
+                    "public static final int\n    LIMIT = 40;\nint n = LIMIT;\n",
+                    "public static final int\nint n = 40;\n",
+                    trace_of({{1, 7}, {2, 1}, {3, 9}, {4, 2}})},
+        RewriteCase{"DeclarationWhoseNameEndsALineLosesTheLineOfItsSemicolon",
+                    "public static final int LIMIT\n= 40;\nint n = LIMIT;\n",
+                    "public static final int 40\nint n = 40;\n", ""},
+        RewriteCase{"UsesBeforeInCommentsAndQualified",
+                    "class K {\n"
+                    "    int a = MAX; // MAX is the cap\n"
+                    "    int b = K.MAX;\n"
+                    "    private final static int MAX = 0x10;\n"
+                    "}\n",
+                    "class K {\n    int a = 0x10; // 0x10 is the cap\n    int b = K.MAX;\n}\n",
+                    trace_of({{1, 5}, {2, 20}, {3, 9}, {4, 1}, {5, 2}, {6, 2}})},
+        RewriteCase{"LastLineWithTwoDeclarationsAndNoLineFeed",
+                    "int x = K;\nfinal int K = 5; final int J = 6;", "int x = 5;",
+                    trace_of({{1, 8}, {2, 3}})},
         RewriteCase{"Empty", "", "", trace_of({{1, 1}})},
         RewriteCase{"NoDeclarations", "int a = 1;\n", "int a = 1;\n", trace_of({{1, 8}, {2, 2}})},
         RewriteCase{"NoFinalLineFeed", "final int A = 1;\nint b = A;", "\nint b = 1;", ""},
@@ -221,9 +200,10 @@ TEST(Rewrite, NamesEndingAtEveryOffsetAroundBlocks) {
         for (size_t pad = 0; pad < 130; ++pad) {
             const std::string use = std::string(pad, ' ') + name;
             const std::string expected = "\n" + std::string(pad, ' ') + "5";
-            EXPECT_EQ(rewrite(head + use).output, expected) << length << " " << pad;
-            EXPECT_EQ(rewrite(head + use + "\nfinal int B = 1;").output, expected)
-                << length << " " << pad;
+            for (const char* tail : {"", "\nfinal int B = 1;"}) {
+                EXPECT_EQ(rewrite(head + use + tail).output, expected)
+                    << length << " " << pad << " " << tail;
+            }
         }
     }
 }

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "inliner/name_hash.h"
+#include "inliner/token_words.h"
 #include "scanner/scanner.h"
 
 namespace tovrin {
 
 namespace {
-
-std::string_view token_text(const Scanner& scanner) {
-    return std::string_view(scanner.token_start(),
-                            static_cast<size_t>(scanner.cursor - scanner.token_start()));
-}
-
-// The words the collector reads as the modifiers of a declaration.
-bool is_modifier(std::string_view token) {
-    return token == "private" || token == "protected" || token == "public" || token == "final" ||
-           token == "static" || token == "int";
-}
 
 // What a token names: the part after its last dot.
 std::string_view last_part(std::string_view token) {
@@ -53,8 +44,9 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     size_t next = 0;              // the next record whose name is still ahead
     walk_tokens(text, [&](TokenKind kind, const Scanner& scanner) {
         const std::string_view token = token_text(scanner);
-        if (is_modifier(token)) {
-            private_in_run = private_in_run || token == "private";
+        const Modifier modifier = modifier_of(token);
+        if (modifier != MOD_NONE) {
+            private_in_run = private_in_run || modifier == MOD_PRIVATE;
             return;
         }
         // Declarations do not overlap, so their names stand in table order.
@@ -74,16 +66,9 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
 
 namespace {
 
-// FNV-1a: short names hash in a few steps.
-uint64_t name_hash(std::string_view name) {
-    uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    return hash;
-}
-
 // The two places of a name in a sieve of `bits` bits, a power of two.
 std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
-    const uint64_t hash = name_hash(name);
+    const uint64_t hash = fnv1a(name);
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "inliner/name_hash.h"
 #include "scanner/byte_class.h"
 
 namespace tovrin {
@@ -111,10 +112,9 @@ uint32_t NameIndex::filter_bit(const char* name, size_t length) const {
     return (key * 0x9E3779B1u) >> filter_shift_;
 }
 
-// FNV-1a, folded so that the low bits, which pick the slot, see every byte.
+// The name hash, folded so that the low bits, which pick the slot, see every byte.
 uint64_t NameIndex::hash_of(std::string_view name) {
-    uint64_t hash = 0xCBF29CE484222325u;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    const uint64_t hash = fnv1a(name);
     return hash ^ (hash >> 29);
 }
 

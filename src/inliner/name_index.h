@@ -48,6 +48,10 @@ public:
     // The first record named `name`, or nullptr when none is.
     const ConstantDef* find(std::string_view name);
 
+    // The hash a name is placed by: its low bits pick the slot, its top half is the
+    // slot's tag.
+    static uint64_t hash_of(std::string_view name);
+
 private:
     // A slot holds the index of a record in the table, or NO_DEF when free, and the
     // top half of the name's hash. A table of four thousand million records would not
@@ -68,7 +72,6 @@ private:
         return static_cast<unsigned char>(first) |
                static_cast<uint32_t>(static_cast<unsigned char>(second)) << 8;
     }
-    static uint64_t hash_of(std::string_view name);
 
     static constexpr int MIN_FILTER_LOG2 = 15;
     static constexpr int MAX_FILTER_LOG2 = 22;

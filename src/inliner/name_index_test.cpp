@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scanner/scanner.h"
@@ -61,6 +64,37 @@ TEST(NameIndex, FindsTheFirstRecordOfEachName) {
          "9 - -"},
     };
     for (const Case& c : cases) EXPECT_EQ(lookups(c), c.found) << c.what;
+}
+
+// Two names that agree in all the index looks at before their bytes: the same length
+// and first, second and last bytes, so both pass the filters, and the same tag and,
+// in a table of one or two records (16 slots), the same slot. Only the comparison of the
+// names themselves turns the one not recorded away, or keeps both when both are.
+TEST(NameIndex, TellsApartNamesWhoseSlotAndTagAgree) {
+    auto name_of = [](uint32_t i) {
+        char name[16];
+        (void)std::snprintf(name, sizeof name, "Nx%06xz", i);
+        return std::string(name);
+    };
+    std::unordered_map<uint64_t, uint32_t> seen;  // slot and tag: the name's number
+    std::string recorded, other;
+    for (uint32_t i = 0; other.empty(); ++i) {
+        ASSERT_LT(i, 1u << 24) << "no two names agree in slot and tag";
+        const uint64_t hash = NameIndex::hash_of(name_of(i));
+        const auto found = seen.emplace(hash >> 32 << 4 | (hash & 15), i);
+        if (!found.second) {
+            recorded = name_of(found.first->second);
+            other = name_of(i);
+        }
+    }
+    const Case cases[] = {
+        {"a recorded name and one that agrees with it but for its bytes",
+         {{recorded, 1, "5"}},
+         recorded + " " + other,
+         "5 -"},
+        {"both recorded", {{recorded, 1, "5"}, {other, 2, "6"}}, recorded + " " + other, "5 6"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lookups(c), c.found) << c.what << ": " << other;
 }
 
 // With more names than the largest filter has bits for 64 each, the filter is at its

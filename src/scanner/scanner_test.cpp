@@ -23,11 +23,8 @@ std::ostream& operator<<(std::ostream& os, const Token& t) {
     return os << "{" << t.kind << ", \"" << t.text << "\"}";
 }
 
-// Scans `text` in `mode` up to and including the first TK_END.
-std::vector<Token> scan_all(const std::string& text, ScanMode mode,
-                            int64_t* last_lineno = nullptr) {
-    Scanner scanner(text.c_str());
-    scanner.set_mode(mode);
+// The tokens `scanner` gives from where it stands up to and including the first TK_END.
+std::vector<Token> tokens_of(Scanner& scanner) {
     std::vector<Token> tokens;
     char buffer[TOKEN_TEXT_SIZE];
     for (;;) {
@@ -35,6 +32,15 @@ std::vector<Token> scan_all(const std::string& text, ScanMode mode,
         tokens.push_back({kind, buffer});
         if (kind == TK_END) break;
     }
+    return tokens;
+}
+
+// Scans `text` in `mode` up to and including the first TK_END.
+std::vector<Token> scan_all(const std::string& text, ScanMode mode,
+                            int64_t* last_lineno = nullptr) {
+    Scanner scanner(text.c_str());
+    scanner.set_mode(mode);
+    std::vector<Token> tokens = tokens_of(scanner);
     if (last_lineno != nullptr) *last_lineno = scanner.lineno;
     return tokens;
 }
@@ -241,12 +247,20 @@ TEST(Scanner, KeepsReturningEndWithAnEmptyText) {
     }
 }
 
-TEST(Scanner, NewScannerMarksComments) {
-    Scanner scanner("/* a */");
-    EXPECT_EQ(scanner.mode, MODE_MARK_COMMENTS);
+// A new scanner stands at the start of its text on line 1, no piece pending, and marks
+// comments: its tokens are those of an explicit MODE_MARK_COMMENTS scan, line feeds
+// counted from there.
+TEST(Scanner, NewScannerMarksCommentsFromTheStartOfLineOne) {
+    const char* text = "/* a */\nb // c\n";
+    Scanner scanner(text);
+    EXPECT_EQ(scanner.start, text);
+    EXPECT_EQ(scanner.cursor, text);
     EXPECT_EQ(scanner.lineno, 1);
-    char buffer[TOKEN_TEXT_SIZE];
-    EXPECT_EQ(scanner.next_token(buffer), TK_BLOCK_OPEN);
+    EXPECT_EQ(scanner.mode, MODE_MARK_COMMENTS);
+    EXPECT_FALSE(scanner.piece());
+    EXPECT_EQ(tokens_of(scanner),
+              (std::vector<Token>{OPEN, id("a"), CLOSE, id("b"), LINE, id("c"), END}));
+    EXPECT_EQ(scanner.lineno, 3);
 }
 
 TEST(Scanner, SkipLineStopsOnTheLineFeedOrTheEnd) {

@@ -23,11 +23,11 @@ Masks classify(const char* p, size_t available, Masks (*classify)(const char*)) 
 }  // namespace
 
 NameMasks classify_for_names(const char* p, size_t available) {
-    return classify<64>(p, available, fastest_block_classifier().names);
+    return classify<64>(p, available, chosen_block_classifier().names);
 }
 
 CollectorMasks classify_for_collector(const char* p, size_t available) {
-    return classify<COLLECTOR_BLOCK_READS>(p, available, fastest_block_classifier().collector);
+    return classify<COLLECTOR_BLOCK_READS>(p, available, chosen_block_classifier().collector);
 }
 
 namespace {
@@ -47,7 +47,7 @@ int line_feeds_in_word(uint64_t word) {
 // A short stretch, such as the line or two between two declarations, is counted a
 // word at a time, without a call; a long one by the block kernel.
 int64_t count_line_feeds(const char* begin, const char* end) {
-    static const auto line_feeds = fastest_block_classifier().line_feeds;
+    static const auto line_feeds = chosen_block_classifier().line_feeds;
     if (end - begin >= 256) return line_feeds(begin, static_cast<size_t>(end - begin));
     int64_t count = 0;
     for (; end - begin >= 8; begin += 8) {
@@ -62,7 +62,7 @@ int64_t count_line_feeds(const char* begin, const char* end) {
 const char* find_line_feed(const char* begin, const char* end, int64_t nth) {
     // Far ones are found by counting whole stretches of 4 KiB first; near ones, the
     // usual case, are looked for one by one at once.
-    static const auto line_feeds = fastest_block_classifier().line_feeds;
+    static const auto line_feeds = chosen_block_classifier().line_feeds;
     while (nth > 8 && end - begin >= 4096) {
         const int64_t here = line_feeds(begin, 4096);
         if (here >= nth) break;

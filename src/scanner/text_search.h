@@ -45,10 +45,11 @@ struct BlockClassifier {
 };
 std::vector<BlockClassifier> block_classifiers();
 
-// The one of them the searches use: the fastest the processor has, or the one the
-// build names in TOVRIN_KERNEL, or the one TOVRIN_TEST_KERNEL in the environment names
-// (a testing aid; see kernels/dispatch.cpp). For a caller that classifies many whole blocks itself
-// and the last, partial one through the functions above.
-BlockClassifier fastest_block_classifier();
+// The one of them the searches use, chosen once: the one TOVRIN_TEST_KERNEL in the
+// environment names (a testing aid), else the one the build names in TOVRIN_KERNEL,
+// else the fastest the processor has (see kernels/dispatch.cpp). For a caller that
+// classifies many whole blocks itself and the last, partial one through the functions
+// above.
+BlockClassifier chosen_block_classifier();
 
 }  // namespace tovrin

@@ -46,7 +46,7 @@ BlockClassifier choose_kernel() {
 
 }  // namespace
 
-BlockClassifier fastest_block_classifier() {
+BlockClassifier chosen_block_classifier() {
     static const BlockClassifier chosen = choose_kernel();
     return chosen;
 }
