@@ -12,7 +12,11 @@
 #include <thread>
 #include <unordered_set>
 
-#include "driver/platform.h"
+#include "driver/failure.h"
+#include "driver/file_identity.h"
+#include "driver/output_batch.h"
+#include "driver/run_process.h"
+#include "driver/source_text.h"
 #include "inliner/cross_file.h"
 #include "tree/tree_output.h"
 #include "tree/tree_workers.h"
@@ -73,11 +77,10 @@ struct ReadFile {
 
 ReadFile read_whole(const std::string& path) {
     ReadFile file;
-    clear_failure_reason();
     const SourceText::Status status = file.source->read_file(path.c_str(), file.identity);
     if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";
     if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
-        file.error = failure_reason();
+        file.error = file.source->failure().reason();
     }
     return file;
 }
@@ -136,13 +139,13 @@ private:
     void rewrite_text(size_t i, FileResult& result) const;
     void finish(size_t i, FileResult& result);
     void flush();
-    void on_placed(size_t n, bool placed);
+    void on_placed(size_t n, const Failure& outcome);
     void tell_ready();
     void tell(FileResult& result);
     void report(size_t i, const FileResult& result);
     std::string write(size_t i, FileResult& result);
     std::string output_target(size_t i, FileResult& result);
-    std::string write_failure(const FileResult& result) const;
+    std::string write_failure(const FileResult& result, const Failure& failure) const;
     void fail(size_t i, const std::string& reason);
 
     const TreeOptions& options_;
@@ -287,20 +290,21 @@ void TreeRun::finish(size_t i, FileResult& result) {
     result.spans.clear();
     result.file.source.reset();
     waiting_.push_back(std::move(result));
-    if (batch_.full()) batch_.seal([this](size_t n, bool placed) { on_placed(n, placed); });
+    if (batch_.full())
+        batch_.seal([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
     tell_ready();
 }
 
 // Puts every file of the batch in place, then tells of every file waiting.
 void TreeRun::flush() {
-    batch_.commit([this](size_t n, bool placed) { on_placed(n, placed); });
+    batch_.commit([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
     tell_ready();
 }
 
-void TreeRun::on_placed(size_t n, bool placed) {
+void TreeRun::on_placed(size_t n, const Failure& outcome) {
     FileResult& result = waiting_[batched_[n] - told_];
     result.in_batch = false;
-    if (!placed) result.file.error = write_failure(result);
+    if (outcome.failed()) result.file.error = write_failure(result, outcome);
 }
 
 // Tells of the files waiting, in order, up to the first still in the batch.
@@ -371,23 +375,21 @@ std::string TreeRun::write(size_t i, FileResult& result) {
     } else {
         return std::string();
     }
-    clear_failure_reason();
     // -o never writes over an input, even one reached through a link or another name.
-    bool onto_input = false;
-    const OutputBatch::Refused refused = [this, &onto_input](const FileIdentity& found) {
-        onto_input = found.regular && inputs_.count({found.volume, found.index}) != 0;
-        return onto_input;
+    const OutputBatch::Refused refused = [this](const FileIdentity& found) {
+        return found.regular && inputs_.count({found.volume, found.index}) != 0;
     };
     const OutputBatch::Refused none;
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    if (batch_.add(result.target.c_str(), result.file.identity, result.spans,
-                   to_folder ? refused : none)) {
+    const OutputBatch::Added added = batch_.add(result.target.c_str(), result.file.identity,
+                                                result.spans, to_folder ? refused : none);
+    if (added.added()) {
         batched_.push_back(i);
         result.in_batch = true;
         return std::string();
     }
-    if (onto_input) return "its result would replace " + result.target + ", which is an input";
-    return write_failure(result);
+    if (added.refused) return "its result would replace " + result.target + ", which is an input";
+    return write_failure(result, added.failure);
 }
 
 // Where -o puts the result, its folder made; why not, or empty.
@@ -405,9 +407,9 @@ std::string TreeRun::output_target(size_t i, FileResult& result) {
 }
 
 // The report of a result that could not be written, with the system's reason.
-std::string TreeRun::write_failure(const FileResult& result) const {
-    if (options_.mode == TREE_IN_PLACE) return failure_reason();
-    return "cannot write " + result.target + ": " + failure_reason();
+std::string TreeRun::write_failure(const FileResult& result, const Failure& failure) const {
+    if (options_.mode == TREE_IN_PLACE) return failure.reason();
+    return "cannot write " + result.target + ": " + failure.reason();
 }
 
 }  // namespace
