@@ -81,10 +81,11 @@ bool OutputFile::State::open_device(const char* path) {
     return false;
 }
 
-bool OutputFile::State::open_any(const char* path, const FileIdentity& input) {
+bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
+                                 const Refused* refused) {
     if (open_device(path)) return true;
     if (!open_folder(path)) return false;
-    return take_entry(open_entry(), input);
+    return take_entry(open_entry(), input, refused);
 }
 
 // The same steps for a path whose folder is open already (`folder`, opened by the
@@ -92,22 +93,22 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input) {
 // missing or a regular file, since the device and the links open() looks for first
 // are then not there. Anything else there goes the whole way of open().
 bool OutputFile::State::open_within(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                                    const FileIdentity& input) {
+                                    const FileIdentity& input, const Refused* refused) {
     name_ = base_of(path);
-    if (name_.empty() || name_ == "." || name_ == "..") return open_any(path, input);
+    if (name_.empty() || name_ == "." || name_ == "..") return open_any(path, input, refused);
     shared_folder_ = folder;
     folder_ = folder->fd;
     folder_path_ = folder_of(path);
     const int fd = open_entry();
-    if (fd < 0 && errno == ENOENT) return take_entry(fd, input);
+    if (fd < 0 && errno == ENOENT) return take_entry(fd, input, refused);
     struct stat found;
     if (fd >= 0 && ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode)) {
-        return take_entry(fd, input, &found);
+        return take_entry(fd, input, refused, &found);
     }
     if (fd >= 0) ::close(fd);
     shared_folder_.reset();
     folder_ = -1;
-    return open_any(path, input);
+    return open_any(path, input, refused);
 }
 
 // The entry under the output's name, not followed if a link: open for writing, or for
@@ -122,7 +123,8 @@ int OutputFile::State::open_entry() const {
 
 // Goes on from the entry open on `fd` (`looked`: its fstat, where taken already), or
 // from why it could not be opened.
-bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const struct stat* looked) {
+bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const Refused* refused,
+                                   const struct stat* looked) {
     if (fd < 0) {
         // Nothing there, or a symbolic link that appeared since the path was followed:
         // an entry the new file takes the place of, never a way elsewhere.
@@ -137,7 +139,7 @@ bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const stru
         ::close(fd);
         return false;
     }
-    if (refused_ != nullptr && *refused_ && (*refused_)(identity_of(opened))) {
+    if (refused != nullptr && *refused && (*refused)(identity_of(opened))) {
         ::close(fd);
         refused_found_ = true;
         errno = EEXIST;
@@ -321,19 +323,13 @@ Failure OutputFile::State::write(const std::vector<std::string_view>& text) {
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,
-                                const RefusedFound* refused) {
-    refused_ = refused;  // asked while the output is opened, and only then
-    const bool opened = open_any(path, input);
-    refused_ = nullptr;
-    return opened ? Failure() : failure_of("open");
+                                const Refused* refused) {
+    return open_any(path, input, refused) ? Failure() : failure_of("open");
 }
 
 Failure OutputFile::State::open_in(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                                   const FileIdentity& input, const RefusedFound* refused) {
-    refused_ = refused;
-    const bool opened = open_within(folder, path, input);
-    refused_ = nullptr;
-    return opened ? Failure() : failure_of("open");
+                                   const FileIdentity& input, const Refused* refused) {
+    return open_within(folder, path, input, refused) ? Failure() : failure_of("open");
 }
 
 Failure OutputFile::commit(const std::vector<std::string_view>& text) {

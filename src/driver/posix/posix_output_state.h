@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
+#include "driver/output_batch.h"
 #include "driver/output_file.h"
 #include "posix_interrupts.h"
 
@@ -28,9 +28,6 @@ struct OutputFolder {
     const int fd;
 };
 
-// Whether a file found at an output path must be left alone.
-using RefusedFound = std::function<bool(const FileIdentity&)>;
-
 // One output: the folder it lies in, opened once, and the file written there.
 struct OutputFile::State {
 public:
@@ -40,14 +37,14 @@ public:
     ~State();
 
     // Gets the path ready as OutputFile::open does. `refused`, where given, is asked of
-    // the file found at the path once it is opened; a file it refuses is left alone
-    // and the open fails (refused() then tells).
-    Failure open(const char* path, const FileIdentity& input,
-                 const RefusedFound* refused = nullptr);
+    // the file found at the path once it is opened, and only then; a file it refuses
+    // is left alone and the open fails (refused() then tells).
+    using Refused = OutputBatch::Refused;
+    Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
     // The same for a path whose folder is open already: `folder`, opened by the path's
     // own folder name for an output before it.
     Failure open_in(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                    const FileIdentity& input, const RefusedFound* refused);
+                    const FileIdentity& input, const Refused* refused);
     // Writes the text into the new file, or over the output held in place, which is
     // then done with.
     Failure write(const std::vector<std::string_view>& text);
@@ -66,13 +63,14 @@ public:
     void sync_folder() const;
 
 private:
-    bool open_any(const char* path, const FileIdentity& input);
+    bool open_any(const char* path, const FileIdentity& input, const Refused* refused);
     bool open_within(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                     const FileIdentity& input);
+                     const FileIdentity& input, const Refused* refused);
     bool open_folder(const char* path);
     bool open_device(const char* path);
     int open_entry() const;
-    bool take_entry(int fd, const FileIdentity& input, const struct stat* looked = nullptr);
+    bool take_entry(int fd, const FileIdentity& input, const Refused* refused,
+                    const struct stat* looked = nullptr);
     bool open_existing(int fd, const struct stat& opened, const FileIdentity& input, bool writable);
     bool keep_for_writing_in_place(int fd, const struct stat& opened);
     bool open_replacement(const struct stat* existing, int existing_fd);
@@ -94,8 +92,7 @@ private:
     bool entry_existed_ = false;     // the folder held an entry under the output's name
     std::string temporary_;          // the new file's name in the folder, once it has one
     int slot_ = -1;                  // where the interrupt handler notes that name
-    const RefusedFound* refused_ = nullptr;  // files found at the path to leave alone
-    bool refused_found_ = false;             // the file found was one of them
+    bool refused_found_ = false;     // the file found was one of them
 };
 
 // For tests: whether the outputs opened from now on may use an unnamed file where the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/file_identity.h"
+#include "posix_file_calls.h"
 
 namespace tovrin {
 namespace testing_files {
@@ -69,9 +70,7 @@ inline struct stat lstat_of(const std::string& path) {
 }
 
 inline FileIdentity identity_of(const std::string& path) {
-    const struct stat st = stat_of(path);
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-            S_ISREG(st.st_mode)};
+    return tovrin::identity_of(stat_of(path));
 }
 
 inline const std::vector<std::string_view> RESULT = {{"new ", 4}, {"", 0}, {"text\n", 5}};

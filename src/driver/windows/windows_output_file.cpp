@@ -29,7 +29,8 @@ void OutputFile::State::discard_temporary() {
 // or a pipe), a file with several hard links, or a file whose folder refuses a new
 // file (access denied). Any other failure to make the new file fails the run and
 // leaves the file as it was. The input itself is always replaced.
-bool OutputFile::State::open_any(const char* path, const FileIdentity& input) {
+bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
+                                 const Refused* refused) {
     const std::wstring name = full_path(wide(path));
     if (name.empty()) return false;
     const HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE,
@@ -44,7 +45,7 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input) {
                open_replacement(name, nullptr);
     }
     const FileIdentity found = identity_of(existing);
-    if (refused_ != nullptr && *refused_ && (*refused_)(found)) {
+    if (refused != nullptr && *refused && (*refused)(found)) {
         CloseHandle(existing);
         refused_found_ = true;
         SetLastError(ERROR_FILE_EXISTS);
@@ -59,8 +60,8 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input) {
         return true;
     }
     const bool replacing = open_replacement(name, existing);
-    const bool refused = !replacing && GetLastError() == ERROR_ACCESS_DENIED;
-    if (replacing || is_input || !refused) {
+    const bool denied = !replacing && GetLastError() == ERROR_ACCESS_DENIED;
+    if (replacing || is_input || !denied) {
         CloseHandle(existing);
         return replacing;
     }
@@ -192,11 +193,8 @@ Failure OutputFile::State::commit(const std::vector<std::string_view>& text) {
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,
-                                const RefusedFound* refused) {
-    refused_ = refused;  // asked while the output is opened, and only then
-    const bool opened = open_any(path, input);
-    refused_ = nullptr;
-    return opened ? Failure() : failure_of("open");
+                                const Refused* refused) {
+    return open_any(path, input, refused) ? Failure() : failure_of("open");
 }
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
