@@ -41,8 +41,8 @@ public:
     ~OutputFile();
 
     // Gets the path ready to take the result, changing nothing that can be seen there
-    // yet. `input` tells what file the input was, to recognise it under any name.
-    // Why not, as a failure.
+    // yet. `input` tells what file the input was, to recognise it under any name. Each
+    // step tells of its failure, if it has one.
     Failure open(const char* path, const FileIdentity& input);
     // Writes the text the spans make up and puts it in place.
     Failure commit(const std::vector<std::string_view>& text);
