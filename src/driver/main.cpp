@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "driver/file_identity.h"
+#include "driver/output_file.h"
+#include "driver/run_process.h"
+#include "driver/source_text.h"
 #include "inliner/constant_inliner.h"
 
 namespace {
@@ -59,7 +62,7 @@ int rewrite(const char* input_path, const char* output_path) {
     if (!read_input(input_path, source, input)) return EXIT_FAILED;
 
     tovrin::OutputFile output;
-    if (!output.open(output_path, input)) {
+    if (output.open(output_path, input).failed()) {
         tovrin::say("Can not write file:", output_path);
         return EXIT_FAILED;
     }
@@ -71,7 +74,7 @@ int rewrite(const char* input_path, const char* output_path) {
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text
     inliner.run(result);
-    if (!output.commit(result)) {
+    if (output.commit(result).failed()) {
         tovrin::say("Can not write file:", output_path);
         return EXIT_FAILED;
     }

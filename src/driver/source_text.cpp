@@ -1,10 +1,10 @@
-// Reading the input whole, on every platform; platform.h names what each
+// Reading the input whole, on every platform; source_text.h names what each
 // platform's layer provides for it.
+#include "driver/source_text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include "driver/platform.h"
 
 namespace tovrin {
 
@@ -60,7 +60,7 @@ SourceText::Status SourceText::read_all(void* file, int64_t size) {
         char probe[4096];
         const bool full = size_ + 1 == capacity_;
         const int64_t n = read_some(file, full ? probe : data_ + size_,
-                                    full ? sizeof probe : capacity_ - 1 - size_);
+                                    full ? sizeof probe : capacity_ - 1 - size_, failure_);
         if (n < 0) return READ_FAILED;
         if (n == 0) break;
         const size_t got = static_cast<size_t>(n);

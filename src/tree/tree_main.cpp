@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "driver/run_process.h"
 #include "tree/tree_options.h"
 #include "tree/tree_run.h"
 #include "tree/tree_walk.h"

@@ -22,20 +22,21 @@ void Placement::finish(size_t i, FileResult& result) {
     result.spans.clear();
     result.file.source.reset();
     waiting_.push_back(std::move(result));
-    if (batch_.full()) batch_.seal([this](size_t n, bool placed) { on_placed(n, placed); });
+    if (batch_.full())
+        batch_.seal([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
     tell_ready();
 }
 
 // Puts every file of the batch in place, then tells of every file waiting.
 void Placement::flush() {
-    batch_.commit([this](size_t n, bool placed) { on_placed(n, placed); });
+    batch_.commit([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
     tell_ready();
 }
 
-void Placement::on_placed(size_t n, bool placed) {
+void Placement::on_placed(size_t n, const Failure& outcome) {
     FileResult& result = waiting_[batched_[n] - told_];
     result.in_batch = false;
-    if (!placed) result.file.error = write_failure(result);
+    if (outcome.failed()) result.file.error = write_failure(result, outcome);
 }
 
 // Tells of the files waiting, in order, up to the first still in the batch.
@@ -58,23 +59,21 @@ std::string Placement::write(size_t i, FileResult& result) {
     } else {
         return std::string();
     }
-    clear_failure_reason();
     // -o never writes over an input, even one reached through a link or another name.
-    bool onto_input = false;
-    const OutputBatch::Refused refused = [this, &onto_input](const FileIdentity& found) {
-        onto_input = found.regular && inputs_.count({found.volume, found.index}) != 0;
-        return onto_input;
+    const OutputBatch::Refused refused = [this](const FileIdentity& found) {
+        return found.regular && inputs_.count({found.volume, found.index}) != 0;
     };
     const OutputBatch::Refused none;
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    if (batch_.add(result.target.c_str(), result.file.identity, result.spans,
-                   to_folder ? refused : none)) {
+    const OutputBatch::Added added = batch_.add(result.target.c_str(), result.file.identity,
+                                                result.spans, to_folder ? refused : none);
+    if (added.added()) {
         batched_.push_back(i);
         result.in_batch = true;
         return std::string();
     }
-    if (onto_input) return "its result would replace " + result.target + ", which is an input";
-    return write_failure(result);
+    if (added.refused) return "its result would replace " + result.target + ", which is an input";
+    return write_failure(result, added.failure);
 }
 
 // Where -o puts the result, its folder made; why not, or empty.
@@ -92,9 +91,9 @@ std::string Placement::output_target(size_t i, FileResult& result) {
 }
 
 // The report of a result that could not be written, with the system's reason.
-std::string Placement::write_failure(const FileResult& result) const {
-    if (options_.mode == TREE_IN_PLACE) return failure_reason();
-    return "cannot write " + result.target + ": " + failure_reason();
+std::string Placement::write_failure(const FileResult& result, const Failure& failure) const {
+    if (options_.mode == TREE_IN_PLACE) return failure.reason();
+    return "cannot write " + result.target + ": " + failure.reason();
 }
 
 }  // namespace tovrin

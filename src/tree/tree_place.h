@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/platform.h"
+#include "driver/failure.h"
+#include "driver/file_identity.h"
+#include "driver/output_batch.h"
 #include "tree/tree_options.h"
 #include "tree/tree_result.h"
 #include "tree/tree_walk.h"
@@ -32,11 +34,11 @@ public:
     void flush();
 
 private:
-    void on_placed(size_t n, bool placed);
+    void on_placed(size_t n, const Failure& outcome);
     void tell_ready();
     std::string write(size_t i, FileResult& result);
     std::string output_target(size_t i, FileResult& result);
-    std::string write_failure(const FileResult& result) const;
+    std::string write_failure(const FileResult& result, const Failure& failure) const;
 
     const TreeOptions& options_;
     const std::vector<TreeFile>& files_;

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/platform.h"
+#include "driver/file_identity.h"
+#include "driver/source_text.h"
 
 namespace tovrin {
 

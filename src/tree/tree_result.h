@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
 #include "inliner/cross_file.h"
 #include "tree/tree_read.h"
 

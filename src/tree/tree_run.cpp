@@ -6,7 +6,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "driver/platform.h"
+#include "driver/run_process.h"
 #include "inliner/cross_file.h"
 #include "tree/tree_passes.h"
 #include "tree/tree_place.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "driver/platform.h"
+#include "driver/file_identity.h"
 
 namespace tovrin {
 

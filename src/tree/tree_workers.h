@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/platform.h"
+#include "driver/run_process.h"
 
 namespace tovrin {
 

@@ -30,14 +30,14 @@ void remove_temporary_and_end(int signal_number) {
     (void)::raise(signal_number);
 }
 
+}  // namespace
+
 sigset_t interrupt_set() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : INTERRUPTS) sigaddset(&set, s);
     return set;
 }
-
-}  // namespace
 
 void install_interrupt_cleanup() {
     for (int s : INTERRUPTS) {

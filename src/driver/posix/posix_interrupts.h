@@ -13,6 +13,9 @@ namespace tovrin {
 // Installs the handlers. Call once, before any temporary file is named.
 void install_interrupt_cleanup();
 
+// The five signals: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXFSZ.
+sigset_t interrupt_set();
+
 // Holds the five signals back while a temporary name comes into being or goes, so
 // that no signal finds the file named but not yet noted, or noted but already gone.
 // Afterwards the signal mask is the one found, so a signal blocked by whoever started

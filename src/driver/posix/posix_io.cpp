@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "driver/run_process.h"
+#include "driver/source_text.h"
+#include "posix_file_calls.h"
 #include "posix_interrupts.h"
 
 namespace tovrin {
@@ -106,13 +108,17 @@ int64_t measured_size(void* file) {
     return file_size(*static_cast<int*>(file));
 }
 
-int64_t read_some(void* file, char* buffer, size_t size) {
+int64_t read_some(void* file, char* buffer, size_t size, Failure& failure) {
     // Darwin fails a read of more than INT_MAX bytes at once.
     constexpr size_t MOST = size_t{1} << 30;
     if (size > MOST) size = MOST;
     for (;;) {
         const ssize_t n = ::read(*static_cast<int*>(file), buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
+        if (n >= 0) return n;
+        if (errno != EINTR) {
+            failure = failure_of("read");
+            return n;
+        }
     }
 }
 
@@ -146,13 +152,20 @@ void unmap_block(void* mapping, size_t mapped) {
 
 SourceText::Status SourceText::read_file(const char* path, FileIdentity& identity) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    // A file that is there but may not be read is told from one that is not there.
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? OPEN_FAILED : READ_FAILED;
+    if (fd < 0) {
+        failure_ = failure_of("open");
+        // A file that is there but may not be read is told from one that is not there.
+        return errno == ENOENT || errno == ENOTDIR ? OPEN_FAILED : READ_FAILED;
+    }
     struct stat st;
     Status status = READ_FAILED;
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                                S_ISREG(st.st_mode)};
+    if (::fstat(fd, &st) != 0) {
+        failure_ = failure_of("read");
+    } else if (S_ISDIR(st.st_mode)) {
+        // The system has no code for a folder opened for reading.
+        failure_ = Failure("read", 0);
+    } else {
+        identity = identity_of(st);
         // A regular file just opened is read from its start, so its size is known.
         status = read_all(&fd, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1);
     }

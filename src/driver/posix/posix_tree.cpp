@@ -1,11 +1,16 @@
+// What tovrin-tree needs of a POSIX system beyond what tovrin does.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "driver/failure.h"
+#include "driver/file_identity.h"
+#include "driver/run_process.h"
+#include "posix_file_calls.h"
+#include "posix_interrupts.h"
 
 namespace tovrin {
 
@@ -23,15 +28,10 @@ namespace {
 
 void use_binary_streams() {}
 
-std::string failure_reason() {
-    const int error = errno;
-    if (error == 0) return "Input/output error";
+std::string Failure::reason() const {
+    if (code_ == 0) return "Input/output error";
     char buffer[256] = "";
-    return reason_text(::strerror_r(error, buffer, sizeof buffer), buffer);
-}
-
-void clear_failure_reason() {
-    errno = 0;
+    return reason_text(::strerror_r(code_, buffer, sizeof buffer), buffer);
 }
 
 bool stderr_is_terminal() {
@@ -39,17 +39,14 @@ bool stderr_is_terminal() {
 }
 
 void hold_interrupts_in_this_thread() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    const sigset_t set = interrupt_set();
     (void)::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool path_identity(const std::string& path, FileIdentity& identity) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                            S_ISREG(st.st_mode)};
+    identity = identity_of(st);
     return true;
 }
 

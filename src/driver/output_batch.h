@@ -1,0 +1,67 @@
+// Many outputs replaced together.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "driver/failure.h"
+#include "driver/file_identity.h"
+
+namespace tovrin {
+
+// Many outputs replaced together, each as safely as by OutputFile::commit, but made
+// durable with fewer waits for the disk: the new files are written first, synced
+// together where the system can sync a whole file system at once, then put in place
+// one by one, and each folder they went into is synced once. The syncs of one group of
+// files run while the next group is written. Until a file is put in place, its output
+// path shows nothing new; an interrupt removes every new file.
+class OutputBatch {
+public:
+    OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+    ~OutputBatch();
+
+    // Whether a file found at an output path must be left alone: then nothing is
+    // written for that output.
+    using Refused = std::function<bool(const FileIdentity&)>;
+
+    // What add() came to: the output taken into the batch, left alone because
+    // `refused` said so of the file found at its path, or failed.
+    struct Added {
+        bool refused = false;
+        Failure failure;  // why the output could not be opened or written
+        bool added() const { return !refused && !failure.failed(); }
+    };
+
+    // Opens `path` as OutputFile::open does and writes the text into the file that is
+    // to take its place (an output written in place is done with here). `refused` is
+    // asked of the file the path leads to, judged on that file once opened; when the
+    // output is refused or fails, the path is untouched.
+    Added add(const char* path, const FileIdentity& input,
+              const std::vector<std::string_view>& text, const Refused& refused = Refused());
+    // Whether the files added should be sealed before another is added: the batch
+    // holds as many open files as it may.
+    bool full() const;
+
+    // `placed(n, outcome)` tells of the n-th file added to the batch (counted from 0),
+    // in that order, once it is placed and synced with its folder, or why it could not
+    // be.
+    using Placed = std::function<void(size_t, const Failure&)>;
+    // Starts making the files added so far durable, meanwhile more may be added, and
+    // puts in place and tells of the files sealed before whose syncs are done.
+    void seal(const Placed& placed);
+    // Puts every file added in place and tells of each.
+    void commit(const Placed& placed);
+
+    // Each platform's own steps and files.
+    struct Pipeline;
+
+private:
+    std::unique_ptr<Pipeline> pipeline_;
+};
+
+}  // namespace tovrin

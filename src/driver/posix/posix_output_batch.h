@@ -1,0 +1,67 @@
+// The inner interface of the POSIX output batch: the pipeline that OutputBatch wraps
+// and the tests reach.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/output_batch.h"
+#include "posix_output_state.h"
+
+namespace tovrin {
+
+// The files of one step of the batch, and what became of each.
+struct BatchStage {
+    std::vector<std::unique_ptr<OutputFile::State>> files;
+    NewFiles protocol;
+    size_t first = 0;  // the number of its first file among all added to the batch
+
+    void take(std::vector<std::unique_ptr<OutputFile::State>>& added, size_t number);
+    // Tells of each file, in order, and lets them go.
+    void tell(const OutputBatch::Placed& placed);
+};
+
+// Three steps overlap: the files being added; those sealed before, which the batch's
+// thread makes durable; and those put in place before that, whose folders the same
+// thread syncs. The thread only syncs; every name comes and goes on the caller's
+// thread, where the interrupts go.
+struct OutputBatch::Pipeline {
+    Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline() { wait(); }
+
+    // OutputBatch's own steps.
+    Added add(const char* path, const FileIdentity& input,
+              const std::vector<std::string_view>& text, const Refused& refused);
+    bool full() const { return adding.size() >= limit; }
+    void seal(const Placed& placed);
+    void commit(const Placed& placed);
+
+    // For tests: whether every file added has been told of.
+    bool idle() const;
+
+private:
+    void work();
+    void start();
+    void wait();
+
+    std::vector<std::unique_ptr<OutputFile::State>> adding;
+    BatchStage syncing;
+    BatchStage placing;
+    size_t added = 0;  // files added since the batch was made
+    size_t limit = 1;
+    // The folder the last output added lies in, as its path names it, opened once for
+    // the outputs after it there.
+    std::string folder_path;
+    std::shared_ptr<OutputFolder> folder;
+    pthread_t worker{};
+    bool working = false;
+};
+
+}  // namespace tovrin

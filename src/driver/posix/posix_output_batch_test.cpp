@@ -1,0 +1,92 @@
+#include "posix_output_batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "posix_test_files.h"
+
+namespace tovrin {
+namespace {
+
+using namespace testing_files;
+
+// A batch shows nothing at its paths before the commit, then every result: a new
+// output, an existing one replaced with its mode kept, one held in place by a second
+// hard link. A file whose path became a folder meanwhile fails alone, with its own
+// reason.
+TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Old.java", "old\n");
+    ASSERT_EQ(chmod((folder / "Old.java").c_str(), 0640), 0);
+    put(folder / "Linked.java", "linked\n");
+    ASSERT_EQ(link((folder / "Linked.java").c_str(), (folder / "Other.java").c_str()), 0);
+    const FileIdentity input = identity_of(folder / "In.java");
+    OutputBatch::Pipeline batch;
+    for (const char* name : {"New.java", "Old.java", "Linked.java", "Taken.java"}) {
+        ASSERT_TRUE(
+            batch.add((folder / name).c_str(), input, RESULT, OutputBatch::Refused()).added())
+            << name;
+    }
+    EXPECT_EQ(folder.names(),
+              (std::set<std::string>{"In.java", "Old.java", "Linked.java", "Other.java"}));
+    EXPECT_EQ(get(folder / "Old.java"), "old\n");
+    ASSERT_EQ(mkdir((folder / "Taken.java").c_str(), 0755), 0);
+    put(folder / "Taken.java/Inner.java", "inner");
+    std::vector<std::pair<size_t, int>> told;
+    batch.commit([&](size_t k, const Failure& outcome) {
+        told.push_back({k, outcome.failed() ? outcome.code() : 0});
+    });
+    EXPECT_EQ(told, (std::vector<std::pair<size_t, int>>{{0, 0}, {1, 0}, {2, 0}, {3, EISDIR}}));
+    EXPECT_TRUE(batch.idle());
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "New.java", "Old.java",
+                                                     "Linked.java", "Other.java", "Taken.java"}));
+    for (const char* name : {"New.java", "Old.java", "Linked.java", "Other.java"}) {
+        EXPECT_EQ(get(folder / name), "new text\n") << name;
+    }
+    EXPECT_EQ(stat_of(folder / "Old.java").st_mode & 07777, 0640u);
+}
+
+// Files sealed go in place at the next seal and are told of once their folder is
+// synced, numbered across seals. Outputs after the first in a folder share its
+// descriptor, yet a symbolic link there is still followed to the file it names.
+TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
+    Folder folder;
+    put(folder / "In.java", "in");
+    put(folder / "Target.java", "old\n");
+    ASSERT_EQ(symlink("Target.java", (folder / "Link.java").c_str()), 0);
+    const FileIdentity input = identity_of(folder / "In.java");
+    std::vector<size_t> told;
+    const auto tell = [&](size_t n, const Failure& outcome) {
+        EXPECT_FALSE(outcome.failed()) << n;
+        told.push_back(n);
+    };
+    OutputBatch::Pipeline batch;
+    ASSERT_TRUE(
+        batch.add((folder / "A.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
+    ASSERT_TRUE(
+        batch.add((folder / "Link.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
+    batch.seal(tell);
+    const std::set<std::string> before{"In.java", "Target.java", "Link.java"};
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(get(folder / "Target.java"), "old\n");
+    ASSERT_TRUE(
+        batch.add((folder / "B.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
+    batch.seal(tell);
+    EXPECT_EQ(get(folder / "A.java"), "new text\n");
+    EXPECT_EQ(get(folder / "Target.java"), "new text\n");
+    EXPECT_FALSE(batch.idle());
+    batch.commit(tell);
+    EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_TRUE(batch.idle());
+    EXPECT_EQ(get(folder / "B.java"), "new text\n");
+    EXPECT_TRUE(S_ISLNK(lstat_of(folder / "Link.java").st_mode));
+}
+
+}  // namespace
+}  // namespace tovrin
