@@ -303,6 +303,36 @@ line.java"
     expect_same "listed -o" out/odd/skipped.java expected.java
 }
 
+# Standard output that fails fails the run with one message, whatever was to be
+# printed; a reader that quit early is no failure.
+case_standard_output_fails() {
+    [ -w /dev/full ] || skip "no /dev/full"
+    fresh_tree src
+    while read -r args; do
+        rm -rf out
+        # shellcheck disable=SC2086
+        "$tree" -q $args >/dev/full 2>stderr
+        expect_eq "$args: status" $? 2
+        expect_eq "$args: error lines" "$(grep '^tovrin-tree:' stderr)" \
+            "tovrin-tree: standard output: No space left on device"
+    done <<'ROWS'
+--help
+--check src
+--diff src
+--json --check src
+--json -o out src
+ROWS
+    # The results are written all the same.
+    expect_same_tree out "$fixture/expected"
+    python3 -c 'import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+sys.exit(subprocess.call(sys.argv[1:], stdout=write))' "$tree" -q --cross-file=ignore --diff src \
+        2>stderr
+    expect_eq "closed pipe: status" $? 1
+    expect_same "closed pipe: standard error" stderr /dev/null
+}
+
 case_usage() {
     for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
         "-i --bogus src" "-i"; do

@@ -3,6 +3,8 @@
 #include <dtl/dtl.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tree/tree_output.h"
+
 namespace tovrin {
 
 namespace {
@@ -127,7 +129,7 @@ void FileReporter::report(size_t i, const FileResult& result) {
         FileReport r{
             path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
             "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, paths_, options_.cross_file));
         return;
     }
     const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
@@ -136,15 +138,15 @@ void FileReporter::report(size_t i, const FileResult& result) {
     for (const KeptConstant& kept : result.kept) {
         print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
     }
-    if (options_.mode == TREE_CHECK && result.changed) print(stdout, path + "\n");
-    if (options_.mode == TREE_DIFF) print(stdout, result.diff);
+    if (options_.mode == TREE_CHECK && result.changed) print_out(path + "\n");
+    if (options_.mode == TREE_DIFF) print_out(result.diff);
 }
 
 void FileReporter::fail(size_t i, const std::string& reason) {
     const std::string& path = files_[i].path;
     if (options_.json) {
         FileReport r{path, "failed", 0, nullptr, reason, nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, paths_, options_.cross_file));
     } else {
         progress_.erase();
         print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");

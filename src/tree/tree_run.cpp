@@ -84,7 +84,6 @@ int TreeRun::run() {
         });
     place_.flush();
     progress_.erase();
-    (void)std::fflush(stdout);
     if (summary_.failed != 0) return 2;
     return change_found_ ? 1 : 0;
 }
