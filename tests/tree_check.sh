@@ -333,6 +333,46 @@ sys.exit(subprocess.call(sys.argv[1:], stdout=write))' "$tree" -q --cross-file=i
     expect_same "closed pipe: standard error" stderr /dev/null
 }
 
+# What cannot be listed is a failed file, in the summary line and in --json alike.
+case_listing_errors() {
+    fresh_tree src
+    while IFS='|' read -r args stdout stderr; do
+        # shellcheck disable=SC2086
+        "$tree" --cross-file=ignore $args >stdout 2>stderr
+        expect_eq "$args: status" $? 2
+        expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
+    done <<'ROWS'
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 changed, 1 unchanged, 1 failed; 0 constants inlined
+--json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":"No such file or directory","inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0}|
+ROWS
+}
+
+# Where the system makes fewer threads than asked for (here: none, or a few), the run
+# goes on with those it got and does what one thread does.
+case_threads_refused() {
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "limits under an emulator"
+    many_trees src
+    for args in "-o out" "--diff"; do
+        # shellcheck disable=SC2086
+        "$tree" -j1 $args src >stdout.1 2>stderr.1
+        echo $? >status.1
+        [ -d out ] && mv out out.1
+        for stack in 4000000 1000000; do
+            # Each thread asks for a stack of that many KiB, beyond what the process
+            # may map.
+            # shellcheck disable=SC2086
+            (ulimit -s $stack -v 3000000 && exec "$tree" -j4 $args src) >stdout 2>stderr
+            expect_eq "$args, stack $stack: status" $? "$(cat status.1)"
+            expect_same "$args, stack $stack: standard output" stdout stdout.1
+            expect_same "$args, stack $stack: standard error" stderr stderr.1
+            [ -d out.1 ] && expect_same_tree out out.1
+            rm -rf out
+        done
+        rm -rf out.1
+    done
+}
+
 case_usage() {
     for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
         "-i --bogus src" "-i"; do

@@ -59,10 +59,8 @@ int run(const tovrin::TreeOptions& options) {
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
     const tovrin::TreeListing listing = tovrin::list_files(
         names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
-    for (const std::string& error : listing.errors) complain(error);
     tovrin::TreeSummary summary;
-    int status = tovrin::run_tree(options, listing.files, summary);
-    if (!listing.errors.empty()) status = EXIT_TROUBLE;
+    int status = tovrin::run_tree(options, listing, summary);
     if (!standard_output_kept()) status = EXIT_TROUBLE;
     if (!options.quiet && !options.json) complain(summary_line(options, summary));
     return status;

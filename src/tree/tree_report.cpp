@@ -142,8 +142,7 @@ void FileReporter::report(size_t i, const FileResult& result) {
     if (options_.mode == TREE_DIFF) print_out(result.diff);
 }
 
-void FileReporter::fail(size_t i, const std::string& reason) {
-    const std::string& path = files_[i].path;
+void FileReporter::fail(const std::string& path, const std::string& reason) {
     if (options_.json) {
         FileReport r{path, "failed", 0, nullptr, reason, nullptr};
         print_out(json_line(r, paths_, options_.cross_file));

@@ -51,8 +51,8 @@ public:
                  Progress& progress);
 
     void report(size_t i, const FileResult& result);
-    // File i failed for `reason`.
-    void fail(size_t i, const std::string& reason);
+    // The file or folder at `path` failed for `reason`.
+    void fail(const std::string& path, const std::string& reason);
 
 private:
     const TreeOptions& options_;

@@ -31,7 +31,7 @@ void walk_folder(const fs::path& folder, const std::string& shown, const std::st
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) {
-        out.errors.push_back(shown + ": " + error.message());
+        out.errors.push_back({shown, error.message()});
         return;
     }
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -49,7 +49,7 @@ void walk_folder(const fs::path& folder, const std::string& shown, const std::st
             out.files.push_back(TreeFile{path, inner, FileIdentity{}});
         }
     }
-    if (error) out.errors.push_back(shown + ": " + error.message());
+    if (error) out.errors.push_back({shown, error.message()});
 }
 
 // The path as a place below the current folder, or "" when it is none.
@@ -91,7 +91,7 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
         const fs::file_status status = fs::status(p, error);
         const std::string as_given = place == PLACE_AS_GIVEN ? place_as_given(p) : "";
         if (error) {
-            out.errors.push_back(path + ": " + error.message());
+            out.errors.push_back({path, error.message()});
         } else if (fs::is_directory(status)) {
             walk_folder(p, path, as_given, out);
         } else {

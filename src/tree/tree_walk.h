@@ -15,9 +15,15 @@ struct TreeFile {
     FileIdentity identity;  // what file it was when walked, if it was there
 };
 
+// Something named or found that could not be walked, and why.
+struct ListingError {
+    std::string path;
+    std::string reason;
+};
+
 struct TreeListing {
-    std::vector<TreeFile> files;      // in path order, each file once
-    std::vector<std::string> errors;  // "PATH: reason", one for each thing not walked
+    std::vector<TreeFile> files;  // in path order, each file once
+    std::vector<ListingError> errors;
 };
 
 // Where the results of the files found go under -o DIR: at their paths in the folder
