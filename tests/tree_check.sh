@@ -188,7 +188,6 @@ case_output_placement() {
             expect_same "out/$written" "out/$written" tovrin.java
         fi
     done <<'ROWS'
-:|-o out src/p/Limits.java|-|tovrin-tree: src/p/Limits.java: has no place under the -o folder
 touch out/q|-o out src|p/Outer.java|tovrin-tree: src/q/Plain.java: cannot make the folder of out/q/Plain.java: Not a directory\ntovrin-tree: src/q/User.java: cannot make the folder of out/q/User.java: Not a directory
 mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory
 :|-o src src|-|tovrin-tree: src/p/Limits.java: its result would replace src/p/Limits.java, which is an input\ntovrin-tree: src/p/Outer.java: its result would replace src/p/Outer.java, which is an input\ntovrin-tree: src/q/Plain.java: its result would replace src/q/Plain.java, which is an input\ntovrin-tree: src/q/User.java: its result would replace src/q/User.java, which is an input
@@ -371,6 +370,47 @@ case_threads_refused() {
         done
         rm -rf out.1
     done
+}
+
+# -o refuses, before anything is written, a folder inside an input folder and an
+# input inside the folder; a listed name with no place under it fails its files. Each
+# row sets up, then runs; "@" stands for the working folder and "#" for its name.
+case_output_refused() {
+    mkdir x y
+    for folder in x y; do
+        printf 'class A {\n    private static final int K = 1;\n    int k = K;\n}\n' >$folder/A.java
+    done
+    fresh_tree src
+    touch stdout stderr
+    while IFS='|' read -r setup args expected; do
+        eval "$setup"
+        before=$(listing .)
+        # shellcheck disable=SC2086
+        "$tree" -q --cross-file=ignore $args >stdout 2>stderr
+        expect_eq "$args: status" $? 2
+        expected=${expected//@/$PWD}
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "${expected//#/${PWD##*/}}")"
+        expect_same "$args: standard output" stdout /dev/null
+        expect_eq "$args: files" "$(listing .)" "$before"
+    done <<'ROWS'
+printf '%s\n' "$PWD/x" "$PWD/y" >list|-o out --files-from list|tovrin-tree: @/x/A.java: has no place under the -o folder: its name is absolute\ntovrin-tree: @/y/A.java: has no place under the -o folder: its name is absolute
+printf '../%s/x/A.java\n' "${PWD##*/}" >list|-o out --files-from list|tovrin-tree: ../#/x/A.java: has no place under the -o folder: its name leads out of the current folder
+:|-o src/out src|tovrin-tree: the -o folder src/out lies inside the input folder src; nothing is written
+:|-o . src|tovrin-tree: the input src lies inside the -o folder .; nothing is written
+mkdir -p out/x && cp x/A.java out/x && printf 'x\nout/x\n' >list|-o out --files-from list|tovrin-tree: the input out/x lies inside the -o folder out; nothing is written
+ROWS
+}
+
+# -o with a file given puts its result at the file's name in the folder.
+case_output_of_a_file() {
+    fresh_tree src
+    "$tree" -q --cross-file=ignore -o out src/q/User.java >stdout 2>stderr
+    expect_eq status $? 0
+    expect_same "standard output" stdout /dev/null
+    expect_same "standard error" stderr /dev/null
+    "$tovrin" src/q/User.java tovrin.java >/dev/null
+    expect_same out/User.java out/User.java tovrin.java
+    expect_eq files "$(listing out)" "$(printf '%s\n' 'd .' 'f ./User.java')"
 }
 
 case_usage() {

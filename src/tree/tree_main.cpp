@@ -8,6 +8,7 @@
 #include "driver/platform.h"
 #include "tree/tree_options.h"
 #include "tree/tree_output.h"
+#include "tree/tree_plan.h"
 #include "tree/tree_run.h"
 #include "tree/tree_walk.h"
 
@@ -59,6 +60,12 @@ int run(const tovrin::TreeOptions& options) {
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
     const tovrin::TreeListing listing = tovrin::list_files(
         names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
+    if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
+        const std::vector<std::string> refusals =
+            tovrin::output_refusals(options.output_folder, names, listing.files);
+        for (const std::string& refusal : refusals) complain(refusal + "; nothing is written");
+        if (!refusals.empty()) return EXIT_TROUBLE;
+    }
     tovrin::TreeSummary summary;
     int status = tovrin::run_tree(options, listing, summary);
     if (!standard_output_kept()) status = EXIT_TROUBLE;

@@ -138,6 +138,7 @@ const char* tree_usage() {
            "\n"
            "Modes (exactly one):\n"
            "  -o DIR            write each result under DIR, at its path in the PATH folder\n"
+           "                    (a PATH that is a file: at its name)\n"
            "  -i                replace each file that changes, crash-safe\n"
            "  --check           write nothing; print the path of each file that would change\n"
            "  --diff            write nothing; print a unified diff of every change\n"
