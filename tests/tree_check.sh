@@ -74,7 +74,7 @@ case_report() {
 }
 
 # One JSON object a line, byte for byte: a file that fails has its error and no
-# constants, and a name that is not UTF-8 has U+FFFD in place of its stray byte.
+# constants, and a name that is not UTF-8 is given by its bytes in base64.
 case_json() {
     fresh_tree src
     odd=$(printf 'q/Caf\351.java')
@@ -413,9 +413,41 @@ case_output_of_a_file() {
     expect_eq files "$(listing out)" "$(printf '%s\n' 'd .' 'f ./User.java')"
 }
 
+# --check -z ends each path with a zero byte.
+case_check_zero() {
+    fresh_tree src
+    "$tree" -q --check -z src >stdout 2>/dev/null
+    expect_eq status $? 1
+    printf '%s\0' src/p/Limits.java src/p/Outer.java src/q/User.java >expected
+    expect_same "standard output" stdout expected
+}
+
+# Diff headers quote names as git does, and git apply and patch take them. Each row
+# has a name (with printf's escapes) and the header's name.
+case_diff_names() {
+    mkdir n
+    while IFS='|' read -r escaped header; do
+        name=$(printf '%b' "$escaped")
+        printf 'class X {\n    private static final int K = 1;\n    int k = K;\n}\n' >"n/$name"
+        "$tovrin" "n/$name" "expected.java" >/dev/null
+        "$tree" -q --diff "n/$name" >changes.diff
+        expect_eq "$escaped: status" $? 1
+        expect_eq "$escaped: headers" "$(grep -a '^[-+][-+][-+] ' changes.diff)" \
+            "$(printf -- '--- %s\n+++ %s' "$header" "$header")"
+        git apply -p0 --check changes.diff || fail "$escaped: git apply refused the diff"
+        patch -s -p0 <changes.diff || fail "$escaped: patch refused the diff"
+        expect_same "$escaped patched" "n/$name" expected.java
+    done <<'ROWS'
+a b.java|"n/a b.java"
+Caf\303\251.java|"n/Caf\303\251.java"
+tab\there.java|"n/tab\there.java"
+quote"back\\slash.java|"n/quote\"back\\slash.java"
+ROWS
+}
+
 case_usage() {
     for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
-        "-i --bogus src" "-i"; do
+        "-i --bogus src" "-i" "-z -i src"; do
         # shellcheck disable=SC2086
         "$tree" $args >stdout 2>stderr
         expect_eq "'$args' status" $? 2

@@ -72,6 +72,7 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "-q" || a == "--quiet") return options.quiet = true;
     if (a == "--json") return options.json = true;
     if (a == "-0") return options.nul_separated = true;
+    if (a == "-z") return options.zero_terminated = true;
     if (a == "--help" || a == "-h") return options.help = true;
     if (a == "--version") return options.version = true;
     if (option_value(arguments, i, "-o", value, error)) {
@@ -102,6 +103,8 @@ bool check_options(const TreeOptions& options, std::string& error) {
         error = "give either PATHs or --files-from, not both";
     } else if (options.nul_separated && options.files_from.empty()) {
         error = "-0 goes with --files-from";
+    } else if (options.zero_terminated && options.mode != TREE_CHECK) {
+        error = "-z goes with --check";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.output_folder.empty()) {
         error = "-o wants a folder";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.paths.size() > 1) {
@@ -150,6 +153,7 @@ const char* tree_usage() {
            "                    inline them as tovrin does\n"
            "  --files-from FILE read the file names from FILE ('-': standard input), one a line\n"
            "  -0                with --files-from: names end in a zero byte instead\n"
+           "  -z                with --check: end each path with a zero byte, not a line end\n"
            "  -j N              worker threads (default: one for each processor)\n"
            "  --json            one JSON object per file on standard output\n"
            "  -q                no summary line\n"
