@@ -160,7 +160,8 @@ const char* tree_usage() {
            "  --help, --version print this text or the version, and stop\n"
            "\n"
            "Status: 0 done (nothing would change), 1 --check or --diff found a change,\n"
-           "2 usage error or a file could not be read or written.\n";
+           "2 usage error, -o refused, a file could not be read or written, or standard\n"
+           "output failed.\n";
 }
 
 }  // namespace tovrin
