@@ -306,6 +306,7 @@ line.java"
 # printed; a reader that quit early is no failure.
 case_standard_output_fails() {
     [ -w /dev/full ] || skip "no /dev/full"
+    command -v python3 >/dev/null || skip "no python3 to close a pipe"
     fresh_tree src
     while read -r args; do
         rm -rf out
@@ -399,6 +400,24 @@ printf '../%s/x/A.java\n' "${PWD##*/}" >list|-o out --files-from list|tovrin-tre
 :|-o . src|tovrin-tree: the input src lies inside the -o folder .; nothing is written
 mkdir -p out/x && cp x/A.java out/x && printf 'x\nout/x\n' >list|-o out --files-from list|tovrin-tree: the input out/x lies inside the -o folder out; nothing is written
 ROWS
+}
+
+# Two inputs whose results would have one place under -o DIR refuse the run. Only on
+# Windows do two names of one folder differ (here, in letter case only) and still
+# name one place.
+case_results_share_a_place() {
+    [ -n "$windows" ] || skip "names that differ have a place each"
+    mkdir x X
+    for file in x/A.java X/a.java; do
+        printf 'class A {\n    private static final int K = 1;\n    int k = K;\n}\n' >$file
+    done
+    printf '%s\n' x X >list
+    "$tree" -q -o out --files-from list >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "standard error" "$(cat stderr)" \
+        "tovrin-tree: X/a.java and x/A.java would both have their result at out/X/a.java; nothing is written"
+    expect_same "standard output" stdout /dev/null
+    [ -e out ] && fail "out was made"
 }
 
 # -o with a file given puts its result at the file's name in the folder.
