@@ -74,7 +74,7 @@ case_report() {
 }
 
 # One JSON object a line, byte for byte: a file that fails has its error and no
-# constants, and a name that is not UTF-8 has U+FFFD in place of its stray byte.
+# constants, and a name that is not UTF-8 is given by its bytes in base64.
 case_json() {
     fresh_tree src
     odd=$(printf 'q/Caf\351.java')
@@ -188,7 +188,6 @@ case_output_placement() {
             expect_same "out/$written" "out/$written" tovrin.java
         fi
     done <<'ROWS'
-:|-o out src/p/Limits.java|-|tovrin-tree: src/p/Limits.java: has no place under the -o folder
 touch out/q|-o out src|p/Outer.java|tovrin-tree: src/q/Plain.java: cannot make the folder of out/q/Plain.java: Not a directory\ntovrin-tree: src/q/User.java: cannot make the folder of out/q/User.java: Not a directory
 mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory
 :|-o src src|-|tovrin-tree: src/p/Limits.java: its result would replace src/p/Limits.java, which is an input\ntovrin-tree: src/p/Outer.java: its result would replace src/p/Outer.java, which is an input\ntovrin-tree: src/q/Plain.java: its result would replace src/q/Plain.java, which is an input\ntovrin-tree: src/q/User.java: its result would replace src/q/User.java, which is an input
@@ -303,9 +302,171 @@ line.java"
     expect_same "listed -o" out/odd/skipped.java expected.java
 }
 
+# Standard output that fails fails the run with one message, whatever was to be
+# printed; a reader that quit early is no failure.
+case_standard_output_fails() {
+    [ -w /dev/full ] || skip "no /dev/full"
+    command -v python3 >/dev/null || skip "no python3 to close a pipe"
+    fresh_tree src
+    while read -r args; do
+        rm -rf out
+        # shellcheck disable=SC2086
+        "$tree" -q $args >/dev/full 2>stderr
+        expect_eq "$args: status" $? 2
+        expect_eq "$args: error lines" "$(grep '^tovrin-tree:' stderr)" \
+            "tovrin-tree: standard output: No space left on device"
+    done <<'ROWS'
+--help
+--check src
+--diff src
+--json --check src
+--json -o out src
+ROWS
+    # The results are written all the same.
+    expect_same_tree out "$fixture/expected"
+    python3 -c 'import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+sys.exit(subprocess.call(sys.argv[1:], stdout=write))' "$tree" -q --cross-file=ignore --diff src \
+        2>stderr
+    expect_eq "closed pipe: status" $? 1
+    expect_same "closed pipe: standard error" stderr /dev/null
+}
+
+# What cannot be listed is a failed file, in the summary line and in --json alike.
+case_listing_errors() {
+    fresh_tree src
+    while IFS='|' read -r args stdout stderr; do
+        # shellcheck disable=SC2086
+        "$tree" --cross-file=ignore $args >stdout 2>stderr
+        expect_eq "$args: status" $? 2
+        expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
+    done <<'ROWS'
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 changed, 1 unchanged, 1 failed; 0 constants inlined
+--json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":"No such file or directory","inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0}|
+ROWS
+}
+
+# Where the system makes fewer threads than asked for (here: none, or a few), the run
+# goes on with those it got and does what one thread does.
+case_threads_refused() {
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "limits under an emulator"
+    many_trees src
+    for args in "-o out" "--diff"; do
+        # shellcheck disable=SC2086
+        "$tree" -j1 $args src >stdout.1 2>stderr.1
+        echo $? >status.1
+        [ -d out ] && mv out out.1
+        for stack in 4000000 1000000; do
+            # Each thread asks for a stack of that many KiB, beyond what the process
+            # may map.
+            # shellcheck disable=SC2086
+            (ulimit -s $stack -v 3000000 && exec "$tree" -j4 $args src) >stdout 2>stderr
+            expect_eq "$args, stack $stack: status" $? "$(cat status.1)"
+            expect_same "$args, stack $stack: standard output" stdout stdout.1
+            expect_same "$args, stack $stack: standard error" stderr stderr.1
+            [ -d out.1 ] && expect_same_tree out out.1
+            rm -rf out
+        done
+        rm -rf out.1
+    done
+}
+
+# -o refuses, before anything is written, a folder inside an input folder and an
+# input inside the folder; a listed name with no place under it fails its files. Each
+# row sets up, then runs; "@" stands for the working folder and "#" for its name.
+case_output_refused() {
+    mkdir x y
+    for folder in x y; do
+        printf 'class A {\n    private static final int K = 1;\n    int k = K;\n}\n' >$folder/A.java
+    done
+    fresh_tree src
+    touch stdout stderr
+    while IFS='|' read -r setup args expected; do
+        eval "$setup"
+        before=$(listing .)
+        # shellcheck disable=SC2086
+        "$tree" -q --cross-file=ignore $args >stdout 2>stderr
+        expect_eq "$args: status" $? 2
+        expected=${expected//@/$PWD}
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "${expected//#/${PWD##*/}}")"
+        expect_same "$args: standard output" stdout /dev/null
+        expect_eq "$args: files" "$(listing .)" "$before"
+    done <<'ROWS'
+printf '%s\n' "$PWD/x" "$PWD/y" >list|-o out --files-from list|tovrin-tree: @/x/A.java: has no place under the -o folder: its name is absolute\ntovrin-tree: @/y/A.java: has no place under the -o folder: its name is absolute
+printf '../%s/x/A.java\n' "${PWD##*/}" >list|-o out --files-from list|tovrin-tree: ../#/x/A.java: has no place under the -o folder: its name leads out of the current folder
+:|-o src/out src|tovrin-tree: the -o folder src/out lies inside the input folder src; nothing is written
+:|-o . src|tovrin-tree: the input src lies inside the -o folder .; nothing is written
+mkdir -p out/x && cp x/A.java out/x && printf 'x\nout/x\n' >list|-o out --files-from list|tovrin-tree: the input out/x lies inside the -o folder out; nothing is written
+ROWS
+}
+
+# Two inputs whose results would have one place under -o DIR refuse the run. Only on
+# Windows do two names of one folder differ (here, in letter case only) and still
+# name one place.
+case_results_share_a_place() {
+    [ -n "$windows" ] || skip "names that differ have a place each"
+    mkdir x X
+    for file in x/A.java X/a.java; do
+        printf 'class A {\n    private static final int K = 1;\n    int k = K;\n}\n' >$file
+    done
+    printf '%s\n' x X >list
+    "$tree" -q -o out --files-from list >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "standard error" "$(cat stderr)" \
+        "tovrin-tree: X/a.java and x/A.java would both have their result at out/X/a.java; nothing is written"
+    expect_same "standard output" stdout /dev/null
+    [ -e out ] && fail "out was made"
+}
+
+# -o with a file given puts its result at the file's name in the folder.
+case_output_of_a_file() {
+    fresh_tree src
+    "$tree" -q --cross-file=ignore -o out src/q/User.java >stdout 2>stderr
+    expect_eq status $? 0
+    expect_same "standard output" stdout /dev/null
+    expect_same "standard error" stderr /dev/null
+    "$tovrin" src/q/User.java tovrin.java >/dev/null
+    expect_same out/User.java out/User.java tovrin.java
+    expect_eq files "$(listing out)" "$(printf '%s\n' 'd .' 'f ./User.java')"
+}
+
+# --check -z ends each path with a zero byte.
+case_check_zero() {
+    fresh_tree src
+    "$tree" -q --check -z src >stdout 2>/dev/null
+    expect_eq status $? 1
+    printf '%s\0' src/p/Limits.java src/p/Outer.java src/q/User.java >expected
+    expect_same "standard output" stdout expected
+}
+
+# Diff headers quote names as git does, and git apply and patch take them. Each row
+# has a name (with printf's escapes) and the header's name.
+case_diff_names() {
+    mkdir n
+    while IFS='|' read -r escaped header; do
+        name=$(printf '%b' "$escaped")
+        printf 'class X {\n    private static final int K = 1;\n    int k = K;\n}\n' >"n/$name"
+        "$tovrin" "n/$name" "expected.java" >/dev/null
+        "$tree" -q --diff "n/$name" >changes.diff
+        expect_eq "$escaped: status" $? 1
+        expect_eq "$escaped: headers" "$(grep -a '^[-+][-+][-+] ' changes.diff)" \
+            "$(printf -- '--- %s\n+++ %s' "$header" "$header")"
+        git apply -p0 --check changes.diff || fail "$escaped: git apply refused the diff"
+        patch -s -p0 <changes.diff || fail "$escaped: patch refused the diff"
+        expect_same "$escaped patched" "n/$name" expected.java
+    done <<'ROWS'
+a b.java|"n/a b.java"
+Caf\303\251.java|"n/Caf\303\251.java"
+tab\there.java|"n/tab\there.java"
+quote"back\\slash.java|"n/quote\"back\\slash.java"
+ROWS
+}
+
 case_usage() {
     for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
-        "-i --bogus src" "-i"; do
+        "-i --bogus src" "-i" "-z -i src"; do
         # shellcheck disable=SC2086
         "$tree" $args >stdout 2>stderr
         expect_eq "'$args' status" $? 2

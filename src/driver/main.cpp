@@ -51,7 +51,7 @@ bool read_input(const char* path, tovrin::SourceText& source, tovrin::FileIdenti
 // A trace that standard output could not take fails the run, once the output file is
 // written; the message goes where it can still be read.
 bool trace_lost() {
-    if (!tovrin::standard_output_failed()) return false;
+    if (!tovrin::standard_output_failure().failed()) return false;
     (void)std::fputs("Can not write the trace to standard output\n", stderr);
     return true;
 }

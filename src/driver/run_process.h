@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/failure.h"
+
 namespace tovrin {
 
 // Readies the process for a run: standard streams that cannot be taken by a file
@@ -25,9 +27,9 @@ bool stdout_is_null_device();
 // used). False once standard output has failed, a reader that quit among the reasons.
 bool write_to_standard_output(void* destination, const char* data, size_t size);
 
-// Whether a trace line could not be written to standard output for a reason other
-// than a reader that quit early (a closed pipe).
-bool standard_output_failed();
+// Why the first write to standard output that failed for a reason other than a reader
+// that quit early (a closed pipe) failed; no failure when none did.
+Failure standard_output_failure();
 
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);

@@ -7,6 +7,8 @@
 
 #include "driver/run_process.h"
 #include "tree/tree_options.h"
+#include "tree/tree_output.h"
+#include "tree/tree_plan.h"
 #include "tree/tree_run.h"
 #include "tree/tree_walk.h"
 
@@ -45,16 +47,28 @@ std::string summary_line(const tovrin::TreeOptions& options, const tovrin::TreeS
     return line;
 }
 
+// Whether standard output took everything written to it; a failure is reported.
+bool standard_output_kept() {
+    const std::string& error = tovrin::standard_output_error();
+    if (!error.empty()) complain("standard output: " + error);
+    return error.empty();
+}
+
 int run(const tovrin::TreeOptions& options) {
     std::vector<std::string> names = options.paths;
     const bool from_list = !options.files_from.empty();
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
     const tovrin::TreeListing listing = tovrin::list_files(
         names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
-    for (const std::string& error : listing.errors) complain(error);
+    if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
+        const std::vector<std::string> refusals =
+            tovrin::output_refusals(options.output_folder, names, listing.files);
+        for (const std::string& refusal : refusals) complain(refusal + "; nothing is written");
+        if (!refusals.empty()) return EXIT_TROUBLE;
+    }
     tovrin::TreeSummary summary;
-    int status = tovrin::run_tree(options, listing.files, summary);
-    if (!listing.errors.empty()) status = EXIT_TROUBLE;
+    int status = tovrin::run_tree(options, listing, summary);
+    if (!standard_output_kept()) status = EXIT_TROUBLE;
     if (!options.quiet && !options.json) complain(summary_line(options, summary));
     return status;
 }
@@ -77,8 +91,8 @@ int main(int argc, char** argv) {
     if (options.help || options.version) {
         const std::string text =
             options.help ? tovrin::tree_usage() : "tovrin-tree " TOVRIN_VERSION "\n";
-        (void)std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        tovrin::print_out(text);
+        return standard_output_kept() ? 0 : EXIT_TROUBLE;
     }
     try {
         return run(options);

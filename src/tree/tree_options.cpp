@@ -72,6 +72,7 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "-q" || a == "--quiet") return options.quiet = true;
     if (a == "--json") return options.json = true;
     if (a == "-0") return options.nul_separated = true;
+    if (a == "-z") return options.zero_terminated = true;
     if (a == "--help" || a == "-h") return options.help = true;
     if (a == "--version") return options.version = true;
     if (option_value(arguments, i, "-o", value, error)) {
@@ -102,6 +103,8 @@ bool check_options(const TreeOptions& options, std::string& error) {
         error = "give either PATHs or --files-from, not both";
     } else if (options.nul_separated && options.files_from.empty()) {
         error = "-0 goes with --files-from";
+    } else if (options.zero_terminated && options.mode != TREE_CHECK) {
+        error = "-z goes with --check";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.output_folder.empty()) {
         error = "-o wants a folder";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.paths.size() > 1) {
@@ -138,6 +141,7 @@ const char* tree_usage() {
            "\n"
            "Modes (exactly one):\n"
            "  -o DIR            write each result under DIR, at its path in the PATH folder\n"
+           "                    (a PATH that is a file: at its name)\n"
            "  -i                replace each file that changes, crash-safe\n"
            "  --check           write nothing; print the path of each file that would change\n"
            "  --diff            write nothing; print a unified diff of every change\n"
@@ -149,13 +153,15 @@ const char* tree_usage() {
            "                    inline them as tovrin does\n"
            "  --files-from FILE read the file names from FILE ('-': standard input), one a line\n"
            "  -0                with --files-from: names end in a zero byte instead\n"
+           "  -z                with --check: end each path with a zero byte, not a line end\n"
            "  -j N              worker threads (default: one for each processor)\n"
            "  --json            one JSON object per file on standard output\n"
            "  -q                no summary line\n"
            "  --help, --version print this text or the version, and stop\n"
            "\n"
            "Status: 0 done (nothing would change), 1 --check or --diff found a change,\n"
-           "2 usage error or a file could not be read or written.\n";
+           "2 usage error, -o refused, a file could not be read or written, or standard\n"
+           "output failed.\n";
 }
 
 }  // namespace tovrin

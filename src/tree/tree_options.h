@@ -18,6 +18,7 @@ struct TreeOptions {
     unsigned jobs = 0;       // 0: one for each processor
     std::string files_from;  // empty: the PATHs name the files
     bool nul_separated = false;
+    bool zero_terminated = false;  // --check paths end in a zero byte
     std::vector<std::string> paths;
     bool help = false;
     bool version = false;

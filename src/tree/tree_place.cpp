@@ -79,7 +79,7 @@ std::string Placement::write(size_t i, FileResult& result) {
 // Where -o puts the result, its folder made; why not, or empty.
 std::string Placement::output_target(size_t i, FileResult& result) {
     const std::string& relative = files_[i].relative;
-    if (relative.empty()) return "has no place under the -o folder";
+    if (relative.empty()) return "has no place under the -o folder: " + files_[i].unplaced;
     result.target = options_.output_folder + "/" + relative;
     const fs::path folder = fs::u8path(result.target).parent_path();
     if (folder == made_folder_) return std::string();

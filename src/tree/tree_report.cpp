@@ -3,6 +3,9 @@
 #include <dtl/dtl.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tree/tree_names.h"
+#include "tree/tree_output.h"
+
 namespace tovrin {
 
 namespace {
@@ -41,6 +44,13 @@ std::string range(long long start, long long count) {
     return std::to_string(start) + "," + std::to_string(count);
 }
 
+// A file's name in JSON: its text, or where that is not UTF-8 its bytes, so that no
+// two names print alike.
+nlohmann::ordered_json json_name(const std::string& name) {
+    if (is_utf8(name)) return name;
+    return nlohmann::ordered_json{{"bytes", base64(name)}};
+}
+
 const char* reason_name(NeedReason reason) {
     switch (reason) {
         case NEED_USED_ELSEWHERE: return "used-elsewhere";
@@ -64,7 +74,8 @@ std::string unified_diff(const std::string& path, std::string_view before, std::
     dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
     diff.compose();
     diff.composeUnifiedHunks();
-    std::string out = "--- " + path + "\n+++ " + path + "\n";
+    const std::string name = diff_name(path);
+    std::string out = "--- " + name + "\n+++ " + name + "\n";
     for (const auto& hunk : diff.getUniHunks()) {
         out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
         append_lines(out, hunk.common[0]);
@@ -94,7 +105,7 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
 std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
                       CrossFileMode cross_file) {
     nlohmann::ordered_json object;
-    object["path"] = report.path;
+    object["path"] = json_name(report.path);
     object["status"] = report.status;
     if (!report.error.empty()) object["error"] = report.error;
     object["inlined"] = report.inlined;
@@ -105,13 +116,14 @@ std::string json_line(const FileReport& report, const std::vector<std::string>& 
                                  {"line", c.line},
                                  {"reason", reason_name(c.reason)},
                                  {"token", c.place.token},
-                                 {"file", paths[c.place.file]},
+                                 {"file", json_name(paths[c.place.file])},
                                  {"token_line", c.place.line}});
         }
         object[cross_file == CROSS_KEEP ? "kept" : "needed"] = constants;
     }
     if (report.diff != nullptr) object["diff"] = *report.diff;
-    // Paths need not be UTF-8; a byte that is not is shown as U+FFFD.
+    // An error or a diff holds the file's text or a name; a byte there that is not
+    // UTF-8 is shown as U+FFFD.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -127,7 +139,7 @@ void FileReporter::report(size_t i, const FileResult& result) {
         FileReport r{
             path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
             "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, paths_, options_.cross_file));
         return;
     }
     const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
@@ -136,15 +148,16 @@ void FileReporter::report(size_t i, const FileResult& result) {
     for (const KeptConstant& kept : result.kept) {
         print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
     }
-    if (options_.mode == TREE_CHECK && result.changed) print(stdout, path + "\n");
-    if (options_.mode == TREE_DIFF) print(stdout, result.diff);
+    if (options_.mode == TREE_CHECK && result.changed) {
+        print_out(path + (options_.zero_terminated ? '\0' : '\n'));
+    }
+    if (options_.mode == TREE_DIFF) print_out(result.diff);
 }
 
-void FileReporter::fail(size_t i, const std::string& reason) {
-    const std::string& path = files_[i].path;
+void FileReporter::fail(const std::string& path, const std::string& reason) {
     if (options_.json) {
         FileReport r{path, "failed", 0, nullptr, reason, nullptr};
-        print(stdout, json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, paths_, options_.cross_file));
     } else {
         progress_.erase();
         print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");

@@ -19,8 +19,9 @@ namespace tovrin {
 // the file it tells of.
 void print(std::FILE* stream, const std::string& text);
 
-// A unified diff that turns `before` into `after`, both named `path` (for patch -p0),
-// with three lines of context; empty when the texts are equal.
+// A unified diff that turns `before` into `after`, both named `path` (for patch -p0,
+// quoted as git quotes names), with three lines of context; empty when the texts are
+// equal.
 std::string unified_diff(const std::string& path, std::string_view before, std::string_view after);
 
 // The report line of a constant that other code needs, in a compiler's form:
@@ -51,8 +52,8 @@ public:
                  Progress& progress);
 
     void report(size_t i, const FileResult& result);
-    // File i failed for `reason`.
-    void fail(size_t i, const std::string& reason);
+    // The file or folder at `path` failed for `reason`.
+    void fail(const std::string& path, const std::string& reason);
 
 private:
     const TreeOptions& options_;

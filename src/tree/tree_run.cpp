@@ -50,7 +50,7 @@ public:
         if (workers_ == 0) workers_ = 1;
     }
 
-    int run();
+    int run(const std::vector<ListingError>& unlisted);
 
 private:
     FileResult rewrite(size_t i) const;
@@ -71,7 +71,12 @@ private:
     Placement place_;
 };
 
-int TreeRun::run() {
+int TreeRun::run(const std::vector<ListingError>& unlisted) {
+    for (const ListingError& error : unlisted) {
+        ++summary_.seen;
+        ++summary_.failed;
+        reporter_.fail(error.path, error.reason);
+    }
     if (options_.cross_file != CROSS_IGNORE) {
         gather_cross_file(files_, workers_, progress_, uses_, to_rewrite_);
     }
@@ -84,7 +89,6 @@ int TreeRun::run() {
         });
     place_.flush();
     progress_.erase();
-    (void)std::fflush(stdout);
     if (summary_.failed != 0) return 2;
     return change_found_ ? 1 : 0;
 }
@@ -141,7 +145,7 @@ void TreeRun::tell(FileResult& result) {
     ++summary_.seen;
     if (!result.file.error.empty()) {
         ++summary_.failed;
-        reporter_.fail(i, result.file.error);
+        reporter_.fail(files_[i].path, result.file.error);
         return;
     }
     ++(result.changed ? summary_.changed : summary_.unchanged);
@@ -155,9 +159,9 @@ void TreeRun::tell(FileResult& result) {
 
 }  // namespace
 
-int run_tree(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary) {
-    TreeRun run(options, files, summary);
-    return run.run();
+int run_tree(const TreeOptions& options, const TreeListing& listing, TreeSummary& summary) {
+    TreeRun run(options, listing.files, summary);
+    return run.run(listing.errors);
 }
 
 }  // namespace tovrin

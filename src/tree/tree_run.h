@@ -19,9 +19,10 @@ struct TreeSummary {
     size_t kept = 0;     // names kept (or with --cross-file=report, reported)
 };
 
-// Works on the files in path order and returns the run's status: 0 done (nothing
-// would change), 1 a change found by --check or --diff, 2 a file failed. Each failure
-// has been reported on standard error, or in the file's JSON object.
-int run_tree(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary);
+// Works on the files listed in path order and returns the run's status: 0 done
+// (nothing would change), 1 a change found by --check or --diff, 2 a file failed. What
+// could not be listed counts as a failed file, reported first. Each failure has been
+// reported on standard error, or in its JSON object.
+int run_tree(const TreeOptions& options, const TreeListing& listing, TreeSummary& summary);
 
 }  // namespace tovrin

@@ -25,13 +25,13 @@ std::string join(const std::string& folder, const std::string& name) {
 }
 
 // Adds the .java files of `folder` and below; `shown` is how the folder is named in
-// paths, `relative` where it lies in the folder first walked.
+// paths, `relative` where it lies under -o DIR, or `unplaced` why it lies nowhere there.
 void walk_folder(const fs::path& folder, const std::string& shown, const std::string& relative,
-                 TreeListing& out) {
+                 const std::string& unplaced, TreeListing& out) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) {
-        out.errors.push_back(shown + ": " + error.message());
+        out.errors.push_back({shown, error.message()});
         return;
     }
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -44,19 +44,25 @@ void walk_folder(const fs::path& folder, const std::string& shown, const std::st
         // entries need no call of their own.
         const bool link = entries->is_symlink(error);
         if (!link && entries->is_directory(error)) {
-            walk_folder(entries->path(), path, inner, out);
+            walk_folder(entries->path(), path, inner, unplaced, out);
         } else if (is_java_name(name) && entries->is_regular_file(error)) {
-            out.files.push_back(TreeFile{path, inner, FileIdentity{}});
+            out.files.push_back(
+                TreeFile{path, unplaced.empty() ? inner : "", unplaced, FileIdentity{}});
         }
     }
-    if (error) out.errors.push_back(shown + ": " + error.message());
+    if (error) out.errors.push_back({shown, error.message()});
 }
 
-// The path as a place below the current folder, or "" when it is none.
-std::string place_as_given(const fs::path& path) {
+// The path as a place below the current folder ("" for the folder itself), or why it
+// is none.
+std::string place_as_given(const fs::path& path, std::string& unplaced) {
     const fs::path normal = path.lexically_normal();
-    if (normal.is_absolute() || normal.has_root_name() || normal.empty() ||
-        *normal.begin() == "..") {
+    if (normal.is_absolute() || normal.has_root_name() || normal.has_root_directory()) {
+        unplaced = "its name is absolute";
+        return "";
+    }
+    if (!normal.empty() && *normal.begin() == "..") {
+        unplaced = "its name leads out of the current folder";
         return "";
     }
     const std::string place = normal.generic_u8string();
@@ -89,13 +95,16 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
         std::error_code error;
         const fs::path p = fs::u8path(path);
         const fs::file_status status = fs::status(p, error);
-        const std::string as_given = place == PLACE_AS_GIVEN ? place_as_given(p) : "";
+        std::string unplaced;
+        const std::string as_given = place == PLACE_AS_GIVEN ? place_as_given(p, unplaced) : "";
         if (error) {
-            out.errors.push_back(path + ": " + error.message());
+            out.errors.push_back({path, error.message()});
         } else if (fs::is_directory(status)) {
-            walk_folder(p, path, as_given, out);
+            walk_folder(p, path, as_given, unplaced, out);
+        } else if (place == PLACE_AS_GIVEN) {
+            out.files.push_back(TreeFile{path, as_given, unplaced, FileIdentity{}});
         } else {
-            out.files.push_back(TreeFile{path, as_given, FileIdentity{}});
+            out.files.push_back(TreeFile{path, p.filename().u8string(), "", FileIdentity{}});
         }
     }
     order_and_merge(out.files);

@@ -12,17 +12,24 @@ namespace tovrin {
 struct TreeFile {
     std::string path;       // as given, or the folder given joined with the path in it
     std::string relative;   // where its result goes under -o DIR; empty: nowhere
+    std::string unplaced;   // without a place there: why
     FileIdentity identity;  // what file it was when walked, if it was there
 };
 
+// Something named or found that could not be walked, and why.
+struct ListingError {
+    std::string path;
+    std::string reason;
+};
+
 struct TreeListing {
-    std::vector<TreeFile> files;      // in path order, each file once
-    std::vector<std::string> errors;  // "PATH: reason", one for each thing not walked
+    std::vector<TreeFile> files;  // in path order, each file once
+    std::vector<ListingError> errors;
 };
 
 // Where the results of the files found go under -o DIR: at their paths in the folder
-// given (PATHs), or at their paths as given, which must then be relative and stay
-// below the current folder (a --files-from list).
+// given, or at their names for a file given (PATHs); or at their paths as given, which
+// must then be relative and stay below the current folder (a --files-from list).
 enum PlaceOfResults { PLACE_IN_FOLDER_GIVEN, PLACE_AS_GIVEN };
 
 // Walks the paths: a file is taken as it is, a folder for the files ending in ".java"

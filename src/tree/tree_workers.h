@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -106,7 +107,8 @@ private:
 // `consume(i, result)` on the calling thread in the order of i, so that what the
 // consumer does (print, write files) is the same for any number of workers. Workers
 // run at most `window` results ahead of the consumer, which bounds the memory held by
-// results waiting for their turn. `produce` must not throw.
+// results waiting for their turn; with fewer threads than asked for where the system
+// makes no more. `produce` must not throw.
 template <class Result, class Produce, class Consume>
 void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produce,
                   Consume&& consume) {
@@ -120,7 +122,14 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
+    threads.reserve(workers);
+    // A thread the system will not make is done without: the run goes on with the
+    // workers it got, or with none on the calling thread alone.
+    try {
+        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (threads.empty()) return run_in_turn<Result>(count, produce, consume);
     for (size_t i = 0; i < count; ++i) {
         Result result = handover.take(i != 0);
         consume(i, result);

@@ -71,19 +71,21 @@ bool write_may_resume(int fd) {
 
 namespace {
 
-bool standard_output_broke = false;
+Failure stdout_failure;
 
 }  // namespace
 
 // A reader that quit (a closed pipe) only costs the trace; any other failure is noted.
 bool write_to_standard_output(void*, const char* data, size_t size) {
     if (write_fully(1, data, size)) return true;
-    if (errno != EPIPE) standard_output_broke = true;
+    if (errno != EPIPE && !stdout_failure.failed()) {
+        stdout_failure = Failure("write", errno);
+    }
     return false;
 }
 
-bool standard_output_failed() {
-    return standard_output_broke;
+Failure standard_output_failure() {
+    return stdout_failure;
 }
 
 void say(const char* message, const char* path) {

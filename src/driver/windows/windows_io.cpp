@@ -45,7 +45,7 @@ bool stdout_is_null_device() {
 
 namespace {
 
-bool standard_output_broke = false;
+Failure stdout_failure;
 
 }  // namespace
 
@@ -53,12 +53,14 @@ bool standard_output_broke = false;
 bool write_to_standard_output(void*, const char* data, size_t size) {
     if (write_handle(GetStdHandle(STD_OUTPUT_HANDLE), data, size)) return true;
     const DWORD error = GetLastError();
-    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE) standard_output_broke = true;
+    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE && !stdout_failure.failed()) {
+        stdout_failure = Failure("write", static_cast<int>(error));
+    }
     return false;
 }
 
-bool standard_output_failed() {
-    return standard_output_broke;
+Failure standard_output_failure() {
+    return stdout_failure;
 }
 
 void say(const char* message, const char* path) {

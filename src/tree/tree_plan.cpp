@@ -1,0 +1,76 @@
+#include "tree/tree_plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace tovrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The place's name as the output's file system tells names apart.
+std::string place_key(const std::string& relative) {
+    std::string key = fs::u8path(relative).lexically_normal().generic_u8string();
+#if defined(_WIN32) || defined(__APPLE__)
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+#endif
+    return key;
+}
+
+// The path with its links followed as far as it exists, for telling whether one path
+// lies inside another.
+fs::path resolved(const std::string& path) {
+    std::error_code error;
+    const fs::path p = fs::u8path(path);
+    fs::path real = fs::weakly_canonical(p, error);
+    if (error) real = fs::absolute(p, error).lexically_normal();
+    return real;
+}
+
+// Whether `inner` lies below `outer`, not being it.
+bool strictly_inside(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the empty last part of a path ending in a separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    for (; i != inner.end(); ++i) {
+        if (!i->empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> output_refusals(const std::string& output,
+                                         const std::vector<std::string>& names,
+                                         const std::vector<TreeFile>& files) {
+    std::vector<std::string> refusals;
+    const fs::path out = resolved(output);
+    for (const std::string& name : names) {
+        const fs::path in = resolved(name);
+        std::error_code error;
+        if (fs::is_directory(in, error) && strictly_inside(out, in)) {
+            refusals.push_back("the -o folder " + output + " lies inside the input folder " + name);
+        } else if (strictly_inside(in, out)) {
+            refusals.push_back("the input " + name + " lies inside the -o folder " + output);
+        }
+    }
+    std::map<std::string, const TreeFile*> places;
+    for (const TreeFile& file : files) {
+        if (file.relative.empty()) continue;
+        const auto taken = places.emplace(place_key(file.relative), &file);
+        if (!taken.second) {
+            refusals.push_back(taken.first->second->path + " and " + file.path +
+                               " would both have their result at " + output + "/" +
+                               taken.first->second->relative);
+        }
+    }
+    return refusals;
+}
+
+}  // namespace tovrin

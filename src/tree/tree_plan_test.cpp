@@ -1,0 +1,35 @@
+#include "tree/tree_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+// Two inputs whose results would have one place under -o DIR are refused in one
+// message naming both; distinct places, and files with no place, are not.
+TEST(TreePlan, RefusesTwoResultsInOnePlace) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;  // path, place under DIR
+        std::vector<std::string> refusals;
+    };
+    const Case cases[] = {
+        {{{"a/A.java", "a/A.java"}, {"b/A.java", "b/A.java"}}, {}},
+        {{{"/x/A.java", "A.java"}, {"/y/A.java", "A.java"}},
+         {"/x/A.java and /y/A.java would both have their result at out/A.java"}},
+        {{{"x/A.java", "p/A.java"}, {"y/A.java", "p//./A.java"}, {"z/A.java", "p/A.java"}},
+         {"x/A.java and y/A.java would both have their result at out/p/A.java",
+          "x/A.java and z/A.java would both have their result at out/p/A.java"}},
+        {{{"/x/A.java", ""}, {"/y/A.java", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TreeFile> files;
+        for (const auto& file : c.files) files.push_back(TreeFile{file.first, file.second, "", {}});
+        EXPECT_EQ(output_refusals("out", {}, files), c.refusals) << c.files[0].first;
+    }
+}
+
+}  // namespace
+}  // namespace tovrin
