@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 namespace tovrin {
 
@@ -54,11 +55,15 @@ std::vector<std::string> output_refusals(const std::string& output,
     for (const std::string& name : names) {
         const fs::path in = resolved(name);
         std::error_code error;
+        std::string refusal;
         if (fs::is_directory(in, error) && strictly_inside(out, in)) {
-            refusals.push_back("the -o folder " + output + " lies inside the input folder " + name);
+            refusal.append("the -o folder ").append(output);
+            refusal.append(" lies inside the input folder ").append(name);
         } else if (strictly_inside(in, out)) {
-            refusals.push_back("the input " + name + " lies inside the -o folder " + output);
+            refusal.append("the input ").append(name);
+            refusal.append(" lies inside the -o folder ").append(output);
         }
+        if (!refusal.empty()) refusals.push_back(std::move(refusal));
     }
     std::map<std::string, const TreeFile*> places;
     for (const TreeFile& file : files) {

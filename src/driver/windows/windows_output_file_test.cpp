@@ -69,7 +69,7 @@ FileIdentity identity(const std::string& path) {
     return found;
 }
 
-const std::vector<std::string_view> RESULT = {{"new ", 4}, {"", 0}, {"text\r\n\x1a", 7}};
+const std::vector<std::string_view> RESULT = {{"new ", 4}, std::string_view(), {"text\r\n\x1a", 7}};
 const std::string WRITTEN = "new text\r\n\x1a";
 
 // One output path and what it holds before the run: nothing is seen there before the
