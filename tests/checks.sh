@@ -33,3 +33,12 @@ copy_for_user() {  # program file, user id
     setpriv --reuid="$2" --regid="$2" --clear-groups test -x "$work/bin/${1##*/}" ||
         skip "user $2 cannot reach $work/bin"
 }
+
+# Unpacks the Java files of the JDK's src.zip (`$1`) into the folder `$2`; skips the
+# case where the zip or unzip is missing.
+unpack_jdk_sources() {  # src.zip, folder
+    if [ ! -f "$1" ] || ! command -v unzip >/dev/null; then
+        skip "$1 or unzip missing (Debian package openjdk-17-source)"
+    fi
+    unzip -q "$1" '*.java' -d "$2"
+}

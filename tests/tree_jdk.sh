@@ -3,17 +3,14 @@
 # the bytes tovrin gives for it.
 # Usage: tree_jdk.sh TOVRIN_TREE TOVRIN SRC_ZIP    (exit 77 when the sources are missing)
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tree=$1
 tovrin=$2
 zip=$3
-if [ ! -f "$zip" ] || ! command -v unzip >/dev/null; then
-    echo "skipped: $zip or unzip missing (Debian package openjdk-17-source)"
-    exit 77
-fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-unzip -q "$zip" '*.java' -d src || exit 1
+unpack_jdk_sources "$zip" src || exit 1
 "$tree" -q --cross-file=ignore -o out src || { echo "tovrin-tree failed"; exit 1; }
 count=0
 failures=0

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int EXIT_WRITTEN = 0;
+constexpr int EXIT_DONE = 0;  // the output written, or --help or --version answered
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
@@ -28,11 +28,11 @@ constexpr const char* USAGE = "Tovrin inputjavafile outputjavafile";
 int answer_without_paths(const std::vector<std::string>& arguments) {
     if (arguments.size() == 2 && arguments[1] == "--help") {
         tovrin::say(USAGE, "\n");
-        return EXIT_WRITTEN;
+        return EXIT_DONE;
     }
     if (arguments.size() == 2 && arguments[1] == "--version") {
         tovrin::say("tovrin " TOVRIN_VERSION "\n");
-        return EXIT_WRITTEN;
+        return EXIT_DONE;
     }
     tovrin::say(USAGE);
     return EXIT_USAGE;
@@ -78,7 +78,7 @@ int rewrite(const char* input_path, const char* output_path) {
         tovrin::say("Can not write file:", output_path);
         return EXIT_FAILED;
     }
-    return trace_lost() ? EXIT_FAILED : EXIT_WRITTEN;
+    return trace_lost() ? EXIT_FAILED : EXIT_DONE;
 }
 
 }  // namespace
