@@ -247,6 +247,54 @@ case_in_place() {
     expect_eq "--check after -i" $? 0
 }
 
+# A file holding a zero byte fails alone in every mode, as it is, with nothing written
+# or shown for it: each row's run is compared with the same run on the tree without it.
+case_zero_byte() {
+    printf 'class Zero {\n    private static final int K = 1;\n    int k = K;\n}\n\0class More {\n    int m = 2;\n}\n' >zero.java
+    zero_line='tovrin-tree: src/q/Zero.java: contains a zero byte; left as it is'
+    zero_json='{"path":"src/q/Zero.java","status":"failed","error":"contains a zero byte; left as it is","inlined":0}'
+    while IFS='|' read -r args written; do
+        row=$args
+        rm -rf src out reference
+        fresh_tree src
+        # shellcheck disable=SC2086
+        "$tree" -q $args >reference.stdout 2>reference.stderr
+        [ "$written" = - ] || cp -r "$written" reference
+        rm -rf src out
+        fresh_tree src
+        cp zero.java src/q/Zero.java
+        # shellcheck disable=SC2086
+        "$tree" -q $args >stdout 2>stderr
+        expect_eq status $? 2
+        case $args in
+        --json*)
+            expect_eq "its line" "$(grep -F Zero.java stdout)" "$zero_json"
+            expect_same "standard error" stderr reference.stderr
+            ;;
+        *)
+            expect_eq "its line" "$(grep -F Zero.java stderr)" "$zero_line"
+            expect_eq "its mentions" "$(grep -c Zero stdout)" 0
+            grep -v -F Zero.java stderr >others.stderr
+            expect_same "standard error of the others" others.stderr reference.stderr
+            ;;
+        esac
+        grep -v -F Zero.java stdout >others.stdout
+        expect_same "standard output of the others" others.stdout reference.stdout
+        expect_same "src/q/Zero.java" src/q/Zero.java zero.java
+        if [ "$written" != - ]; then
+            rm -f src/q/Zero.java
+            expect_same_tree "$written" reference
+        fi
+    done <<'ROWS'
+--check src|-
+--diff src|-
+--json --diff src|-
+-i src|src
+-o out src|out
+--json -o out src|out
+ROWS
+}
+
 # One file that cannot be read: it is reported, the others are done.
 case_unreadable_file() {
     fresh_tree src
