@@ -247,6 +247,44 @@ case_in_place() {
     expect_eq "--check after -i" $? 0
 }
 
+# A file changed after -i read it, before its result took its place: the change stays,
+# the file fails alone, and every other file is rewritten. The batch holds the file's
+# result while hundreds of files after it are read, so the change, made the moment the
+# file is read, always comes first. Each row is a change and what the file then holds.
+case_edited_during_run() {
+    helper=${TOVRIN_EDIT_AFTER_READ:-}
+    [ -n "$helper" ] || skip "no inotify"
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "a program under an emulator"
+    mkdir original tovrin
+    for i in $(seq 100 699); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' \
+            "$i" "$i" >"original/C$i.java"
+        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
+    done
+    printf 'saved\n' >saved.java
+    { cat original/C100.java && printf '// edited\n'; } >appended.java
+    while IFS='|' read -r action name holds; do
+        row=$action
+        rm -rf src expected
+        cp -r original src
+        cp -r tovrin expected
+        rm expected/C100.java
+        cp "$holds" "expected/$name"
+        "$helper" "$action" src/C100.java "$tree" -q --cross-file=ignore -i src >stdout 2>stderr
+        expect_eq status $? 2
+        expect_eq "standard error" "$(cat stderr)" \
+            "tovrin-tree: src/C100.java: changed during the run; left as it is"
+        expect_same "standard output" stdout /dev/null
+        expect_same "$name" "src/$name" "$holds"
+        expect_eq files "$(listing src)" "$(listing expected)"
+        expect_same_tree src expected
+    done <<'ROWS'
+append|C100.java|appended.java
+replace|C100.java|saved.java
+move|C100.java.moved|original/C100.java
+ROWS
+}
+
 # A file holding a zero byte fails alone in every mode, as it is, with nothing written
 # or shown for it: each row's run is compared with the same run on the tree without it.
 case_zero_byte() {
