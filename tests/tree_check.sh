@@ -285,6 +285,34 @@ move|C100.java.moved|original/C100.java
 ROWS
 }
 
+# A file with two names (hard links): -o writes a result at each, -i writes the file
+# where it is, so that both names show the result and stay one file.
+case_hard_links() {
+    printf 'class A {\n    private static final int K = 3;\n    int k = K;\n}\n' >original.java
+    "$tovrin" original.java expected.java >/dev/null
+    cmp -s original.java expected.java && fail "tovrin left the file as it was"
+    while IFS='|' read -r args folder; do
+        row=$args
+        rm -rf src out
+        mkdir src
+        cp original.java src/A.java
+        ln src/A.java src/B.java
+        # shellcheck disable=SC2086
+        "$tree" -q --cross-file=ignore $args >stdout 2>stderr
+        expect_eq status $? 0
+        expect_same "standard output" stdout /dev/null
+        expect_same "standard error" stderr /dev/null
+        expect_same "$folder/A.java" "$folder/A.java" expected.java
+        expect_same "$folder/B.java" "$folder/B.java" expected.java
+        expect_eq "files" "$(listing "$folder")" "$(printf '%s\n' 'd .' 'f ./A.java' 'f ./B.java')"
+        [ "$folder" = src ] || expect_same "src/A.java" src/A.java original.java
+        [ "$folder" = src ] && expect_eq "names of src/A.java" "$(stat -c %h src/A.java)" 2
+    done <<'ROWS'
+-o out src|out
+-i src|src
+ROWS
+}
+
 # A file holding a zero byte fails alone in every mode, as it is, with nothing written
 # or shown for it: each row's run is compared with the same run on the tree without it.
 case_zero_byte() {

@@ -44,7 +44,9 @@ public:
     // replaces its input and nothing else: unless the path still leads to the very file
     // `input` was when read, unchanged since (its size and times), both when opened and
     // just before the new file takes its place, nothing is written there and the
-    // failure is changed_during_run's; a path that leads nowhere is not made anew.
+    // failure is changed_during_run's; a path that leads nowhere is not made anew. Such
+    // an input with several hard links is written in place, as OutputFile writes a
+    // hard-linked output, so that every name shows the result.
     Added add(const char* path, const FileIdentity& input,
               const std::vector<std::string_view>& text, const Refused& refused = Refused(),
               bool only_input = false);

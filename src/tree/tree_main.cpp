@@ -50,7 +50,8 @@ int run(const tovrin::TreeOptions& options) {
     const bool from_list = !options.files_from.empty();
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
     const tovrin::TreeListing listing = tovrin::list_files(
-        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
+        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN,
+        options.mode == tovrin::TREE_OUTPUT_FOLDER ? tovrin::NAME_EACH : tovrin::NAME_ONCE);
     for (const std::string& error : listing.errors) complain(error);
     tovrin::TreeSummary summary;
     int status = tovrin::run_tree(options, listing.files, summary);

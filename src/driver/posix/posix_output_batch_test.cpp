@@ -93,27 +93,34 @@ TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
 // An output that is to replace only its input, as read, is left alone when the input
 // changed after it was read: before the output was opened, or after it was written and
 // before it was put in place. Each row changes In.java at one of those moments and
-// names what In.java then holds; the unchanged input is replaced.
+// names what In.java then holds; the unchanged input is replaced. An input with a
+// second name (Other.java) is written in place, so both names show the result.
 TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
     struct Row {
         const char* change;
         bool before_open;
         const char* left;  // what In.java holds after the commit; nullptr: nothing
+        bool linked;
     };
     const Row rows[] = {
-        {"none", false, "new text\n"},      {"edited", false, "in, edited\n"},
-        {"edited", true, "in, edited\n"},   {"same size", false, "IN\n"},
-        {"renamed over", false, "saved\n"}, {"renamed over", true, "saved\n"},
-        {"moved away", false, nullptr},     {"moved away", true, nullptr},
+        {"none", false, "new text\n", false},      {"edited", false, "in, edited\n", false},
+        {"edited", true, "in, edited\n", false},   {"same size", false, "IN\n", false},
+        {"renamed over", false, "saved\n", false}, {"renamed over", true, "saved\n", false},
+        {"moved away", false, nullptr, false},     {"moved away", true, nullptr, false},
+        {"none", false, "new text\n", true},       {"edited", true, "in, edited\n", true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.change) + (row.before_open ? ", before the open" : ""));
+        SCOPED_TRACE(std::string(row.change) + (row.before_open ? ", before the open" : "") +
+                     (row.linked ? ", linked" : ""));
         Folder folder;
         const std::string in = folder / "In.java";
         put(in, "in\n");
         // Its times go back, so that a change within the clock's step still shows.
         const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, in.c_str(), old, 0), 0);
+        if (row.linked) {
+            ASSERT_EQ(link(in.c_str(), (folder / "Other.java").c_str()), 0);
+        }
         const FileIdentity read = identity_of(in);
         const std::string change = row.change;
         const auto make_change = [&] {
@@ -152,9 +159,14 @@ TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
         }
         std::set<std::string> names{"In.java"};
         if (row.left == nullptr) names = {"Away.java"};
+        if (row.linked) names.insert("Other.java");
         EXPECT_EQ(folder.names(), names);
         if (row.left != nullptr) {
             EXPECT_EQ(get(in), row.left);
+        }
+        if (row.linked) {
+            EXPECT_EQ(get(folder / "Other.java"), row.left);
+            EXPECT_EQ(stat_of(in).st_ino, stat_of(folder / "Other.java").st_ino);
         }
     }
 }

@@ -175,6 +175,10 @@ bool OutputFile::State::open_existing(int fd, const struct stat& opened, const F
             return keep_for_writing_in_place(fd, opened);
         }
     }
+    // An input with other names, to be replaced only as read, is written where it is,
+    // as a hard-linked output is, so that every name shows the result.
+    if (only_input_ && writable && opened.st_nlink > 1)
+        return keep_for_writing_in_place(fd, opened);
     if (open_replacement(&opened, fd)) {
         ::close(fd);
         return true;
@@ -300,6 +304,16 @@ bool OutputFile::State::still_as_read(const InterruptsHeld& /*held*/) {
     return false;
 }
 
+// Whether the input held in place for writing is still as it was read, where only that
+// may be written over; looked at once it is locked.
+bool OutputFile::State::still_unchanged() {
+    if (!only_input_) return true;
+    struct stat found {};
+    if (::fstat(fd_, &found) != 0) return false;
+    changed_found_ = !same_unchanged(read_, identity_of(found));
+    return !changed_found_;
+}
+
 // Linking in and the rename follow each other with the interrupts held (as `held`
 // shows), so only SIGKILL or a crash between the two can leave the new file's own name
 // behind.
@@ -330,8 +344,9 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
     bool written = true;
     if (regular_in_place_) {
         const uint64_t size = size_of(text);
-        written = lock_exclusive(fd_) && reserve_room(fd_, size) && write_spans(fd_, text) &&
-                  ::ftruncate(fd_, static_cast<off_t>(size)) == 0 && sync_file(fd_);
+        written = lock_exclusive(fd_) && still_unchanged() && reserve_room(fd_, size) &&
+                  write_spans(fd_, text) && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+                  sync_file(fd_);
     } else {
         written = write_spans(fd_, text);
     }
@@ -343,7 +358,8 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
 // Writes the new file, or the output held in place whole.
 Failure OutputFile::State::write(const std::vector<std::string_view>& text) {
     const bool written = replacing_ ? write_spans(fd_, text) : write_in_place(text);
-    return written ? Failure() : failure_of("write");
+    if (written) return Failure();
+    return changed_found_ ? changed_during_run("write") : failure_of("write");
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,

@@ -87,6 +87,7 @@ private:
     bool open_unnamed(mode_t mode);
     bool open_named();
     bool keep_attributes(const struct stat* existing, int existing_fd);
+    bool still_unchanged();
     bool write_in_place(const std::vector<std::string_view>& text);
     bool link_in();
     void discard_temporary();
