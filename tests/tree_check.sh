@@ -246,6 +246,120 @@ case_in_place() {
     expect_eq "--check after -i" $? 0
 }
 
+# A file changed after -i read it, before its result took its place: the change stays,
+# the file fails alone, and every other file is rewritten. The batch holds the file's
+# result while hundreds of files after it are read, so the change, made the moment the
+# file is read, always comes first. Each row is a change and what the file then holds.
+case_edited_during_run() {
+    helper=${TOVRIN_EDIT_AFTER_READ:-}
+    [ -n "$helper" ] || skip "no inotify"
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "a program under an emulator"
+    mkdir original tovrin
+    for i in $(seq 100 699); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' \
+            "$i" "$i" >"original/C$i.java"
+        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
+    done
+    printf 'saved\n' >saved.java
+    { cat original/C100.java && printf '// edited\n'; } >appended.java
+    while IFS='|' read -r action name holds; do
+        row=$action
+        rm -rf src expected
+        cp -r original src
+        cp -r tovrin expected
+        rm expected/C100.java
+        cp "$holds" "expected/$name"
+        "$helper" "$action" src/C100.java "$tree" -q --cross-file=ignore -i src >stdout 2>stderr
+        expect_eq status $? 2
+        expect_eq "standard error" "$(cat stderr)" \
+            "tovrin-tree: src/C100.java: changed during the run; left as it is"
+        expect_same "standard output" stdout /dev/null
+        expect_same "$name" "src/$name" "$holds"
+        expect_eq files "$(listing src)" "$(listing expected)"
+        expect_same_tree src expected
+    done <<'ROWS'
+append|C100.java|appended.java
+replace|C100.java|saved.java
+move|C100.java.moved|original/C100.java
+ROWS
+}
+
+# A file with two names (hard links): -o writes a result at each, -i writes the file
+# where it is, so that both names show the result and stay one file.
+case_hard_links() {
+    printf 'class A {\n    private static final int K = 3;\n    int k = K;\n}\n' >original.java
+    "$tovrin" original.java expected.java >/dev/null
+    cmp -s original.java expected.java && fail "tovrin left the file as it was"
+    while IFS='|' read -r args folder; do
+        row=$args
+        rm -rf src out
+        mkdir src
+        cp original.java src/A.java
+        ln src/A.java src/B.java
+        # shellcheck disable=SC2086
+        "$tree" -q --cross-file=ignore $args >stdout 2>stderr
+        expect_eq status $? 0
+        expect_same "standard output" stdout /dev/null
+        expect_same "standard error" stderr /dev/null
+        expect_same "$folder/A.java" "$folder/A.java" expected.java
+        expect_same "$folder/B.java" "$folder/B.java" expected.java
+        expect_eq "files" "$(listing "$folder")" "$(printf '%s\n' 'd .' 'f ./A.java' 'f ./B.java')"
+        [ "$folder" = src ] || expect_same "src/A.java" src/A.java original.java
+        [ "$folder" = src ] && expect_eq "names of src/A.java" "$(stat -c %h src/A.java)" 2
+    done <<'ROWS'
+-o out src|out
+-i src|src
+ROWS
+}
+
+# A file holding a zero byte fails alone in every mode, as it is, with nothing written
+# or shown for it: each row's run is compared with the same run on the tree without it.
+case_zero_byte() {
+    printf 'class Zero {\n    private static final int K = 1;\n    int k = K;\n}\n\0class More {\n    int m = 2;\n}\n' >zero.java
+    zero_line='tovrin-tree: src/q/Zero.java: contains a zero byte; left as it is'
+    zero_json='{"path":"src/q/Zero.java","status":"failed","error":"contains a zero byte; left as it is","inlined":0}'
+    while IFS='|' read -r args written; do
+        row=$args
+        rm -rf src out reference
+        fresh_tree src
+        # shellcheck disable=SC2086
+        "$tree" -q $args >reference.stdout 2>reference.stderr
+        [ "$written" = - ] || cp -r "$written" reference
+        rm -rf src out
+        fresh_tree src
+        cp zero.java src/q/Zero.java
+        # shellcheck disable=SC2086
+        "$tree" -q $args >stdout 2>stderr
+        expect_eq status $? 2
+        case $args in
+        --json*)
+            expect_eq "its line" "$(grep -F Zero.java stdout)" "$zero_json"
+            expect_same "standard error" stderr reference.stderr
+            ;;
+        *)
+            expect_eq "its line" "$(grep -F Zero.java stderr)" "$zero_line"
+            expect_eq "its mentions" "$(grep -c Zero stdout)" 0
+            grep -v -F Zero.java stderr >others.stderr
+            expect_same "standard error of the others" others.stderr reference.stderr
+            ;;
+        esac
+        grep -v -F Zero.java stdout >others.stdout
+        expect_same "standard output of the others" others.stdout reference.stdout
+        expect_same "src/q/Zero.java" src/q/Zero.java zero.java
+        if [ "$written" != - ]; then
+            rm -f src/q/Zero.java
+            expect_same_tree "$written" reference
+        fi
+    done <<'ROWS'
+--check src|-
+--diff src|-
+--json --diff src|-
+-i src|src
+-o out src|out
+--json -o out src|out
+ROWS
+}
+
 # One file that cannot be read: it is reported, the others are done.
 case_unreadable_file() {
     fresh_tree src
@@ -352,6 +466,8 @@ ROWS
 # goes on with those it got and does what one thread does.
 case_threads_refused() {
     [ -n "${TOVRIN_EMULATED:-}" ] && skip "limits under an emulator"
+    # The sanitizers' shadow memory alone is more than the address space allowed here.
+    [ -n "${TOVRIN_SANITIZED:-}" ] && skip "address space limits under the sanitizers"
     many_trees src
     for args in "-o out" "--diff"; do
         # shellcheck disable=SC2086

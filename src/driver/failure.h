@@ -13,18 +13,33 @@ public:
     // `doing` names the step ("open", "write", "sync", "rename"); `code` is errno, or
     // on Windows the last error, when the step failed: 0 where the system gave none.
     Failure(const char* doing, int code) : doing_(doing), code_(code) {}
+    // A step that failed for a reason of the program's own, not the system's: `words`
+    // is what reason() says, a literal that outlives the value.
+    static Failure with_words(const char* doing, const char* words) {
+        Failure failure(doing, 0);
+        failure.words_ = words;
+        return failure;
+    }
 
     bool failed() const { return doing_ != nullptr; }
     const char* doing() const { return doing_ != nullptr ? doing_ : ""; }
     int code() const { return code_; }
 
     // The system's words for the code ("Permission denied"), without a full stop;
-    // "Input/output error" where the system gave no code.
+    // "Input/output error" where the system gave no code; the own words of a failure
+    // made with_words.
     std::string reason() const;
 
 private:
     const char* doing_ = nullptr;
     int code_ = 0;
+    const char* words_ = nullptr;
 };
+
+// Why an output that was to replace its own input was not written: the input is no
+// longer the file it was when read (`doing` names the step that found it out).
+inline Failure changed_during_run(const char* doing) {
+    return Failure::with_words(doing, "changed during the run; left as it is");
+}
 
 }  // namespace tovrin

@@ -40,9 +40,16 @@ public:
     // Opens `path` as OutputFile::open does and writes the text into the file that is
     // to take its place (an output written in place is done with here). `refused` is
     // asked of the file the path leads to, judged on that file once opened; when the
-    // output is refused or fails, the path is untouched.
+    // output is refused or fails, the path is untouched. With `only_input`, the output
+    // replaces its input and nothing else: unless the path still leads to the very file
+    // `input` was when read, unchanged since (its size and times), both when opened and
+    // just before the new file takes its place, nothing is written there and the
+    // failure is changed_during_run's; a path that leads nowhere is not made anew. Such
+    // an input with several hard links is written in place, as OutputFile writes a
+    // hard-linked output, so that every name shows the result.
     Added add(const char* path, const FileIdentity& input,
-              const std::vector<std::string_view>& text, const Refused& refused = Refused());
+              const std::vector<std::string_view>& text, const Refused& refused = Refused(),
+              bool only_input = false);
     // Whether the files added should be sealed before another is added: the batch
     // holds as many open files as it may.
     bool full() const;

@@ -74,6 +74,7 @@ SourceText::Status SourceText::read_all(void* file, int64_t size) {
         const char* zero = static_cast<const char*>(std::memchr(data_ + size_, 0, got));
         if (zero != nullptr) {
             size_ = static_cast<size_t>(zero - data_);
+            stopped_at_zero_ = true;
             break;
         }
         size_ += got;

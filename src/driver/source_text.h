@@ -28,6 +28,8 @@ public:
     const char* data() const { return data_; }
     // Where the terminating zero stands: the text holds no zero byte before it.
     size_t size() const { return size_; }
+    // Whether the text ended at a zero byte of the file rather than at its end.
+    bool stopped_at_zero() const { return stopped_at_zero_; }
     // Why the file could not be opened or read (OPEN_FAILED, READ_FAILED).
     const Failure& failure() const { return failure_; }
 
@@ -42,6 +44,7 @@ private:
     size_t capacity_ = 0;
     void* mapping_ = nullptr;  // a large block's own mapping, if it has one
     size_t mapped_ = 0;
+    bool stopped_at_zero_ = false;
     Failure failure_;
 };
 

@@ -59,7 +59,8 @@ int run(const tovrin::TreeOptions& options) {
     const bool from_list = !options.files_from.empty();
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
     const tovrin::TreeListing listing = tovrin::list_files(
-        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN);
+        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN,
+        options.mode == tovrin::TREE_OUTPUT_FOLDER ? tovrin::NAME_EACH : tovrin::NAME_ONCE);
     if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
         const std::vector<std::string> refusals =
             tovrin::output_refusals(options.output_folder, names, listing.files);

@@ -64,9 +64,11 @@ std::string Placement::write(size_t i, FileResult& result) {
         return found.regular && inputs_.count({found.volume, found.index}) != 0;
     };
     const OutputBatch::Refused none;
+    // -i replaces each file only as it was read: an edit made since is never lost.
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    const OutputBatch::Added added = batch_.add(result.target.c_str(), result.file.identity,
-                                                result.spans, to_folder ? refused : none);
+    const OutputBatch::Added added =
+        batch_.add(result.target.c_str(), result.file.identity, result.spans,
+                   to_folder ? refused : none, !to_folder);
     if (added.added()) {
         batched_.push_back(i);
         result.in_batch = true;

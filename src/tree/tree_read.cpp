@@ -9,6 +9,10 @@ ReadFile read_whole(const std::string& path) {
     if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
         file.error = file.source->failure().reason();
     }
+    // What a zero byte would cut off cannot be rewritten, nor left out of a result.
+    if (status == SourceText::READ_OK && file.source->stopped_at_zero()) {
+        file.error = "contains a zero byte; left as it is";
+    }
     return file;
 }
 

@@ -16,7 +16,8 @@ struct ReadFile {
     std::string error;
 };
 
-// Reads the file at `path` whole, with its identity; when it cannot, `error` says why.
+// Reads the file at `path` whole, with its identity; when it cannot, or the file holds
+// a zero byte, `error` says why.
 ReadFile read_whole(const std::string& path);
 
 }  // namespace tovrin

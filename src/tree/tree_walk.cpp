@@ -69,8 +69,9 @@ std::string place_as_given(const fs::path& path, std::string& unplaced) {
     return place == "." ? "" : place;
 }
 
-// Sorts the files by path and keeps the first of those that name one file twice.
-void order_and_merge(std::vector<TreeFile>& files) {
+// Sorts the files by path and keeps the first of those that name one path twice, and
+// with NAME_ONCE of those that name one file twice.
+void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
     std::sort(files.begin(), files.end(),
               [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
     std::set<std::string> names;
@@ -81,7 +82,10 @@ void order_and_merge(std::vector<TreeFile>& files) {
             continue;
         }
         const bool known = path_identity(file.path, file.identity) && file.identity.regular;
-        if (known && !seen.insert({file.identity.volume, file.identity.index}).second) continue;
+        if (known && each == NAME_ONCE &&
+            !seen.insert({file.identity.volume, file.identity.index}).second) {
+            continue;
+        }
         kept.push_back(std::move(file));
     }
     files = std::move(kept);
@@ -89,7 +93,8 @@ void order_and_merge(std::vector<TreeFile>& files) {
 
 }  // namespace
 
-TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place) {
+TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
+                       NamesOfOneFile names) {
     TreeListing out;
     for (const std::string& path : paths) {
         std::error_code error;
@@ -107,7 +112,7 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
             out.files.push_back(TreeFile{path, p.filename().u8string(), "", FileIdentity{}});
         }
     }
-    order_and_merge(out.files);
+    order_and_merge(out.files, names);
     return out;
 }
 

@@ -32,10 +32,16 @@ struct TreeListing {
 // must then be relative and stay below the current folder (a --files-from list).
 enum PlaceOfResults { PLACE_IN_FOLDER_GIVEN, PLACE_AS_GIVEN };
 
+// Whether a file reached by several names (hard links, a link to a file) is listed
+// once, under its first name in path order, or under every name: -o writes a result at
+// every name, the other modes take each file once.
+enum NamesOfOneFile { NAME_ONCE, NAME_EACH };
+
 // Walks the paths: a file is taken as it is, a folder for the files ending in ".java"
 // in it and below, skipping names that begin with '.' and not following symbolic links
-// to folders.
-TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place);
+// to folders. A path named twice is listed once.
+TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
+                       NamesOfOneFile names = NAME_ONCE);
 
 // Reads the names of a --files-from list, one a line or each ending in a zero byte.
 // A name that is a folder is walked like a PATH. False when the list cannot be read.

@@ -118,8 +118,24 @@ bool syncfs_reports_failures() {
 }  // namespace
 
 FileIdentity identity_of(const struct stat& st) {
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        S_ISREG(st.st_mode) != 0};
+#ifdef __APPLE__
+    const struct timespec& modified = st.st_mtimespec;
+    const struct timespec& changed = st.st_ctimespec;
+#else
+    const struct timespec& modified = st.st_mtim;
+    const struct timespec& changed = st.st_ctim;
+#endif
+    const auto nanoseconds = [](const struct timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+    };
+    FileIdentity identity;
+    identity.volume = static_cast<uint64_t>(st.st_dev);
+    identity.index = static_cast<uint64_t>(st.st_ino);
+    identity.regular = S_ISREG(st.st_mode) != 0;
+    identity.size = static_cast<uint64_t>(st.st_size);
+    identity.modified = nanoseconds(modified);
+    identity.changed = nanoseconds(changed);
+    return identity;
 }
 
 Failure failure_of(const char* doing) {

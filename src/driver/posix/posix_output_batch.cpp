@@ -47,8 +47,9 @@ OutputBatch::Pipeline::Pipeline() : limit(batch_limit()) {}
 
 OutputBatch::Added OutputBatch::Pipeline::add(const char* path, const FileIdentity& input,
                                               const std::vector<std::string_view>& text,
-                                              const Refused& refused) {
+                                              const Refused& refused, bool only_input) {
     auto file = std::make_unique<OutputFile::State>();
+    if (only_input) file->replace_only(input);
     const bool shared = folder && folder_of(path) == folder_path;
     Added outcome;
     outcome.failure =
@@ -116,8 +117,8 @@ OutputBatch::~OutputBatch() = default;
 
 OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
                                     const std::vector<std::string_view>& text,
-                                    const Refused& refused) {
-    return pipeline_->add(path, input, text, refused);
+                                    const Refused& refused, bool only_input) {
+    return pipeline_->add(path, input, text, refused, only_input);
 }
 
 bool OutputBatch::full() const {

@@ -38,7 +38,8 @@ struct OutputBatch::Pipeline {
 
     // OutputBatch's own steps.
     Added add(const char* path, const FileIdentity& input,
-              const std::vector<std::string_view>& text, const Refused& refused);
+              const std::vector<std::string_view>& text, const Refused& refused,
+              bool only_input = false);
     bool full() const { return adding.size() >= limit; }
     void seal(const Placed& placed);
     void commit(const Placed& placed);

@@ -1,7 +1,9 @@
 #include "posix_output_batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -86,6 +88,87 @@ TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
     EXPECT_TRUE(batch.idle());
     EXPECT_EQ(get(folder / "B.java"), "new text\n");
     EXPECT_TRUE(S_ISLNK(lstat_of(folder / "Link.java").st_mode));
+}
+
+// An output that is to replace only its input, as read, is left alone when the input
+// changed after it was read: before the output was opened, or after it was written and
+// before it was put in place. Each row changes In.java at one of those moments and
+// names what In.java then holds; the unchanged input is replaced. An input with a
+// second name (Other.java) is written in place, so both names show the result.
+TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
+    struct Row {
+        const char* change;
+        bool before_open;
+        const char* left;  // what In.java holds after the commit; nullptr: nothing
+        bool linked;
+    };
+    const Row rows[] = {
+        {"none", false, "new text\n", false},      {"edited", false, "in, edited\n", false},
+        {"edited", true, "in, edited\n", false},   {"same size", false, "IN\n", false},
+        {"renamed over", false, "saved\n", false}, {"renamed over", true, "saved\n", false},
+        {"moved away", false, nullptr, false},     {"moved away", true, nullptr, false},
+        {"none", false, "new text\n", true},       {"edited", true, "in, edited\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.change) + (row.before_open ? ", before the open" : "") +
+                     (row.linked ? ", linked" : ""));
+        Folder folder;
+        const std::string in = folder / "In.java";
+        put(in, "in\n");
+        // Its times go back, so that a change within the clock's step still shows.
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, in.c_str(), old, 0), 0);
+        if (row.linked) {
+            ASSERT_EQ(link(in.c_str(), (folder / "Other.java").c_str()), 0);
+        }
+        const FileIdentity read = identity_of(in);
+        const std::string change = row.change;
+        const auto make_change = [&] {
+            if (change == "edited") put(in, "in, edited\n");
+            if (change == "same size") {
+                const int fd = open(in.c_str(), O_WRONLY);
+                ASSERT_EQ(write(fd, "IN\n", 3), 3);
+                close(fd);
+            }
+            if (change == "renamed over") {
+                put(folder / "Saved.java", "saved\n");
+                ASSERT_EQ(rename((folder / "Saved.java").c_str(), in.c_str()), 0);
+            }
+            if (change == "moved away") {
+                ASSERT_EQ(rename(in.c_str(), (folder / "Away.java").c_str()), 0);
+            }
+        };
+        if (row.before_open) make_change();
+        OutputBatch::Pipeline batch;
+        const OutputBatch::Added added =
+            batch.add(in.c_str(), read, RESULT, OutputBatch::Refused(), true);
+        std::vector<std::string> told;
+        if (row.before_open) {
+            EXPECT_EQ(added.failure.reason(), "changed during the run; left as it is");
+        } else {
+            ASSERT_TRUE(added.added());
+            batch.seal([&](size_t, const Failure& outcome) { told.push_back(outcome.reason()); });
+            make_change();
+            batch.commit([&](size_t, const Failure& outcome) {
+                told.push_back(outcome.failed() ? outcome.reason() : "placed");
+            });
+            EXPECT_EQ(told, (std::vector<std::string>{change == "none"
+                                                          ? "placed"
+                                                          : "changed during the run; left as "
+                                                            "it is"}));
+        }
+        std::set<std::string> names{"In.java"};
+        if (row.left == nullptr) names = {"Away.java"};
+        if (row.linked) names.insert("Other.java");
+        EXPECT_EQ(folder.names(), names);
+        if (row.left != nullptr) {
+            EXPECT_EQ(get(in), row.left);
+        }
+        if (row.linked) {
+            EXPECT_EQ(get(folder / "Other.java"), row.left);
+            EXPECT_EQ(stat_of(in).st_ino, stat_of(folder / "Other.java").st_ino);
+        }
+    }
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ bool OutputFile::State::open_device(const char* path) {
 
 bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
                                  const Refused* refused) {
-    if (open_device(path)) return true;
+    // An output that is to replace its input is no device.
+    if (!only_input_ && open_device(path)) return true;
     if (!open_folder(path)) return false;
     return take_entry(open_entry(), input, refused);
 }
@@ -116,7 +117,9 @@ bool OutputFile::State::open_within(const std::shared_ptr<OutputFolder>& folder,
 // as its folder allows).
 int OutputFile::State::open_entry() const {
     const char* name = name_.c_str();
-    const int fd = ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Whatever is found in the input's place is only looked at: a FIFO must not block.
+    const int fd =
+        ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (only_input_ ? O_NONBLOCK : 0));
     if (fd >= 0 || errno != EACCES) return fd;
     return ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
@@ -125,6 +128,10 @@ int OutputFile::State::open_entry() const {
 // from why it could not be opened.
 bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const Refused* refused,
                                    const struct stat* looked) {
+    if (fd < 0 && only_input_ && (errno == ENOENT || errno == ELOOP || errno == ENXIO)) {
+        changed_found_ = true;
+        return false;
+    }
     if (fd < 0) {
         // Nothing there, or a symbolic link that appeared since the path was followed:
         // an entry the new file takes the place of, never a way elsewhere.
@@ -156,6 +163,10 @@ bool OutputFile::State::take_entry(int fd, const FileIdentity& input, const Refu
 // closes it otherwise.
 bool OutputFile::State::open_existing(int fd, const struct stat& opened, const FileIdentity& input,
                                       bool writable) {
+    if (only_input_ && !same_unchanged(read_, identity_of(opened))) {
+        changed_found_ = true;
+        return false;
+    }
     const bool is_input = same_file(identity_of(opened), input);
     if (!is_input) {
         if (!writable) return false;
@@ -164,6 +175,10 @@ bool OutputFile::State::open_existing(int fd, const struct stat& opened, const F
             return keep_for_writing_in_place(fd, opened);
         }
     }
+    // An input with other names, to be replaced only as read, is written where it is,
+    // as a hard-linked output is, so that every name shows the result.
+    if (only_input_ && writable && opened.st_nlink > 1)
+        return keep_for_writing_in_place(fd, opened);
     if (open_replacement(&opened, fd)) {
         ::close(fd);
         return true;
@@ -276,6 +291,29 @@ bool OutputFile::State::link_in() {
     return false;
 }
 
+bool OutputFile::State::still_as_read(const InterruptsHeld& /*held*/) {
+    if (!only_input_) return true;
+    struct stat found {};
+    if (::fstatat(folder_, name_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_unchanged(read_, identity_of(found))) {
+        return true;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    discard_temporary();
+    return false;
+}
+
+// Whether the input held in place for writing is still as it was read, where only that
+// may be written over; looked at once it is locked.
+bool OutputFile::State::still_unchanged() {
+    if (!only_input_) return true;
+    struct stat found {};
+    if (::fstat(fd_, &found) != 0) return false;
+    changed_found_ = !same_unchanged(read_, identity_of(found));
+    return !changed_found_;
+}
+
 // Linking in and the rename follow each other with the interrupts held (as `held`
 // shows), so only SIGKILL or a crash between the two can leave the new file's own name
 // behind.
@@ -306,8 +344,9 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
     bool written = true;
     if (regular_in_place_) {
         const uint64_t size = size_of(text);
-        written = lock_exclusive(fd_) && reserve_room(fd_, size) && write_spans(fd_, text) &&
-                  ::ftruncate(fd_, static_cast<off_t>(size)) == 0 && sync_file(fd_);
+        written = lock_exclusive(fd_) && still_unchanged() && reserve_room(fd_, size) &&
+                  write_spans(fd_, text) && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+                  sync_file(fd_);
     } else {
         written = write_spans(fd_, text);
     }
@@ -319,17 +358,20 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
 // Writes the new file, or the output held in place whole.
 Failure OutputFile::State::write(const std::vector<std::string_view>& text) {
     const bool written = replacing_ ? write_spans(fd_, text) : write_in_place(text);
-    return written ? Failure() : failure_of("write");
+    if (written) return Failure();
+    return changed_found_ ? changed_during_run("write") : failure_of("write");
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,
                                 const Refused* refused) {
-    return open_any(path, input, refused) ? Failure() : failure_of("open");
+    if (open_any(path, input, refused)) return Failure();
+    return changed_found_ ? changed_during_run("open") : failure_of("open");
 }
 
 Failure OutputFile::State::open_in(const std::shared_ptr<OutputFolder>& folder, const char* path,
                                    const FileIdentity& input, const Refused* refused) {
-    return open_within(folder, path, input, refused) ? Failure() : failure_of("open");
+    if (open_within(folder, path, input, refused)) return Failure();
+    return changed_found_ ? changed_during_run("open") : failure_of("open");
 }
 
 Failure OutputFile::commit(const std::vector<std::string_view>& text) {
@@ -387,7 +429,11 @@ void NewFiles::put_in_place() {
     for (size_t k = 0; k < files_.size(); ++k) {
         OutputFile::State& s = *files_[k];
         if (outcomes_[k].failed() || !s.replacing()) continue;
-        if (!s.put_in_place(held)) outcomes_[k] = failure_of("rename");
+        if (!s.still_as_read(held)) {
+            outcomes_[k] = changed_during_run("rename");
+        } else if (!s.put_in_place(held)) {
+            outcomes_[k] = failure_of("rename");
+        }
     }
 }
 

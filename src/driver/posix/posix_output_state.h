@@ -40,6 +40,12 @@ public:
     // the file found at the path once it is opened, and only then; a file it refuses
     // is left alone and the open fails (refused() then tells).
     using Refused = OutputBatch::Refused;
+    // Before open: the output is to replace `input` only, as it was when read (see
+    // OutputBatch::add's `only_input`).
+    void replace_only(const FileIdentity& input) {
+        only_input_ = true;
+        read_ = input;
+    }
     Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
     // The same for a path whose folder is open already: `folder`, opened by the path's
     // own folder name for an output before it.
@@ -59,6 +65,10 @@ public:
     // descriptor, to sync; giving it the output's name; syncing the folder that took it.
     int file() const { return fd_; }
     int folder_fd() const { return folder_; }
+    // Whether the entry the new file is to replace is still the input as it was read,
+    // where the output is to replace only that; asked with the interrupts held, just
+    // before put_in_place. When it is not, the new file is let go.
+    bool still_as_read(const InterruptsHeld& held);
     bool put_in_place(const InterruptsHeld& held);
     void sync_folder() const;
 
@@ -77,6 +87,7 @@ private:
     bool open_unnamed(mode_t mode);
     bool open_named();
     bool keep_attributes(const struct stat* existing, int existing_fd);
+    bool still_unchanged();
     bool write_in_place(const std::vector<std::string_view>& text);
     bool link_in();
     void discard_temporary();
@@ -93,6 +104,9 @@ private:
     std::string temporary_;          // the new file's name in the folder, once it has one
     int slot_ = -1;                  // where the interrupt handler notes that name
     bool refused_found_ = false;     // the file found was one of them
+    bool only_input_ = false;        // the output may replace the input as read, nothing else
+    FileIdentity read_;              // that input, as it was read
+    bool changed_found_ = false;     // the file found was not that
 };
 
 // For tests: whether the outputs opened from now on may use an unnamed file where the

@@ -29,6 +29,7 @@ namespace {
 void use_binary_streams() {}
 
 std::string Failure::reason() const {
+    if (words_ != nullptr) return words_;
     if (code_ == 0) return "Input/output error";
     char buffer[256] = "";
     return reason_text(::strerror_r(code_, buffer, sizeof buffer), buffer);

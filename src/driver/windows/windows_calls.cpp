@@ -44,9 +44,14 @@ bool write_handle(HANDLE handle, const char* data, size_t size) {
 }
 
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
-                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+    identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    identity.size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    identity.modified = static_cast<int64_t>(uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                                             info.ftLastWriteTime.dwLowDateTime);
+    return identity;
 }
 
 FileIdentity identity_of(HANDLE handle) {

@@ -20,8 +20,9 @@ OutputBatch::~OutputBatch() = default;
 
 OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
                                     const std::vector<std::string_view>& text,
-                                    const Refused& refused) {
+                                    const Refused& refused, bool only_input) {
     OutputFile::State file;
+    if (only_input) file.replace_only(input);
     Added outcome;
     outcome.failure = file.open(path, input, &refused);
     outcome.refused = file.refused();

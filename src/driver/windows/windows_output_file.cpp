@@ -36,6 +36,11 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
     const HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE && only_input_) {
+        // A read-only input is looked at without being opened for writing.
+        changed_found_ = !same_unchanged(read_, identity_at(name));
+        if (changed_found_ || GetLastError() != ERROR_ACCESS_DENIED) return false;
+    }
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return open_replacement(name, nullptr);
@@ -45,6 +50,11 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
                open_replacement(name, nullptr);
     }
     const FileIdentity found = identity_of(existing);
+    if (only_input_ && !same_unchanged(read_, found)) {
+        CloseHandle(existing);
+        changed_found_ = true;
+        return false;
+    }
     if (refused != nullptr && *refused && (*refused)(found)) {
         CloseHandle(existing);
         refused_found_ = true;
@@ -168,6 +178,11 @@ Failure OutputFile::State::put_in_place() {
     handle_ = nullptr;
     if (!closed) return failure_of("close");
     TemporaryHeld held;
+    // The look and the replacement are two steps: what changes between them is lost.
+    if (only_input_ && !same_unchanged(read_, identity_at(target_))) {
+        discard_temporary();
+        return changed_during_run("rename");
+    }
     if (!replace_keeping_attributes(target_, temporary_)) return failure_of("rename");
     temporary_.clear();
     note_temporary(nullptr);
@@ -194,7 +209,8 @@ Failure OutputFile::State::commit(const std::vector<std::string_view>& text) {
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,
                                 const Refused* refused) {
-    return open_any(path, input, refused) ? Failure() : failure_of("open");
+    if (open_any(path, input, refused)) return Failure();
+    return changed_found_ ? changed_during_run("open") : failure_of("open");
 }
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}

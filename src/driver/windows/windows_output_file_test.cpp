@@ -151,5 +151,49 @@ TEST(WindowsOutputBatch, PlacesEveryFileAndTellsEachInOrder) {
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "A.java", "Old.java", "B.java"}));
 }
 
+// An output that is to replace only its input, as read, is left alone when the input
+// changed after it was read: each row changes In.java before the batch takes it and
+// names what In.java then holds (nullptr: nothing, it is not made anew).
+TEST(WindowsOutputBatch, ReplacesOnlyTheInputAsItWasRead) {
+    struct Row {
+        const char* change;
+        const char* left;
+    };
+    const Row rows[] = {
+        {"none", "new text\r\n\x1a"},
+        {"edited", "in, edited"},
+        {"renamed over", "saved"},
+        {"moved away", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        Folder folder;
+        const std::string in = folder / "In.java";
+        put(in, "in");
+        const FileIdentity read = identity(in);
+        const std::string change = row.change;
+        if (change == "edited") put(in, "in, edited");
+        if (change == "renamed over") {
+            put(folder / "Saved.java", "saved");
+            fs::rename(fs::u8path(folder / "Saved.java"), fs::u8path(in));
+        }
+        if (change == "moved away") fs::rename(fs::u8path(in), fs::u8path(folder / "Away.java"));
+        OutputBatch batch;
+        const OutputBatch::Added added =
+            batch.add(in.c_str(), read, RESULT, OutputBatch::Refused(), true);
+        if (change == "none") {
+            EXPECT_TRUE(added.added());
+        } else {
+            EXPECT_EQ(added.failure.reason(), "changed during the run; left as it is");
+        }
+        batch.commit([](size_t, const Failure&) {});
+        if (row.left != nullptr) {
+            EXPECT_EQ(get(in), row.left);
+        }
+        EXPECT_EQ(folder.names(),
+                  (std::set<std::string>{row.left != nullptr ? "In.java" : "Away.java"}));
+    }
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -23,6 +23,10 @@ public:
 
     // As the POSIX output state's open (see posix_output_state.h).
     using Refused = OutputBatch::Refused;
+    void replace_only(const FileIdentity& input) {
+        only_input_ = true;
+        read_ = input;
+    }
     Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
     // Writes the text and puts it in place, as OutputFile::commit does.
     Failure commit(const std::vector<std::string_view>& text);
@@ -40,6 +44,9 @@ private:
     std::wstring target_;            // the path the new file replaces
     std::wstring temporary_;         // the new file's name
     bool refused_found_ = false;     // the file found was one of them
+    bool only_input_ = false;        // the output may replace the input as read, nothing else
+    FileIdentity read_;              // that input, as it was read
+    bool changed_found_ = false;     // the file found was not that
 };
 
 }  // namespace tovrin

@@ -19,6 +19,7 @@ void use_binary_streams() {
 }
 
 std::string Failure::reason() const {
+    if (words_ != nullptr) return words_;
     const DWORD error = static_cast<DWORD>(code_);
     if (error == 0) return "Input/output error";
     char buffer[512];
