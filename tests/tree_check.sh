@@ -629,6 +629,18 @@ case_interrupted() {
         mixed=$(awk 'FILENAME != "run.sums" { ok[$2 " " $1] = 1; next }
                      !ok[$2 " " $1] { print $2 }' old.sums new.sums run.sums)
         [ -z "$mixed" ] || fail "SIG${signal%:*}: neither old nor new: $mixed"
+        # SIGKILL cannot be held off: landing between naming a complete new file and
+        # its rename over the old one, it leaves that one file beside the tree. It
+        # must hold a whole result; any other signal leaves nothing.
+        if [ "${signal%:*}" = KILL ]; then
+            for left in run/.tovrin-??????; do
+                [ -e "$left" ] || continue
+                grep -q -F -x "$(md5sum <"$left" | cut -d' ' -f1)" <(cut -d' ' -f1 new.sums) ||
+                    fail "SIGKILL: $left is no whole result"
+                rm -- "$left"
+                break
+            done
+        fi
         expect_eq "SIG${signal%:*}: files" "$(listing run)" "$(listing original)"
         echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 2000 files done"
     done
