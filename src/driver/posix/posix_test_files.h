@@ -73,7 +73,8 @@ inline FileIdentity identity_of(const std::string& path) {
     return tovrin::identity_of(stat_of(path));
 }
 
-inline const std::vector<std::string_view> RESULT = {{"new ", 4}, std::string_view(), {"text\n", 5}};
+inline const std::vector<std::string_view> RESULT = {
+    {"new ", 4}, std::string_view(), {"text\n", 5}};
 
 }  // namespace testing_files
 }  // namespace tovrin
