@@ -360,6 +360,78 @@ case_zero_byte() {
 ROWS
 }
 
+# Runs tovrin-tree with the arguments given, within a timeout that fails a run that
+# waits on a FIFO instead of letting it hang, into run.stdout, run.stderr, run.status.
+run_bounded() {  # arguments...
+    timeout 20 "$tree" -q "$@" >run.stdout 2>run.stderr
+    echo $? >run.status
+}
+
+# A FIFO named as a file to work on is never waited on: it alone fails, the others are
+# done. One found by the walk is passed over without a word, as any file that is no
+# regular file.
+case_special_file() {
+    pipe_line='tovrin-tree: Pipe.java: not a regular file; left as it is'
+    pipe_json='{"path":"Pipe.java","status":"failed","error":"not a regular file; left as it is","inlined":0}'
+    printf '%s\n' src/p/Limits.java src/p/Outer.java src/q/Plain.java src/q/User.java >files
+    { cat files && echo Pipe.java; } >files_and_pipe
+    while IFS='|' read -r args written; do
+        row=$args
+        for input in "--files-from files" src; do
+            rm -rf src out "reference $input"
+            fresh_tree src
+            # shellcheck disable=SC2086
+            run_bounded $args $input
+            mkdir "reference $input"
+            mv run.* "reference $input"
+            [ "$written" = - ] || mv "$written" "reference $input/written"
+        done
+        # Named: it fails alone.
+        rm -rf src out Pipe.java
+        fresh_tree src
+        mkfifo Pipe.java
+        # shellcheck disable=SC2086
+        run_bounded $args --files-from files_and_pipe
+        reference="reference --files-from files"
+        expect_eq "status" "$(cat run.status)" 2
+        case $args in
+        --json*)
+            expect_eq "its line" "$(grep -F Pipe.java run.stdout)" "$pipe_json"
+            expect_same "standard error" run.stderr "$reference/run.stderr"
+            ;;
+        *)
+            expect_eq "its line" "$(grep -F Pipe.java run.stderr)" "$pipe_line"
+            expect_eq "its mentions" "$(grep -c Pipe run.stdout)" 0
+            grep -v -F Pipe.java run.stderr >others.stderr
+            expect_same "standard error of the others" others.stderr "$reference/run.stderr"
+            ;;
+        esac
+        grep -v -F Pipe.java run.stdout >others.stdout
+        expect_same "standard output of the others" others.stdout "$reference/run.stdout"
+        [ -p Pipe.java ] || fail "Pipe.java is no longer a FIFO"
+        [ "$written" = - ] || expect_same_tree "$written" "$reference/written"
+        # Walked: it changes nothing.
+        rm -rf src out
+        fresh_tree src
+        mkfifo src/q/Walked.java
+        # shellcheck disable=SC2086
+        run_bounded $args src
+        reference="reference src"
+        for part in status stdout stderr; do
+            expect_same "walked: $part" "run.$part" "$reference/run.$part"
+        done
+        [ -p src/q/Walked.java ] || fail "src/q/Walked.java is no longer a FIFO"
+        rm -f src/q/Walked.java
+        [ "$written" = - ] || expect_same_tree "$written" "$reference/written"
+    done <<'ROWS'
+--check|-
+--json --check|-
+-i|src
+-o out|out
+--json -o out|out
+ROWS
+}
+
 # One file that cannot be read: it is reported, the others are done.
 case_unreadable_file() {
     fresh_tree src

@@ -42,4 +42,10 @@ inline Failure changed_during_run(const char* doing) {
     return Failure::with_words(doing, "changed during the run; left as it is");
 }
 
+// Why a file that was to be read was not: it is no regular file (a FIFO, a socket, a
+// device), which is never waited on.
+inline Failure not_a_regular_file() {
+    return Failure::with_words("read", "not a regular file; left as it is");
+}
+
 }  // namespace tovrin

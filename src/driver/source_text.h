@@ -23,7 +23,15 @@ public:
 
     // Reads the file at `path` until its end or its first zero byte, which ends the
     // text, and tells what file it was. A folder cannot be read.
-    Status read_file(const char* path, FileIdentity& identity);
+    Status read_file(const char* path, FileIdentity& identity) {
+        return read_path(path, identity, false);
+    }
+    // As read_file, for a regular file only: anything else at `path` (a FIFO, a socket,
+    // a device) fails at once with not_a_regular_file(), without ever waiting on it. A
+    // symbolic link at `path` is followed.
+    Status read_regular_file(const char* path, FileIdentity& identity) {
+        return read_path(path, identity, true);
+    }
 
     const char* data() const { return data_; }
     // Where the terminating zero stands: the text holds no zero byte before it.
@@ -34,6 +42,8 @@ public:
     const Failure& failure() const { return failure_; }
 
 private:
+    // Each platform's reading of the file at `path`.
+    Status read_path(const char* path, FileIdentity& identity, bool only_regular);
     // `size`: the file's size where the caller knows it already, else -1.
     Status read_all(void* file, int64_t size);
     bool reserve(size_t capacity);

@@ -4,7 +4,7 @@ namespace tovrin {
 
 ReadFile read_whole(const std::string& path) {
     ReadFile file;
-    const SourceText::Status status = file.source->read_file(path.c_str(), file.identity);
+    const SourceText::Status status = file.source->read_regular_file(path.c_str(), file.identity);
     if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";
     if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
         file.error = file.source->failure().reason();

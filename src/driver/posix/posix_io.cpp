@@ -106,6 +106,15 @@ size_t round_up(size_t size, size_t unit) {
 }  // namespace
 #endif
 
+namespace {
+
+bool make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
 int64_t measured_size(void* file) {
     return file_size(*static_cast<int*>(file));
 }
@@ -152,8 +161,11 @@ void unmap_block(void* mapping, size_t mapped) {
     ::munmap(mapping, mapped);
 }
 
-SourceText::Status SourceText::read_file(const char* path, FileIdentity& identity) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+SourceText::Status SourceText::read_path(const char* path, FileIdentity& identity,
+                                         bool only_regular) {
+    // Opening a FIFO waits for a writer unless non-blocking; a device may wait as well.
+    const int flags = only_regular ? O_NONBLOCK | O_NOCTTY : 0;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         failure_ = failure_of("open");
         // A file that is there but may not be read is told from one that is not there.
@@ -161,11 +173,14 @@ SourceText::Status SourceText::read_file(const char* path, FileIdentity& identit
     }
     struct stat st;
     Status status = READ_FAILED;
-    if (::fstat(fd, &st) != 0) {
+    // A regular file opened non-blocking is read blocking, as any other.
+    if (::fstat(fd, &st) != 0 || (only_regular && S_ISREG(st.st_mode) && !make_blocking(fd))) {
         failure_ = failure_of("read");
     } else if (S_ISDIR(st.st_mode)) {
         // The system has no code for a folder opened for reading.
         failure_ = Failure("read", 0);
+    } else if (only_regular && !S_ISREG(st.st_mode)) {
+        failure_ = not_a_regular_file();
     } else {
         identity = identity_of(st);
         // A regular file just opened is read from its start, so its size is known.

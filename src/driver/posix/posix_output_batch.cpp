@@ -61,6 +61,7 @@ OutputBatch::Added OutputBatch::Pipeline::add(const char* path, const FileIdenti
         folder = file->folder();
         folder_path = file->folder_path();
     }
+    if (file->named_temporary()) ++named;
     adding.push_back(std::move(file));
     ++added;
     return outcome;
@@ -99,6 +100,7 @@ void OutputBatch::Pipeline::seal(const Placed& placed) {
     syncing.protocol.put_in_place();
     std::swap(placing, syncing);
     syncing.take(adding, added - adding.size());
+    named = 0;
     start();
 }
 

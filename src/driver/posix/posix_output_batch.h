@@ -40,9 +40,14 @@ struct OutputBatch::Pipeline {
     Added add(const char* path, const FileIdentity& input,
               const std::vector<std::string_view>& text, const Refused& refused,
               bool only_input = false);
-    bool full() const { return adding.size() >= limit; }
+    bool full() const { return adding.size() >= limit || named >= NAMED_LIMIT; }
     void seal(const Placed& placed);
     void commit(const Placed& placed);
+
+    // How many files with a temporary name a step takes before it is sealed. Each such
+    // file is synced on its own anyway, so a small step costs only a folder sync and a
+    // thread start more often, and still overlaps the syncs with the next writes.
+    static constexpr size_t NAMED_LIMIT = 4;
 
     // For tests: whether every file added has been told of.
     bool idle() const;
@@ -57,6 +62,10 @@ private:
     BatchStage placing;
     size_t added = 0;  // files added since the batch was made
     size_t limit = 1;
+    // Files being added that have a temporary name (where the system offers no unnamed
+    // files): at most NAMED_LIMIT, so that the two steps that hold such names leave at
+    // most twice as many behind a SIGKILL.
+    size_t named = 0;
     // The folder the last output added lies in, as its path names it, opened once for
     // the outputs after it there.
     std::string folder_path;

@@ -98,16 +98,16 @@ TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
 TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
     struct Row {
         const char* change;
-        bool before_open;
         const char* left;  // what In.java holds after the commit; nullptr: nothing
+        bool before_open;
         bool linked;
     };
     const Row rows[] = {
-        {"none", false, "new text\n", false},      {"edited", false, "in, edited\n", false},
-        {"edited", true, "in, edited\n", false},   {"same size", false, "IN\n", false},
-        {"renamed over", false, "saved\n", false}, {"renamed over", true, "saved\n", false},
-        {"moved away", false, nullptr, false},     {"moved away", true, nullptr, false},
-        {"none", false, "new text\n", true},       {"edited", true, "in, edited\n", true},
+        {"none", "new text\n", false, false},      {"edited", "in, edited\n", false, false},
+        {"edited", "in, edited\n", true, false},   {"same size", "IN\n", false, false},
+        {"renamed over", "saved\n", false, false}, {"renamed over", "saved\n", true, false},
+        {"moved away", nullptr, false, false},     {"moved away", nullptr, true, false},
+        {"none", "new text\n", false, true},       {"edited", "in, edited\n", true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.change) + (row.before_open ? ", before the open" : "") +
@@ -169,6 +169,51 @@ TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
             EXPECT_EQ(stat_of(in).st_ino, stat_of(folder / "Other.java").st_ino);
         }
     }
+}
+
+// Where no file can be unnamed, each new file has a temporary name until it is put in
+// place, which a SIGKILL would leave: a caller that seals the batch whenever it is full
+// never has more than two steps of such names in the folder, and every file still goes
+// in place, told of once, with no temporary name left.
+TEST(OutputBatch, KeepsFewTemporaryNamesWhereFilesCannotBeUnnamed) {
+    struct UnnamedRefused {
+        UnnamedRefused() { allow_unnamed_files(false); }
+        ~UnnamedRefused() { allow_unnamed_files(true); }
+    } refused;
+    Folder folder;
+    put(folder / "In.java", "in");
+    const FileIdentity input = identity_of(folder / "In.java");
+    const auto temporaries = [&folder] {
+        size_t count = 0;
+        for (const std::string& name : folder.names()) count += name.rfind(".tovrin-", 0) == 0;
+        return count;
+    };
+    const size_t most = 2 * OutputBatch::Pipeline::NAMED_LIMIT;
+    std::vector<size_t> told;
+    const auto tell = [&](size_t n, const Failure& outcome) {
+        EXPECT_FALSE(outcome.failed()) << n;
+        told.push_back(n);
+    };
+    constexpr size_t FILES = 40;
+    std::set<std::string> expected{"In.java"};
+    OutputBatch::Pipeline batch;
+    for (size_t n = 0; n < FILES; ++n) {
+        const std::string name = "F" + std::to_string(n) + ".java";
+        expected.insert(name);
+        ASSERT_TRUE(
+            batch.add((folder / name).c_str(), input, RESULT, OutputBatch::Refused()).added())
+            << name;
+        EXPECT_LE(temporaries(), most) << "after " << name;
+        if (batch.full()) batch.seal(tell);
+    }
+    batch.commit(tell);
+    EXPECT_TRUE(batch.idle());
+    std::vector<size_t> all(FILES);
+    for (size_t n = 0; n < FILES; ++n) all[n] = n;
+    EXPECT_EQ(told, all);
+    EXPECT_EQ(folder.names(), expected);
+    expected.erase("In.java");
+    for (const std::string& name : expected) EXPECT_EQ(get(folder / name), "new text\n") << name;
 }
 
 }  // namespace

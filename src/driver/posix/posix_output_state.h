@@ -58,6 +58,9 @@ public:
     // Whether a new file takes the path's place; else the output is written in place.
     bool replacing() const { return replacing_; }
     bool refused() const { return refused_found_; }
+    // Whether the new file has a name of its own in the folder (.tovrin-XXXXXX), which a
+    // SIGKILL would leave there.
+    bool named_temporary() const { return !temporary_.empty(); }
     const std::shared_ptr<OutputFolder>& folder() const { return shared_folder_; }
     const std::string& folder_path() const { return folder_path_; }
 

@@ -94,7 +94,8 @@ char* map_block(size_t, void*&, size_t&) {
 
 void unmap_block(void*, size_t) {}
 
-SourceText::Status SourceText::read_file(const char* path, FileIdentity& identity) {
+SourceText::Status SourceText::read_path(const char* path, FileIdentity& identity,
+                                         bool only_regular) {
     const std::wstring name = full_path(wide(path));
     if (name.empty()) {
         failure_ = failure_of("open");
@@ -112,6 +113,12 @@ SourceText::Status SourceText::read_file(const char* path, FileIdentity& identit
     if (file == INVALID_HANDLE_VALUE) {
         failure_ = failure_of("open");
         return OPEN_FAILED;
+    }
+    // A pipe, a console or a device is no file on a disk.
+    if (only_regular && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        failure_ = not_a_regular_file();
+        return READ_FAILED;
     }
     identity = identity_of(file);
     const Status status = read_all(file, -1);
