@@ -43,7 +43,7 @@ bool change(const std::string& action, const std::string& file) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: edit_after_read ACTION FILE COMMAND...\n");
+        (void)std::fprintf(stderr, "usage: edit_after_read ACTION FILE COMMAND...\n");
         return 125;
     }
     const std::string action = argv[1];
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 125;
     if (!changed) {
-        std::fprintf(stderr, "edit_after_read: could not %s %s\n", action.c_str(), file.c_str());
+        (void)std::fprintf(stderr, "edit_after_read: could not %s %s\n", action.c_str(),
+                           file.c_str());
         return 125;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
