@@ -87,6 +87,10 @@ std::string Placement::output_target(size_t i, FileResult& result) {
     if (folder == made_folder_) return std::string();
     std::error_code error;
     fs::create_directories(folder, error);
+    // Something other than a folder stands where one must be made: one standard library
+    // tells so as "File exists", another as "Not a directory"; the latter is said
+    // everywhere, so the message is the same on every platform.
+    if (error == std::errc::file_exists) error = std::make_error_code(std::errc::not_a_directory);
     if (error) return "cannot make the folder of " + result.target + ": " + error.message();
     made_folder_ = folder;
     return std::string();
