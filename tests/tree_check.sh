@@ -194,15 +194,21 @@ mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: 
 ROWS
 }
 
+# Writes original/CFIRST.java to original/CLAST.java, each a class with one private
+# constant K used as USE, and tovrin's result of each to tovrin/.
+constant_classes() {  # first, last, use
+    mkdir -p original tovrin
+    for i in $(seq "$1" "$2"); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = %s;\n}\n' \
+            "$i" "$i" "$3" >"original/C$i.java"
+        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
+    done
+}
+
 # With few descriptors to open a batch holds a handful of outputs (on POSIX, six at
 # 100), so 40 files go in several batches; each still gets tovrin's result.
 case_many_batches() {
-    mkdir original tovrin
-    for i in $(seq 1 40); do
-        printf 'class C%s {\n    private static final int K = %s;\n    int k = K * K;\n}\n' \
-            "$i" "$i" >"original/C$i.java"
-        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
-    done
+    constant_classes 1 40 'K * K'
     cmp -s original/C1.java tovrin/C1.java && fail "tovrin left C1.java as it was"
     for row in "-o out" "-i"; do
         folder=out
@@ -254,12 +260,7 @@ case_edited_during_run() {
     helper=${TOVRIN_EDIT_AFTER_READ:-}
     [ -n "$helper" ] || skip "no inotify"
     [ -n "${TOVRIN_EMULATED:-}" ] && skip "a program under an emulator"
-    mkdir original tovrin
-    for i in $(seq 100 699); do
-        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' \
-            "$i" "$i" >"original/C$i.java"
-        "$tovrin" "original/C$i.java" "tovrin/C$i.java" >/dev/null
-    done
+    constant_classes 100 699 K
     printf 'saved\n' >saved.java
     { cat original/C100.java && printf '// edited\n'; } >appended.java
     while IFS='|' read -r action name holds; do
