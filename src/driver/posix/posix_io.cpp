@@ -169,7 +169,8 @@ SourceText::Status SourceText::read_path(const char* path, FileIdentity& identit
     if (fd < 0) {
         failure_ = failure_of("open");
         // A file that is there but may not be read is told from one that is not there.
-        return errno == ENOENT || errno == ENOTDIR ? OPEN_FAILED : READ_FAILED;
+        const int code = failure_.code();
+        return code == ENOENT || code == ENOTDIR ? OPEN_FAILED : READ_FAILED;
     }
     struct stat st;
     Status status = READ_FAILED;
