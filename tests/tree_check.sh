@@ -158,15 +158,19 @@ case_output_is_input() {
 }
 
 # An -o folder prepared by someone else, where outputs are a hard link and a symbolic
-# link to inputs: neither input is written, in place or otherwise; the rest is.
+# link to inputs: neither input is written, in place or otherwise; the link is replaced
+# by the result, never followed; the rest is written.
 case_output_links_to_input() {
     fresh_tree src
     cp -r src original
     mkdir -p out/p out/q
     ln src/p/Limits.java out/p/Limits.java
     ln -s "$PWD/src/q/User.java" out/q/User.java
-    expect_inputs_kept out 2
+    expect_inputs_kept out 1
     [ -f out/p/Outer.java ] && [ -f out/q/Plain.java ] || fail "the other results are missing"
+    [ -L out/q/User.java ] && fail "the link at out/q/User.java was followed"
+    "$tovrin" src/q/User.java tovrin.java >/dev/null
+    expect_same out/q/User.java out/q/User.java tovrin.java
 }
 
 # What -o says of a result it cannot place, byte for byte: each row puts something in
@@ -189,9 +193,13 @@ case_output_placement() {
         fi
     done <<'ROWS'
 touch out/q|-o out src|p/Outer.java|tovrin-tree: src/q/Plain.java: cannot make the folder of out/q/Plain.java: Not a directory\ntovrin-tree: src/q/User.java: cannot make the folder of out/q/User.java: Not a directory
+mkdir -p elsewhere && ln -s ../elsewhere out/q|-o out src|p/Outer.java|tovrin-tree: src/q/Plain.java: cannot make the folder of out/q/Plain.java: Not a directory\ntovrin-tree: src/q/User.java: cannot make the folder of out/q/User.java: Not a directory
 mkdir -p out/p/Outer.java|-o out src|q/User.java|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory
+mkdir -p out/q && mkfifo out/q/User.java|-o out src|p/Outer.java|tovrin-tree: src/q/User.java: cannot write out/q/User.java: not a regular file; left as it is
 :|-o src src|-|tovrin-tree: src/p/Limits.java: its result would replace src/p/Limits.java, which is an input\ntovrin-tree: src/p/Outer.java: its result would replace src/p/Outer.java, which is an input\ntovrin-tree: src/q/Plain.java: its result would replace src/q/Plain.java, which is an input\ntovrin-tree: src/q/User.java: its result would replace src/q/User.java, which is an input
 ROWS
+    row="the link planted"
+    [ -z "$(ls -A elsewhere)" ] || fail "a result went through the link into elsewhere"
 }
 
 # Writes original/CFIRST.java to original/CLAST.java, each a class with one private
@@ -229,9 +237,11 @@ case_many_batches() {
 
 case_in_place() {
     fresh_tree src
-    # A link to a file is processed as tovrin processes it: its target is replaced.
+    # A link to a file found in a folder is never followed; named on the command line,
+    # it is processed as tovrin processes it: its target is replaced.
     mkdir -p target src/r
     printf 'class Aside {\n    private final int A = 1;\n    int a = A;\n}\n' >target/Aside.java
+    cp target/Aside.java original.java
     printf 'class Aside {\n    int a = 1;\n}\n' >expected.java
     if [ -n "$windows" ]; then cp target/Aside.java src/r/Aside.java; else
         ln -s ../../target/Aside.java src/r/Aside.java
@@ -244,6 +254,10 @@ case_in_place() {
     expect_eq "Plain.java's time" "$(date -r src/q/Plain.java +%Y)" 2001
     if [ -z "$windows" ]; then
         [ -L src/r/Aside.java ] || fail "the link to a file is no longer a link"
+        expect_same "link's target" target/Aside.java original.java
+        "$tree" -q -i src/r/Aside.java >stdout 2>stderr
+        expect_eq "status, the link named" $? 0
+        [ -L src/r/Aside.java ] || fail "the link named is no longer a link"
         expect_same "link's target" target/Aside.java expected.java
     fi
     expect_same "r/Aside.java" src/r/Aside.java expected.java
@@ -607,6 +621,25 @@ case_results_share_a_place() {
         "tovrin-tree: X/a.java and x/A.java would both have their result at out/X/a.java; nothing is written"
     expect_same "standard output" stdout /dev/null
     [ -e out ] && fail "out was made"
+}
+
+# A folder of the tree swapped for a link to another folder the moment -i has read a
+# file in it: nothing is written through the link; every file is rewritten in the
+# folder it was read from, wherever that now is.
+case_folder_swapped_during_run() {
+    helper=${TOVRIN_EDIT_AFTER_READ:-}
+    [ -n "$helper" ] || skip "no inotify"
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "a program under an emulator"
+    constant_classes 100 699 K
+    mkdir src
+    cp -r original src/sub
+    cp -r original src/.sub.elsewhere
+    "$helper" swap-folder src/sub/C100.java "$tree" -q --cross-file=ignore -i src >stdout 2>stderr
+    expect_eq status $? 0
+    expect_same "standard error" stderr /dev/null
+    [ -L src/sub ] || fail "src/sub is no longer the link put there"
+    expect_same_tree src/.sub.elsewhere original
+    expect_same_tree src/sub.moved tovrin
 }
 
 # -o with a file given puts its result at the file's name in the folder.

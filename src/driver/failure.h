@@ -48,4 +48,10 @@ inline Failure not_a_regular_file() {
     return Failure::with_words("read", "not a regular file; left as it is");
 }
 
+// Why an output was not written: something that is no regular file (a FIFO, a socket,
+// a device, a folder) stands at its name, and is neither opened to wait on nor written.
+inline Failure not_a_regular_output() {
+    return Failure::with_words("open", "not a regular file; left as it is");
+}
+
 }  // namespace tovrin

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 
 namespace tovrin {
 
@@ -50,6 +52,13 @@ public:
     Added add(const char* path, const FileIdentity& input,
               const std::vector<std::string_view>& text, const Refused& refused = Refused(),
               bool only_input = false);
+    // As add, for the entry `name` of `folder`, a folder its holder opened: nothing
+    // there is followed if a link (a link is replaced as a missing entry is, or with
+    // `only_input` fails as changed), and what is no regular file is never opened to
+    // wait on nor written (not_a_regular_output).
+    Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
+                 const std::vector<std::string_view>& text, const Refused& refused,
+                 bool only_input);
     // Whether the files added should be sealed before another is added: the batch
     // holds as many open files as it may.
     bool full() const;

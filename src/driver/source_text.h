@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 
 namespace tovrin {
 
@@ -33,6 +35,11 @@ public:
         return read_path(path, identity, true);
     }
 
+    // As read_regular_file, for the entry `name` of `folder`: a symbolic link there is
+    // not followed and fails as no regular file.
+    Status read_regular_file_in(const FolderHandle& folder, const std::string& name,
+                                FileIdentity& identity);
+
     const char* data() const { return data_; }
     // Where the terminating zero stands: the text holds no zero byte before it.
     size_t size() const { return size_; }
@@ -44,6 +51,9 @@ public:
 private:
     // Each platform's reading of the file at `path`.
     Status read_path(const char* path, FileIdentity& identity, bool only_regular);
+    // POSIX: reads the file open on `fd` (or tells why it could not be opened), and
+    // closes it.
+    Status read_opened(int fd, FileIdentity& identity, bool only_regular);
     // `size`: the file's size where the caller knows it already, else -1.
     Status read_all(void* file, int64_t size);
     bool reserve(size_t capacity);

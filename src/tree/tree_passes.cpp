@@ -21,7 +21,7 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
         files.size(), workers, 4 * static_cast<size_t>(workers),
         [&files, &examine](size_t i) -> std::optional<Found> {
             try {
-                const ReadFile file = read_whole(files[i].path);
+                const ReadFile file = read_whole(files[i]);
                 if (!file.error.empty()) return std::nullopt;
                 ConstantInliner inliner(file.source->data(), file.source->size(),
                                         TraceSink::discard());

@@ -1,5 +1,6 @@
 #include "tree/tree_place.h"
 
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +22,7 @@ void Placement::finish(size_t i, FileResult& result) {
     if (result.file.error.empty()) result.file.error = write(i, result);
     result.spans.clear();
     result.file.source.reset();
+    result.file.folder.reset();
     waiting_.push_back(std::move(result));
     if (batch_.full())
         batch_.seal([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
@@ -51,11 +53,16 @@ void Placement::tell_ready() {
 // Writes the result where the mode wants it, into the batch; why not, or empty.
 std::string Placement::write(size_t i, FileResult& result) {
     if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
+    FolderHandle folder;
+    std::string name;
     if (options_.mode == TREE_OUTPUT_FOLDER) {
-        std::string error = output_target(i, result);
+        std::string error = output_target(i, result, folder, name);
         if (!error.empty()) return error;
     } else if (options_.mode == TREE_IN_PLACE) {
+        // Into the very folder the file was read from.
         result.target = files_[i].path;
+        folder = result.file.folder;
+        name = files_[i].name;
     } else {
         return std::string();
     }
@@ -66,9 +73,8 @@ std::string Placement::write(size_t i, FileResult& result) {
     const OutputBatch::Refused none;
     // -i replaces each file only as it was read: an edit made since is never lost.
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    const OutputBatch::Added added =
-        batch_.add(result.target.c_str(), result.file.identity, result.spans,
-                   to_folder ? refused : none, !to_folder);
+    const OutputBatch::Added added = batch_.add_in(folder, name, result.file.identity, result.spans,
+                                                   to_folder ? refused : none, !to_folder);
     if (added.added()) {
         batched_.push_back(i);
         result.in_batch = true;
@@ -78,21 +84,57 @@ std::string Placement::write(size_t i, FileResult& result) {
     return write_failure(result, added.failure);
 }
 
-// Where -o puts the result, its folder made; why not, or empty.
-std::string Placement::output_target(size_t i, FileResult& result) {
+// Where -o puts the result: its folder, made and open, and its name there; why not, or
+// empty.
+std::string Placement::output_target(size_t i, FileResult& result, FolderHandle& folder,
+                                     std::string& name) {
     const std::string& relative = files_[i].relative;
     if (relative.empty()) return "has no place under the -o folder: " + files_[i].unplaced;
     result.target = options_.output_folder + "/" + relative;
-    const fs::path folder = fs::u8path(result.target).parent_path();
-    if (folder == made_folder_) return std::string();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    // Something other than a folder stands where one must be made: one standard library
-    // tells so as "File exists", another as "Not a directory"; the latter is said
-    // everywhere, so the message is the same on every platform.
-    if (error == std::errc::file_exists) error = std::make_error_code(std::errc::not_a_directory);
-    if (error) return "cannot make the folder of " + result.target + ": " + error.message();
-    made_folder_ = folder;
+    const size_t slash = relative.rfind('/');
+    const std::string inner = slash == std::string::npos ? "" : relative.substr(0, slash);
+    name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (made_ && inner == made_folder_) {
+        folder = made_;
+        return std::string();
+    }
+    std::string error = open_output_folder(result.target, inner, folder);
+    if (!error.empty()) return error;
+    made_folder_ = inner;
+    made_ = folder;
+    return std::string();
+}
+
+// Opens the -o folder (made first where missing, its path followed as named, once),
+// then makes and opens each folder of `inner` below it in turn, never through a link.
+std::string Placement::open_output_folder(const std::string& target, const std::string& inner,
+                                          FolderHandle& open) {
+    const std::string cannot = "cannot make the folder of " + target + ": ";
+    if (!output_root_) {
+        std::error_code error;
+        fs::create_directories(fs::u8path(options_.output_folder), error);
+        // Something other than a folder stands where one must be made: one standard
+        // library tells so as "File exists", another as "Not a directory"; the latter is
+        // said everywhere, so the message is the same on every platform.
+        if (error == std::errc::file_exists) {
+            error = std::make_error_code(std::errc::not_a_directory);
+        }
+        if (error) return cannot + error.message();
+        FileIdentity identity;
+        const Failure failure = open_named_folder(options_.output_folder, output_root_, identity);
+        if (failure.failed()) return cannot + failure.reason();
+    }
+    open = output_root_;
+    size_t from = 0;
+    while (from < inner.size()) {
+        size_t end = inner.find('/', from);
+        if (end == std::string::npos) end = inner.size();
+        FolderHandle below;
+        const Failure failure = make_folder_in(open, inner.substr(from, end - from), below);
+        if (failure.failed()) return cannot + failure.reason();
+        open = below;
+        from = end + 1;
+    }
     return std::string();
 }
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "driver/output_batch.h"
 #include "tree/tree_options.h"
 #include "tree/tree_result.h"
@@ -37,7 +37,10 @@ private:
     void on_placed(size_t n, const Failure& outcome);
     void tell_ready();
     std::string write(size_t i, FileResult& result);
-    std::string output_target(size_t i, FileResult& result);
+    std::string output_target(size_t i, FileResult& result, FolderHandle& folder,
+                              std::string& name);
+    std::string open_output_folder(const std::string& target, const std::string& folder,
+                                   FolderHandle& open);
     std::string write_failure(const FileResult& result, const Failure& failure) const;
 
     const TreeOptions& options_;
@@ -50,7 +53,10 @@ private:
     size_t told_ = 0;
     std::vector<size_t> batched_;  // the index of each file added to the batch
     OutputBatch batch_;
-    std::filesystem::path made_folder_;  // the -o folder last made, which later files share
+    FolderHandle output_root_;  // the -o folder, opened once
+    // The folder under it last made, by its place there, which later files share.
+    std::string made_folder_;
+    FolderHandle made_;
 };
 
 }  // namespace tovrin

@@ -26,7 +26,11 @@ TEST(TreePlan, RefusesTwoResultsInOnePlace) {
     };
     for (const Case& c : cases) {
         std::vector<TreeFile> files;
-        for (const auto& file : c.files) files.push_back(TreeFile{file.first, file.second, "", {}});
+        for (const auto& file : c.files) {
+            files.emplace_back();
+            files.back().path = file.first;
+            files.back().relative = file.second;
+        }
         EXPECT_EQ(output_refusals("out", {}, files), c.refusals) << c.files[0].first;
     }
 }

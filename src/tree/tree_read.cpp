@@ -2,9 +2,15 @@
 
 namespace tovrin {
 
-ReadFile read_whole(const std::string& path) {
+ReadFile read_whole(const TreeFile& listed) {
     ReadFile file;
-    const SourceText::Status status = file.source->read_regular_file(path.c_str(), file.identity);
+    const Failure opened = listed.folders->open(listed.folder, file.folder);
+    if (opened.failed()) {
+        file.error = opened.reason();
+        return file;
+    }
+    const SourceText::Status status =
+        file.source->read_regular_file_in(file.folder, listed.name, file.identity);
     if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";
     if (status == SourceText::OPEN_FAILED || status == SourceText::READ_FAILED) {
         file.error = file.source->failure().reason();

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "driver/source_text.h"
+#include "tree/tree_walk.h"
 
 namespace tovrin {
 
@@ -13,11 +15,12 @@ namespace tovrin {
 struct ReadFile {
     std::unique_ptr<SourceText> source = std::make_unique<SourceText>();
     FileIdentity identity;
+    FolderHandle folder;  // the folder it was read from, open
     std::string error;
 };
 
-// Reads the file at `path` whole, with its identity; when it cannot, or the file holds
-// a zero byte, `error` says why.
-ReadFile read_whole(const std::string& path);
+// Reads the file whole from its folder, with its identity; when it cannot, or the file
+// holds a zero byte, `error` says why.
+ReadFile read_whole(const TreeFile& file);
 
 }  // namespace tovrin

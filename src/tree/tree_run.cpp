@@ -100,7 +100,7 @@ FileResult TreeRun::rewrite(size_t i) const {
         // -o needs to read again, to write it.
         const bool as_it_is = !to_rewrite_.empty() && !to_rewrite_[i];
         if (as_it_is && options_.mode != TREE_OUTPUT_FOLDER) return result;
-        result.file = read_whole(files_[i].path);
+        result.file = read_whole(files_[i]);
         const SourceText& source = *result.file.source;
         if (!result.file.error.empty()) return result;
         if (as_it_is) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 
 namespace tovrin {
 
@@ -24,34 +25,77 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Adds the .java files of `folder` and below; `shown` is how the folder is named in
-// paths, `relative` where it lies under -o DIR, or `unplaced` why it lies nowhere there.
-void walk_folder(const fs::path& folder, const std::string& shown, const std::string& relative,
-                 const std::string& unplaced, TreeListing& out) {
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) {
-        out.errors.push_back({shown, error.message()});
-        return;
-    }
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().u8string();
-        if (name.empty() || name[0] == '.') continue;
-        const std::string path = join(shown, name);
-        const std::string inner = join(relative, name);
-        // A symbolic link to a folder is not followed; one to a file is a file. The
-        // entry's type comes with the listing where the file system gives it, so most
-        // entries need no call of their own.
-        const bool link = entries->is_symlink(error);
-        if (!link && entries->is_directory(error)) {
-            walk_folder(entries->path(), path, inner, unplaced, out);
-        } else if (is_java_name(name) && entries->is_regular_file(error)) {
-            out.files.push_back(
-                TreeFile{path, unplaced.empty() ? inner : "", unplaced, FileIdentity{}});
+// The walk of the paths given, into one listing and its folders.
+struct Walk {
+    TreeListing& out;
+    std::shared_ptr<FolderTable> folders;
+    NamesOfOneFile names;
+
+    // Adds the .java files of folder `index` (open as `folder`) and below; `shown` is how
+    // the folder is named in paths, `relative` where it lies under -o DIR, or `unplaced`
+    // why it lies nowhere there.
+    void folder(size_t index, const FolderHandle& folder, const std::string& shown,
+                const std::string& relative, const std::string& unplaced) {
+        std::vector<FolderEntry> entries;
+        const Failure listed = list_folder(folder, entries);
+        for (const FolderEntry& entry : entries) {
+            if (entry.name.empty() || entry.name[0] == '.') continue;
+            const std::string path = join(shown, entry.name);
+            const std::string inner = join(relative, entry.name);
+            if (entry.kind == ENTRY_FOLDER) {
+                FolderHandle inside;
+                FileIdentity identity;
+                const Failure opened = open_folder_in(folder, entry.name, inside, identity);
+                if (opened.failed()) {
+                    out.errors.push_back({path, opened.reason()});
+                    continue;
+                }
+                const size_t added = folders->add_inside(index, entry.name, identity, inside);
+                this->folder(added, inside, path, inner, unplaced);
+            } else if (entry.kind == ENTRY_REGULAR && is_java_name(entry.name)) {
+                file(index, folder, entry.name, path, unplaced.empty() ? inner : "", unplaced);
+            }
         }
+        if (listed.failed()) out.errors.push_back({shown, listed.reason()});
     }
-    if (error) out.errors.push_back({shown, error.message()});
-}
+
+    // Adds the file `name` of folder `index`, with what file it is.
+    void file(size_t index, const FolderHandle& folder, const std::string& name,
+              const std::string& path, const std::string& relative, const std::string& unplaced) {
+        TreeFile file{path, relative, unplaced, FileIdentity{}, folders, index, name};
+        EntryKind kind = ENTRY_OTHER;
+        (void)look_at_entry(folder, name, file.identity, kind);
+        out.files.push_back(std::move(file));
+    }
+
+    // A path given: a folder is walked, its files placed below `in_folder`; anything else
+    // is a file, in the folder its links lead to, placed at `as_file`.
+    void given(const std::string& path, const std::string& in_folder, const std::string& as_file,
+               const std::string& unplaced) {
+        FolderHandle folder;
+        FileIdentity identity;
+        const Failure as_folder = open_named_folder(path, folder, identity);
+        if (!as_folder.failed()) {
+            this->folder(folders->add_named(path, identity, folder), folder, path, in_folder,
+                         unplaced);
+            return;
+        }
+        std::string folder_path;
+        std::string name;
+        Failure failure = open_folder_of_file(path, folder, identity, folder_path, name);
+        FileIdentity file_identity;
+        EntryKind kind = ENTRY_OTHER;
+        if (!failure.failed()) failure = look_at_entry(folder, name, file_identity, kind);
+        // A folder that could not be opened is told of with the reason it could not.
+        if (!failure.failed() && kind == ENTRY_FOLDER) failure = as_folder;
+        if (failure.failed()) {
+            out.errors.push_back({path, failure.reason()});
+            return;
+        }
+        const size_t index = folders->add_named(folder_path, identity, folder);
+        out.files.push_back(TreeFile{path, as_file, unplaced, file_identity, folders, index, name});
+    }
+};
 
 // The path as a place below the current folder ("" for the folder itself), or why it
 // is none.
@@ -81,8 +125,7 @@ void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
         if (!names.insert(fs::u8path(file.path).lexically_normal().generic_u8string()).second) {
             continue;
         }
-        const bool known = path_identity(file.path, file.identity) && file.identity.regular;
-        if (known && each == NAME_ONCE &&
+        if (file.identity.regular && each == NAME_ONCE &&
             !seen.insert({file.identity.volume, file.identity.index}).second) {
             continue;
         }
@@ -96,21 +139,15 @@ void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
                        NamesOfOneFile names) {
     TreeListing out;
+    Walk walk{out, std::make_shared<FolderTable>(), names};
     for (const std::string& path : paths) {
-        std::error_code error;
         const fs::path p = fs::u8path(path);
-        const fs::file_status status = fs::status(p, error);
         std::string unplaced;
-        const std::string as_given = place == PLACE_AS_GIVEN ? place_as_given(p, unplaced) : "";
-        if (error) {
-            out.errors.push_back({path, error.message()});
-        } else if (fs::is_directory(status)) {
-            walk_folder(p, path, as_given, unplaced, out);
-        } else if (place == PLACE_AS_GIVEN) {
-            out.files.push_back(TreeFile{path, as_given, unplaced, FileIdentity{}});
-        } else {
-            out.files.push_back(TreeFile{path, p.filename().u8string(), "", FileIdentity{}});
-        }
+        const std::string relative =
+            place == PLACE_AS_GIVEN ? place_as_given(p, unplaced) : std::string();
+        // A file given alone goes by its name under -o DIR, a folder given is its root.
+        const std::string file_place = place == PLACE_AS_GIVEN ? relative : p.filename().u8string();
+        walk.given(path, relative, file_place, unplaced);
     }
     order_and_merge(out.files, names);
     return out;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/file_identity.h"
+#include "tree/tree_folders.h"
 
 namespace tovrin {
 
@@ -13,7 +15,11 @@ struct TreeFile {
     std::string path;       // as given, or the folder given joined with the path in it
     std::string relative;   // where its result goes under -o DIR; empty: nowhere
     std::string unplaced;   // without a place there: why
-    FileIdentity identity;  // what file it was when walked, if it was there
+    FileIdentity identity;  // what file it was when walked
+    // Where it is read and, with -i, written: its name in a folder of the run's table.
+    std::shared_ptr<const FolderTable> folders;
+    size_t folder = 0;
+    std::string name;
 };
 
 // Something named or found that could not be walked, and why.
@@ -37,9 +43,10 @@ enum PlaceOfResults { PLACE_IN_FOLDER_GIVEN, PLACE_AS_GIVEN };
 // every name, the other modes take each file once.
 enum NamesOfOneFile { NAME_ONCE, NAME_EACH };
 
-// Walks the paths: a file is taken as it is, a folder for the files ending in ".java"
-// in it and below, skipping names that begin with '.' and not following symbolic links
-// to folders. A path named twice is listed once.
+// Walks the paths: a file is taken as it is, a folder for the regular files ending in
+// ".java" in it and below, skipping names that begin with '.'. The paths given are
+// followed as named, once; below them no symbolic link is followed, to a folder or to a
+// file. A path named twice is listed once.
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
                        NamesOfOneFile names = NAME_ONCE);
 

@@ -5,7 +5,9 @@
 //   ACTION is what is done to FILE once the command has closed a read of it:
 //   "append"  adds the line "// edited" to its end, in place;
 //   "replace" renames a new file holding "saved" over it, as editors save;
-//   "move"    renames it to FILE.moved.
+//   "move"    renames it to FILE.moved;
+//   "swap-folder" renames FILE's folder D to D.moved and puts in its place a symbolic
+//             link to .D.elsewhere beside it, as an attacker would.
 // The watch is set before the command starts, so the read cannot be missed, and the
 // command is stopped while the file is changed. Exits with the command's status.
 #include <signal.h>
@@ -36,6 +38,15 @@ bool change(const std::string& action, const std::string& file) {
         return std::rename(saved.c_str(), file.c_str()) == 0;
     }
     if (action == "move") return std::rename(file.c_str(), (file + ".moved").c_str()) == 0;
+    if (action == "swap-folder") {
+        const size_t slash = file.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        const std::string folder = file.substr(0, slash);
+        const size_t parent = folder.rfind('/');
+        const std::string name = parent == std::string::npos ? folder : folder.substr(parent + 1);
+        return std::rename(folder.c_str(), (folder + ".moved").c_str()) == 0 &&
+               symlink(("." + name + ".elsewhere").c_str(), folder.c_str()) == 0;
+    }
     return false;
 }
 

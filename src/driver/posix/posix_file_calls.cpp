@@ -302,4 +302,9 @@ bool sync_file_system(int) {
 }
 #endif
 
+bool make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace tovrin

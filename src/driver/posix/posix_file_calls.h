@@ -69,4 +69,7 @@ uint64_t size_of(const std::vector<std::string_view>& spans);
 
 bool lock_exclusive(int fd);
 
+// Clears O_NONBLOCK, with which a file that might be a FIFO was opened.
+bool make_blocking(int fd);
+
 }  // namespace tovrin

@@ -14,6 +14,7 @@
 #include "driver/source_text.h"
 #include "posix_file_calls.h"
 #include "posix_interrupts.h"
+#include "posix_open_folder.h"
 
 namespace tovrin {
 
@@ -106,15 +107,6 @@ size_t round_up(size_t size, size_t unit) {
 }  // namespace
 #endif
 
-namespace {
-
-bool make_blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-}  // namespace
-
 int64_t measured_size(void* file) {
     return file_size(*static_cast<int*>(file));
 }
@@ -165,7 +157,23 @@ SourceText::Status SourceText::read_path(const char* path, FileIdentity& identit
                                          bool only_regular) {
     // Opening a FIFO waits for a writer unless non-blocking; a device may wait as well.
     const int flags = only_regular ? O_NONBLOCK | O_NOCTTY : 0;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
+    return read_opened(::open(path, O_RDONLY | O_CLOEXEC | flags), identity, only_regular);
+}
+
+SourceText::Status SourceText::read_regular_file_in(const FolderHandle& folder,
+                                                    const std::string& name,
+                                                    FileIdentity& identity) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    const int fd = ::openat(folder->fd, name.c_str(), flags);
+    // A link found in a folder is not followed, so it is no regular file to read.
+    if (fd < 0 && errno == ELOOP) {
+        failure_ = not_a_regular_file();
+        return READ_FAILED;
+    }
+    return read_opened(fd, identity, true);
+}
+
+SourceText::Status SourceText::read_opened(int fd, FileIdentity& identity, bool only_regular) {
     if (fd < 0) {
         failure_ = failure_of("open");
         // A file that is there but may not be read is told from one that is not there.

@@ -51,16 +51,33 @@ OutputBatch::Added OutputBatch::Pipeline::add(const char* path, const FileIdenti
     auto file = std::make_unique<OutputFile::State>();
     if (only_input) file->replace_only(input);
     const bool shared = folder && folder_of(path) == folder_path;
-    Added outcome;
-    outcome.failure =
+    const Failure opened =
         shared ? file->open_in(folder, path, input, &refused) : file->open(path, input, &refused);
-    outcome.refused = file->refused();
-    if (!outcome.failure.failed()) outcome.failure = file->write(text);
-    if (!outcome.added()) return outcome;  // the file goes, and any new file with it
-    if (file->folder() && file->folder_path() == folder_of(path)) {
+    if (!opened.failed() && file->folder() && file->folder_path() == folder_of(path)) {
         folder = file->folder();
         folder_path = file->folder_path();
     }
+    return take(std::move(file), opened, text);
+}
+
+OutputBatch::Added OutputBatch::Pipeline::add_in(const FolderHandle& in, const std::string& name,
+                                                 const FileIdentity& input,
+                                                 const std::vector<std::string_view>& text,
+                                                 const Refused& refused, bool only_input) {
+    auto file = std::make_unique<OutputFile::State>();
+    if (only_input) file->replace_only(input);
+    const Failure opened = file->open_entry_in(in, name, input, &refused);
+    return take(std::move(file), opened, text);
+}
+
+OutputBatch::Added OutputBatch::Pipeline::take(std::unique_ptr<OutputFile::State> file,
+                                               const Failure& opened,
+                                               const std::vector<std::string_view>& text) {
+    Added outcome;
+    outcome.failure = opened;
+    outcome.refused = file->refused();
+    if (!outcome.failure.failed()) outcome.failure = file->write(text);
+    if (!outcome.added()) return outcome;  // the file goes, and any new file with it
     if (file->named_temporary()) ++named;
     adding.push_back(std::move(file));
     ++added;
@@ -121,6 +138,13 @@ OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
                                     const std::vector<std::string_view>& text,
                                     const Refused& refused, bool only_input) {
     return pipeline_->add(path, input, text, refused, only_input);
+}
+
+OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
+                                       const FileIdentity& input,
+                                       const std::vector<std::string_view>& text,
+                                       const Refused& refused, bool only_input) {
+    return pipeline_->add_in(folder, name, input, text, refused, only_input);
 }
 
 bool OutputBatch::full() const {

@@ -40,6 +40,9 @@ struct OutputBatch::Pipeline {
     Added add(const char* path, const FileIdentity& input,
               const std::vector<std::string_view>& text, const Refused& refused,
               bool only_input = false);
+    Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
+                 const std::vector<std::string_view>& text, const Refused& refused,
+                 bool only_input);
     bool full() const { return adding.size() >= limit || named >= NAMED_LIMIT; }
     void seal(const Placed& placed);
     void commit(const Placed& placed);
@@ -53,6 +56,9 @@ struct OutputBatch::Pipeline {
     bool idle() const;
 
 private:
+    // Writes the text into the file opened (`opened` tells how that went) and takes it.
+    Added take(std::unique_ptr<OutputFile::State> file, const Failure& opened,
+               const std::vector<std::string_view>& text);
     void work();
     void start();
     void wait();
@@ -69,7 +75,7 @@ private:
     // The folder the last output added lies in, as its path names it, opened once for
     // the outputs after it there.
     std::string folder_path;
-    std::shared_ptr<OutputFolder> folder;
+    FolderHandle folder;
     pthread_t worker{};
     bool working = false;
 };

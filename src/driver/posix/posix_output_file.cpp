@@ -24,10 +24,6 @@ void allow_unnamed_files(bool allowed) {
     unnamed_files_allowed = allowed;
 }
 
-OutputFolder::~OutputFolder() {
-    ::close(fd);
-}
-
 OutputFile::State::~State() {
     if (fd_ >= 0) ::close(fd_);
     discard_temporary();
@@ -61,7 +57,7 @@ bool OutputFile::State::open_folder(const char* path) {
         fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
     if (fd < 0) return false;
-    shared_folder_ = std::make_shared<OutputFolder>(fd);
+    shared_folder_ = std::make_shared<OpenFolder>(fd);
     folder_ = fd;
     return true;
 }
@@ -93,7 +89,7 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
 // path's own folder name): they are taken as open() takes them when the entry is
 // missing or a regular file, since the device and the links open() looks for first
 // are then not there. Anything else there goes the whole way of open().
-bool OutputFile::State::open_within(const std::shared_ptr<OutputFolder>& folder, const char* path,
+bool OutputFile::State::open_within(const FolderHandle& folder, const char* path,
                                     const FileIdentity& input, const Refused* refused) {
     name_ = base_of(path);
     if (name_.empty() || name_ == "." || name_ == "..") return open_any(path, input, refused);
@@ -112,14 +108,35 @@ bool OutputFile::State::open_within(const std::shared_ptr<OutputFolder>& folder,
     return open_any(path, input, refused);
 }
 
+// The steps for an entry of a folder its holder opened: the entry is taken as it is,
+// never followed if a link, and anything but a regular file (or nothing) fails unless
+// it is to be replaced as a link is. Opened without waiting, so a FIFO never blocks.
+bool OutputFile::State::open_named_entry(const FolderHandle& folder, const std::string& name,
+                                         const FileIdentity& input, const Refused* refused) {
+    name_ = name;
+    shared_folder_ = folder;
+    folder_ = folder->fd;
+    never_wait_ = true;
+    const int fd = open_entry();
+    struct stat found {};
+    if (fd < 0 || only_input_) return take_entry(fd, input, refused);
+    if (::fstat(fd, &found) != 0 || !S_ISREG(found.st_mode) || !make_blocking(fd)) {
+        not_regular_found_ = S_ISREG(found.st_mode) == 0;
+        ::close(fd);
+        return false;
+    }
+    return take_entry(fd, input, refused, &found);
+}
+
 // The entry under the output's name, not followed if a link: open for writing, or for
 // reading only where it may not be written (a read-only input may still be rewritten,
 // as its folder allows).
 int OutputFile::State::open_entry() const {
     const char* name = name_.c_str();
     // Whatever is found in the input's place is only looked at: a FIFO must not block.
+    const bool wait = !only_input_ && !never_wait_;
     const int fd =
-        ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (only_input_ ? O_NONBLOCK : 0));
+        ::openat(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (wait ? 0 : O_NONBLOCK));
     if (fd >= 0 || errno != EACCES) return fd;
     return ::openat(folder_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
@@ -368,7 +385,15 @@ Failure OutputFile::State::open(const char* path, const FileIdentity& input,
     return changed_found_ ? changed_during_run("open") : failure_of("open");
 }
 
-Failure OutputFile::State::open_in(const std::shared_ptr<OutputFolder>& folder, const char* path,
+Failure OutputFile::State::open_entry_in(const FolderHandle& folder, const std::string& name,
+                                         const FileIdentity& input, const Refused* refused) {
+    if (open_named_entry(folder, name, input, refused)) return Failure();
+    if (changed_found_) return changed_during_run("open");
+    if (not_regular_found_ || errno == ENXIO) return not_a_regular_output();
+    return failure_of("open");
+}
+
+Failure OutputFile::State::open_in(const FolderHandle& folder, const char* path,
                                    const FileIdentity& input, const Refused* refused) {
     if (open_within(folder, path, input, refused)) return Failure();
     return changed_found_ ? changed_during_run("open") : failure_of("open");

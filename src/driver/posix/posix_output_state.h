@@ -16,17 +16,9 @@
 #include "driver/output_batch.h"
 #include "driver/output_file.h"
 #include "posix_interrupts.h"
+#include "posix_open_folder.h"
 
 namespace tovrin {
-
-// A folder opened once, closed when the last output in it is done with.
-struct OutputFolder {
-    explicit OutputFolder(int opened) : fd(opened) {}
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
-    ~OutputFolder();
-    const int fd;
-};
 
 // One output: the folder it lies in, opened once, and the file written there.
 struct OutputFile::State {
@@ -49,8 +41,13 @@ public:
     Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
     // The same for a path whose folder is open already: `folder`, opened by the path's
     // own folder name for an output before it.
-    Failure open_in(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                    const FileIdentity& input, const Refused* refused);
+    Failure open_in(const FolderHandle& folder, const char* path, const FileIdentity& input,
+                    const Refused* refused);
+    // The same for the entry `name` of `folder`, a folder opened by its holder: nothing
+    // there is followed if a link (a link is replaced, as a missing entry is taken), and
+    // nothing that is no regular file is opened to wait on or written.
+    Failure open_entry_in(const FolderHandle& folder, const std::string& name,
+                          const FileIdentity& input, const Refused* refused);
     // Writes the text into the new file, or over the output held in place, which is
     // then done with.
     Failure write(const std::vector<std::string_view>& text);
@@ -61,7 +58,7 @@ public:
     // Whether the new file has a name of its own in the folder (.tovrin-XXXXXX), which a
     // SIGKILL would leave there.
     bool named_temporary() const { return !temporary_.empty(); }
-    const std::shared_ptr<OutputFolder>& folder() const { return shared_folder_; }
+    const FolderHandle& folder() const { return shared_folder_; }
     const std::string& folder_path() const { return folder_path_; }
 
     // The steps of the commit protocol (NewFiles takes them): the new file's
@@ -77,10 +74,12 @@ public:
 
 private:
     bool open_any(const char* path, const FileIdentity& input, const Refused* refused);
-    bool open_within(const std::shared_ptr<OutputFolder>& folder, const char* path,
-                     const FileIdentity& input, const Refused* refused);
+    bool open_within(const FolderHandle& folder, const char* path, const FileIdentity& input,
+                     const Refused* refused);
     bool open_folder(const char* path);
     bool open_device(const char* path);
+    bool open_named_entry(const FolderHandle& folder, const std::string& name,
+                          const FileIdentity& input, const Refused* refused);
     int open_entry() const;
     bool take_entry(int fd, const FileIdentity& input, const Refused* refused,
                     const struct stat* looked = nullptr);
@@ -95,21 +94,23 @@ private:
     bool link_in();
     void discard_temporary();
 
-    int folder_ = -1;  // the output's folder, opened once; every step is relative to it
-    std::shared_ptr<OutputFolder> shared_folder_;  // owns folder_
-    std::string folder_path_;                      // the path it was opened by
-    std::string name_;                             // the output's last component in that folder
-    int fd_ = -1;                                  // the file written
-    bool replacing_ = false;                       // else written in place
-    bool regular_in_place_ = false;  // in place: a regular file, locked, reserved and synced
-    bool unnamed_ = false;           // the new file has no name yet
-    bool entry_existed_ = false;     // the folder held an entry under the output's name
-    std::string temporary_;          // the new file's name in the folder, once it has one
-    int slot_ = -1;                  // where the interrupt handler notes that name
-    bool refused_found_ = false;     // the file found was one of them
-    bool only_input_ = false;        // the output may replace the input as read, nothing else
-    FileIdentity read_;              // that input, as it was read
-    bool changed_found_ = false;     // the file found was not that
+    int folder_ = -1;             // the output's folder, opened once; every step is relative to it
+    FolderHandle shared_folder_;  // owns folder_
+    std::string folder_path_;     // the path it was opened by
+    std::string name_;            // the output's last component in that folder
+    int fd_ = -1;                 // the file written
+    bool replacing_ = false;      // else written in place
+    bool regular_in_place_ = false;   // in place: a regular file, locked, reserved and synced
+    bool unnamed_ = false;            // the new file has no name yet
+    bool entry_existed_ = false;      // the folder held an entry under the output's name
+    std::string temporary_;           // the new file's name in the folder, once it has one
+    int slot_ = -1;                   // where the interrupt handler notes that name
+    bool refused_found_ = false;      // the file found was one of them
+    bool only_input_ = false;         // the output may replace the input as read, nothing else
+    FileIdentity read_;               // that input, as it was read
+    bool changed_found_ = false;      // the file found was not that
+    bool not_regular_found_ = false;  // no regular file stood at a name in a folder held
+    bool never_wait_ = false;         // the entry is opened without waiting, whatever it is
 };
 
 // For tests: whether the outputs opened from now on may use an unnamed file where the

@@ -17,6 +17,7 @@
 #include "driver/source_text.h"
 #include "windows_calls.h"
 #include "windows_interrupts.h"
+#include "windows_open_folder.h"
 
 namespace tovrin {
 
@@ -124,6 +125,19 @@ SourceText::Status SourceText::read_path(const char* path, FileIdentity& identit
     const Status status = read_all(file, -1);
     CloseHandle(file);
     return status;
+}
+
+SourceText::Status SourceText::read_regular_file_in(const FolderHandle& folder,
+                                                    const std::string& name,
+                                                    FileIdentity& identity) {
+    // A reparse point found in a folder is not followed, so it is no regular file.
+    const std::string path = folder->inside(name);
+    const DWORD attributes = GetFileAttributesW(full_path(wide(path.c_str())).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        failure_ = not_a_regular_file();
+        return READ_FAILED;
+    }
+    return read_path(path.c_str(), identity, true);
 }
 
 }  // namespace tovrin

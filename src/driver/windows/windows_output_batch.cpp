@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "driver/output_batch.h"
+#include "windows_open_folder.h"
 #include "windows_output_state.h"
 
 namespace tovrin {
@@ -29,6 +30,15 @@ OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
     if (!outcome.failure.failed()) outcome.failure = file.commit(text);
     if (outcome.added()) ++pipeline_->waiting;
     return outcome;  // a file that failed goes, and any new file with it
+}
+
+// The entry's full path is written as a path would be: Windows has no call that works
+// relative to a folder handle short of the native API.
+OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
+                                       const FileIdentity& input,
+                                       const std::vector<std::string_view>& text,
+                                       const Refused& refused, bool only_input) {
+    return add(folder->inside(name).c_str(), input, text, refused, only_input);
 }
 
 bool OutputBatch::full() const {
