@@ -74,8 +74,8 @@ case_report() {
 }
 
 # What the rewrite would break, or code outside the run may need, stays, each with its
-# reason at the line of its name (tests/tree/rule): public and protected constants
-# (inlined with --closed-world), #NAME in javadoc, annotated declarations, names inside
+# reason at the line of its name (tests/tree/rule): public and protected constants and
+# an interface's (inlined with --closed-world), #NAME in javadoc, annotated declarations, names inside
 # literals, a name declared again, a declaration over two lines, a use qualified across
 # a blank, a use that may mean another file's constant, and uses after a string that
 # holds "//" or "/*".
@@ -84,7 +84,7 @@ case_rule() {
     expect_run "-o out src" 0 /dev/null "$fixture/rule/expected.stderr" "$fixture/rule/expected"
     rm -rf out
     cp -r "$fixture/rule/expected" closed
-    cp "$fixture/rule/closed/lib/Limits.java" closed/lib/Limits.java
+    cp "$fixture/rule/closed/lib/"* closed/lib/
     expect_run "--closed-world -o out src" 0 /dev/null "$fixture/rule/closed.stderr" closed
     sed 's/ kept: / needed: /; $d' "$fixture/rule/expected.stderr" >report.stderr
     "$tree" --cross-file=report --check src >stdout 2>stderr

@@ -55,13 +55,13 @@ bool is_keyword(std::string_view word) {
 // Whether a name after `before` stands where a declaration's name does: after a type,
 // which ends in a primitive type word, another word that is no keyword, "]" or a ">"
 // that closes type arguments (glued to what it follows, so not a comparison or "->").
-bool ends_type(const CodeToken& before) {
+bool ends_type(const CodeToken& before, const char* text) {
     if (before.part == PART_WORD) {
         return before.text.front() != '.' && before.text.back() != '.' &&
                (is_primitive_type(before.text) || !is_keyword(before.text));
     }
     if (is_mark(before, ']')) return true;
-    if (!is_mark(before, '>')) return false;
+    if (!is_mark(before, '>') || before.text.data() == text) return false;
     const char glued = before.text.data()[-1];
     return glued != ' ' && glued != '\t' && glued != '\n' && glued != '\r' && glued != '-' &&
            glued != '=';
@@ -108,6 +108,31 @@ private:
     NamePlace current_;
 };
 
+// Follows the bodies of types through the code tokens, to tell a member of an
+// interface, which is public without the word.
+class BodyTrack {
+public:
+    void step(const CodeToken& token, size_t file) {
+        if (token.part == PART_WORD && token.text == "interface") {
+            pending_ = NamePlace{"interface", file, token.line};
+        } else if (token.part == PART_WORD && (token.text == "class" || token.text == "enum")) {
+            pending_ = NamePlace{};
+        } else if (is_mark(token, '{')) {
+            bodies_.push_back(pending_);
+            pending_ = NamePlace{};
+        } else if (is_mark(token, '}') && !bodies_.empty()) {
+            bodies_.pop_back();
+        }
+    }
+    // The word "interface" whose body the last token stands in directly, or an empty
+    // token.
+    NamePlace interface_body() const { return bodies_.empty() ? NamePlace{} : bodies_.back(); }
+
+private:
+    NamePlace pending_;
+    std::vector<NamePlace> bodies_;  // for each open brace, the interface it opens
+};
+
 }  // namespace
 
 FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, size_t file) {
@@ -125,6 +150,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     }
     if (defs.empty()) return facts;
     AnnotationTrack annotations;
+    BodyTrack bodies;
     // The run of declaration words just read: its first word, the annotation before it,
     // and what it says of visibility.
     bool in_run = false;
@@ -138,6 +164,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     for (CodeToken token; walk.next(token);) {
         if (!is_code(token)) continue;
         const NamePlace annotation = annotations.step(token, file);
+        bodies.step(token, file);
         if (has_candidate && ends_declared_name(token)) {
             facts.declared.emplace(std::string(candidate.text),
                                    NamePlace{std::string(candidate.text), file, candidate.line});
@@ -166,6 +193,9 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
                 constant.annotation = run.annotation;
                 constant.first_word = run.first_word;
             }
+            if (constant.visibility.token.empty() && !constant.is_private) {
+                constant.visibility = bodies.interface_body();
+            }
             in_run = false;
         } else {
             in_run = false;
@@ -181,7 +211,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
                         facts.spaced.emplace(
                             key, NamePlace{std::string(before.text) + " " + key, file, token.line});
                     }
-                    has_candidate = has_before && ends_type(before);
+                    has_candidate = has_before && ends_type(before, text);
                     candidate = token;
                 }
             }

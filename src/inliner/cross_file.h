@@ -26,7 +26,7 @@ enum NeedReason {
     NEED_QUALIFIED_USE,     // its own file names it qualified, which the rewrite leaves alone
     NEED_DIFFERENT_VALUES,  // its own file declares it again with another value
     NEED_SAME_LINE,         // not needed itself: it shares a line with a kept declaration
-    NEED_PUBLIC,            // public or protected: code outside the run may use it
+    NEED_PUBLIC,            // public, protected or an interface's: code outside the run may use it
     NEED_HASH_REFERENCE,    // "#NAME" stands in a file of the run (javadoc's {@value #NAME})
     NEED_ANNOTATED,         // an annotation stands right before its declaration
     NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
@@ -60,9 +60,11 @@ struct FileConstant {
     int64_t line = 0;         // the line of the declaration's ";"
     int64_t name_line = 0;    // the line of its name
     bool is_private = false;  // "private" stands in the modifiers before the name
-    NamePlace visibility;     // "public" or "protected" there, if either (token empty if not)
-    NamePlace annotation;     // "@Name" right before the declaration (token empty if none)
-    NamePlace first_word;     // the declaration's first word, where it begins
+    // "public" or "protected" there, or "interface" for a member of an interface's
+    // body, public without the word; the token is empty for none of these.
+    NamePlace visibility;
+    NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
+    NamePlace first_word;  // the declaration's first word, where it begins
 };
 
 // What one file's own text tells about its constants.

@@ -107,7 +107,9 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
             break;
         case NEED_SAME_LINE: line += "on the line of kept " + place.token; break;
         case NEED_PUBLIC:
-            line += "declared " + place.token + ", code outside the run may use it";
+            line += (place.token == "interface" ? "declared in an interface"
+                                                : "declared " + place.token) +
+                    ", code outside the run may use it";
             break;
         case NEED_HASH_REFERENCE: line += "referred to as #" + place.token + " in " + where; break;
         case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
