@@ -133,12 +133,117 @@ private:
     std::vector<NamePlace> bodies_;  // for each open brace, the interface it opens
 };
 
+// The walk of examine_file() over one text's code tokens.
+class Examiner {
+public:
+    Examiner(const char* text, const RecordTable<ConstantDef>& defs, FileFacts& facts)
+        : text_(text), defs_(defs), facts_(facts) {
+        for (const ConstantDef& def : defs) names_.insert(def.name());
+    }
+
+    void take(const CodeToken& token);
+
+private:
+    void declaration_word(const CodeToken& token, const NamePlace& annotation);
+    void declared_name(const CodeToken& token);
+    void other_word(const CodeToken& token);
+
+    const char* text_;
+    const RecordTable<ConstantDef>& defs_;
+    FileFacts& facts_;
+    std::unordered_set<std::string_view> names_;
+    AnnotationTrack annotations_;
+    BodyTrack bodies_;
+    // The run of declaration words just read: its first word, the annotation before
+    // it, and what it says of visibility.
+    bool in_run_ = false;
+    FileConstant run_;
+    CodeToken before_;     // the code token before the current one
+    CodeToken candidate_;  // a name after a type, declared if the next token fits
+    bool has_before_ = false;
+    bool has_candidate_ = false;
+    size_t next_ = 0;  // the next record whose name is still ahead
+};
+
+void Examiner::take(const CodeToken& token) {
+    const NamePlace annotation = annotations_.step(token, facts_.file);
+    bodies_.step(token, facts_.file);
+    if (has_candidate_ && ends_declared_name(token)) {
+        facts_.declared.emplace(
+            std::string(candidate_.text),
+            NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
+    }
+    has_candidate_ = false;
+    // Declarations do not overlap, so their names stand in table order.
+    while (next_ < defs_.size() && defs_[next_].name().data() < token.text.data()) ++next_;
+    if (token.part == PART_WORD && is_declaration_word(token.text)) {
+        declaration_word(token, annotation);
+    } else if (next_ < defs_.size() && defs_[next_].name().data() == token.text.data()) {
+        declared_name(token);
+    } else {
+        in_run_ = false;
+        if (token.part == PART_WORD) other_word(token);
+    }
+    before_ = token;
+    has_before_ = true;
+}
+
+// A word of the run of modifiers (and "int") before a declaration's name.
+void Examiner::declaration_word(const CodeToken& token, const NamePlace& annotation) {
+    const size_t file = facts_.file;
+    if (!in_run_) {
+        in_run_ = true;
+        run_ = FileConstant{};
+        run_.first_word = NamePlace{std::string(token.text), file, token.line};
+        run_.annotation = annotation;
+    }
+    if (token.text == "private") run_.is_private = true;
+    if (token.text == "public" || token.text == "protected") {
+        run_.visibility = NamePlace{std::string(token.text), file, token.line};
+    }
+}
+
+// The name of the collected declaration `defs_[next_]`.
+void Examiner::declared_name(const CodeToken& token) {
+    FileConstant& constant = facts_.constants[next_++];
+    constant.name_line = token.line;
+    if (in_run_) {
+        constant.is_private = run_.is_private;
+        constant.visibility = run_.visibility;
+        constant.annotation = run_.annotation;
+        constant.first_word = run_.first_word;
+    }
+    if (constant.visibility.token.empty() && !constant.is_private) {
+        constant.visibility = bodies_.interface_body();
+    }
+    in_run_ = false;
+}
+
+// Any other word: a qualified use, or where the name stands alone, a use that may be
+// spaced from its qualifier or the name of another declaration.
+void Examiner::other_word(const CodeToken& token) {
+    const std::string_view name = last_part(token.text);
+    if (names_.count(name) == 0) return;
+    const std::string key(name);
+    const NamePlace place{std::string(token.text), facts_.file, token.line};
+    if (name.size() != token.text.size()) {
+        facts_.qualified.emplace(key, place);
+        return;
+    }
+    facts_.used.emplace(key, place);
+    if (has_before_ && before_.part == PART_WORD && before_.text.back() == '.') {
+        facts_.spaced.emplace(
+            key, NamePlace{std::string(before_.text) + " " + key, facts_.file, token.line});
+    }
+    has_candidate_ = has_before_ && ends_type(before_, text_);
+    candidate_ = token;
+}
+
 }  // namespace
 
 FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, size_t file) {
     FileFacts facts;
     facts.file = file;
-    std::unordered_set<std::string_view> names;
     for (const ConstantDef& def : defs) {
         FileConstant constant;
         constant.name = std::string(def.name());
@@ -146,78 +251,12 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         constant.line = constant.name_line = def.line();
         constant.first_word = NamePlace{constant.name, file, def.line()};
         facts.constants.push_back(std::move(constant));
-        names.insert(def.name());
     }
     if (defs.empty()) return facts;
-    AnnotationTrack annotations;
-    BodyTrack bodies;
-    // The run of declaration words just read: its first word, the annotation before it,
-    // and what it says of visibility.
-    bool in_run = false;
-    FileConstant run;
-    CodeToken before;     // the code token before the current one
-    CodeToken candidate;  // a name after a type, declared if the next token fits
-    bool has_before = false;
-    bool has_candidate = false;
-    size_t next = 0;  // the next record whose name is still ahead
+    Examiner examiner(text, defs, facts);
     CodeWalk walk(text);
     for (CodeToken token; walk.next(token);) {
-        if (!is_code(token)) continue;
-        const NamePlace annotation = annotations.step(token, file);
-        bodies.step(token, file);
-        if (has_candidate && ends_declared_name(token)) {
-            facts.declared.emplace(std::string(candidate.text),
-                                   NamePlace{std::string(candidate.text), file, candidate.line});
-        }
-        has_candidate = false;
-        // Declarations do not overlap, so their names stand in table order.
-        while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
-        const bool declares = next < defs.size() && defs[next].name().data() == token.text.data();
-        if (token.part == PART_WORD && is_declaration_word(token.text)) {
-            if (!in_run) {
-                in_run = true;
-                run = FileConstant{};
-                run.first_word = NamePlace{std::string(token.text), file, token.line};
-                run.annotation = annotation;
-            }
-            if (token.text == "private") run.is_private = true;
-            if (token.text == "public" || token.text == "protected") {
-                run.visibility = NamePlace{std::string(token.text), file, token.line};
-            }
-        } else if (declares) {
-            FileConstant& constant = facts.constants[next++];
-            constant.name_line = token.line;
-            if (in_run) {
-                constant.is_private = run.is_private;
-                constant.visibility = run.visibility;
-                constant.annotation = run.annotation;
-                constant.first_word = run.first_word;
-            }
-            if (constant.visibility.token.empty() && !constant.is_private) {
-                constant.visibility = bodies.interface_body();
-            }
-            in_run = false;
-        } else {
-            in_run = false;
-            const std::string_view name = last_part(token.text);
-            if (token.part == PART_WORD && names.count(name) != 0) {
-                const std::string key(name);
-                const NamePlace place{std::string(token.text), file, token.line};
-                if (name.size() != token.text.size()) {
-                    facts.qualified.emplace(key, place);
-                } else {
-                    facts.used.emplace(key, place);
-                    if (has_before && before.part == PART_WORD && before.text.back() == '.') {
-                        facts.spaced.emplace(
-                            key, NamePlace{std::string(before.text) + " " + key, file, token.line});
-                    }
-                    has_candidate = has_before && ends_type(before, text);
-                    candidate = token;
-                }
-            }
-        }
-        before = token;
-        has_before = true;
+        if (is_code(token)) examiner.take(token);
     }
     return facts;
 }
