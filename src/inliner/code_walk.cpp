@@ -26,10 +26,10 @@ bool CodeWalk::next(CodeToken& token) {
 }
 
 // The identifier token that opens at the cursor, by the scanner's rules.
-void CodeWalk::word(CodeToken& token, CodePart part) {
+void CodeWalk::word(CodeToken& token, CodeKind kind) {
     const char* start = p_;
     while (is_ident_char(*p_)) ++p_;
-    token = CodeToken{part, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+    token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
 }
 
 // "#" and the Java identifier right after it, when one follows; the cursor stands on
@@ -39,7 +39,7 @@ bool CodeWalk::hash_name(CodeToken& token) {
     while (is_ident_char(*p_) && *p_ != '.') ++p_;
     if (p_ == start || is_digit(*start)) return false;
     token =
-        CodeToken{PART_HASH_NAME, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+        CodeToken{CODE_HASH_NAME, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
     return true;
 }
 
@@ -70,7 +70,7 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     }
     if (c == '#') return hash_name(token);
     if (is_ident_start(c)) {
-        word(token, PART_WORD);
+        word(token, CODE_WORD);
         return true;
     }
     const char* start = p_;
@@ -81,7 +81,7 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     } else {
         ++p_;
     }
-    token = CodeToken{is_digit(c) ? PART_NUMBER : PART_MARK,
+    token = CodeToken{is_digit(c) ? CODE_NUMBER : CODE_MARK,
                       std::string_view(start, static_cast<size_t>(p_ - start)), line_};
     return true;
 }
@@ -146,7 +146,7 @@ bool CodeWalk::next_in_literal(CodeToken& token) {
                 return false;
             }
         } else if (is_ident_start(c)) {
-            word(token, PART_LITERAL_WORD);
+            word(token, CODE_LITERAL_WORD);
             return true;
         }
         ++p_;

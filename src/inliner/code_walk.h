@@ -11,16 +11,16 @@
 namespace tovrin {
 
 // Where a token of the walk stands, and what it is.
-enum CodePart {
-    PART_WORD,          // an identifier token in code (letters, digits, "_" and ".")
-    PART_NUMBER,        // a number in code
-    PART_MARK,          // any other byte of code, one at a time
-    PART_LITERAL_WORD,  // an identifier token inside a string, character or text-block literal
-    PART_HASH_NAME,     // the name right after a "#", in code or in a comment
+enum CodeKind {
+    CODE_WORD,          // an identifier token in code (letters, digits, "_" and ".")
+    CODE_NUMBER,        // a number in code
+    CODE_MARK,          // any other byte of code, one at a time
+    CODE_LITERAL_WORD,  // an identifier token inside a string, character or text-block literal
+    CODE_HASH_NAME,     // the name right after a "#", in code or in a comment
 };
 
 struct CodeToken {
-    CodePart part = PART_MARK;
+    CodeKind kind = CODE_MARK;
     std::string_view text;  // a view into the walked text
     int64_t line = 0;       // the line the token starts on
 };
@@ -43,7 +43,7 @@ private:
     bool next_in_comment(CodeToken& token);
     bool next_in_literal(CodeToken& token);
     bool hash_name(CodeToken& token);
-    void word(CodeToken& token, CodePart part);
+    void word(CodeToken& token, CodeKind kind);
 
     const char* p_;
     int64_t line_ = 1;

@@ -14,7 +14,7 @@ std::vector<std::string> walk(const std::string& text) {
     std::vector<std::string> tokens;
     CodeWalk code(text.c_str());
     for (CodeToken token; code.next(token);) {
-        const char kind = "wnmlh"[token.part];
+        const char kind = "wnmlh"[token.kind];
         tokens.push_back(std::string(1, kind) + ":" + std::string(token.text) + "@" +
                          std::to_string(token.line));
     }

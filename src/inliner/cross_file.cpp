@@ -17,11 +17,11 @@ std::string_view last_part(std::string_view token) {
 }
 
 bool is_code(const CodeToken& token) {
-    return token.part == PART_WORD || token.part == PART_NUMBER || token.part == PART_MARK;
+    return token.kind == CODE_WORD || token.kind == CODE_NUMBER || token.kind == CODE_MARK;
 }
 
 bool is_mark(const CodeToken& token, char c) {
-    return token.part == PART_MARK && token.text[0] == c;
+    return token.kind == CODE_MARK && token.text[0] == c;
 }
 
 // The words that may stand in a declaration's run before its name: the collector's
@@ -56,7 +56,7 @@ bool is_keyword(std::string_view word) {
 // which ends in a primitive type word, another word that is no keyword, "]" or a ">"
 // that closes type arguments (glued to what it follows, so not a comparison or "->").
 bool ends_type(const CodeToken& before, const char* text) {
-    if (before.part == PART_WORD) {
+    if (before.kind == CODE_WORD) {
         return before.text.front() != '.' && before.text.back() != '.' &&
                (is_primitive_type(before.text) || !is_keyword(before.text));
     }
@@ -69,7 +69,7 @@ bool ends_type(const CodeToken& before, const char* text) {
 
 // Whether `after` ends the name of a declaration: "=", ";", ",", ")", "(" or ":".
 bool ends_declared_name(const CodeToken& after) {
-    if (after.part != PART_MARK) return false;
+    if (after.kind != CODE_MARK) return false;
     const char c = after.text[0];
     return c == '=' || c == ';' || c == ',' || c == ')' || c == '(' || c == ':';
 }
@@ -92,7 +92,7 @@ public:
             return ended;
         }
         if (state_ == NAME || state_ == CLOSED) ended = current_;
-        if (state_ == AT && token.part == PART_WORD && token.text != "interface") {
+        if (state_ == AT && token.kind == CODE_WORD && token.text != "interface") {
             state_ = NAME;
             current_ = NamePlace{"@" + std::string(token.text), file, token.line};
         } else {
@@ -113,9 +113,9 @@ private:
 class BodyTrack {
 public:
     void step(const CodeToken& token, size_t file) {
-        if (token.part == PART_WORD && token.text == "interface") {
+        if (token.kind == CODE_WORD && token.text == "interface") {
             pending_ = NamePlace{"interface", file, token.line};
-        } else if (token.part == PART_WORD && (token.text == "class" || token.text == "enum")) {
+        } else if (token.kind == CODE_WORD && (token.text == "class" || token.text == "enum")) {
             pending_ = NamePlace{};
         } else if (is_mark(token, '{')) {
             bodies_.push_back(pending_);
@@ -176,13 +176,13 @@ void Examiner::take(const CodeToken& token) {
     has_candidate_ = false;
     // Declarations do not overlap, so their names stand in table order.
     while (next_ < defs_.size() && defs_[next_].name().data() < token.text.data()) ++next_;
-    if (token.part == PART_WORD && is_declaration_word(token.text)) {
+    if (token.kind == CODE_WORD && is_declaration_word(token.text)) {
         declaration_word(token, annotation);
     } else if (next_ < defs_.size() && defs_[next_].name().data() == token.text.data()) {
         declared_name(token);
     } else {
         in_run_ = false;
-        if (token.part == PART_WORD) other_word(token);
+        if (token.kind == CODE_WORD) other_word(token);
     }
     before_ = token;
     has_before_ = true;
@@ -231,7 +231,7 @@ void Examiner::other_word(const CodeToken& token) {
         return;
     }
     facts_.used.emplace(key, place);
-    if (has_before_ && before_.part == PART_WORD && before_.text.back() == '.') {
+    if (has_before_ && before_.kind == CODE_WORD && before_.text.back() == '.') {
         facts_.spaced.emplace(
             key, NamePlace{std::string(before_.text) + " " + key, facts_.file, token.line});
     }
@@ -308,12 +308,12 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
     for (CodeToken token; walk.next(token);) {
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
-        switch (token.part) {
-            case PART_WORD:
+        switch (token.kind) {
+            case CODE_WORD:
                 if (next < defs.size() && defs[next].name().data() == token.text.data()) continue;
                 break;
-            case PART_HASH_NAME: kind = USE_HASH; break;
-            case PART_LITERAL_WORD: kind = USE_LITERAL; break;
+            case CODE_HASH_NAME: kind = USE_HASH; break;
+            case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
             default: continue;
         }
         const std::string_view name = last_part(token.text);
