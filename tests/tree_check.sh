@@ -90,6 +90,7 @@ case_rule() {
     "$tree" --cross-file=report --check src >stdout 2>stderr
     expect_eq "--cross-file=report status" $? 1
     expect_same "--cross-file=report standard error" <(sed '$d' stderr) report.stderr
+    expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
 }
 
 # One JSON object a line, byte for byte: a file that fails has its error and no
