@@ -73,6 +73,26 @@ case_report() {
         "$fixture/report.stderr" -
 }
 
+# What the rewrite would break, or code outside the run may need, stays, each with its
+# reason at the line of its name (tests/tree/rule): public and protected constants and
+# an interface's (inlined with --closed-world), #NAME in javadoc, annotated declarations, names inside
+# literals, a name declared again, a declaration over two lines, a use qualified across
+# a blank, a use that may mean another file's constant, and uses after a string that
+# holds "//" or "/*".
+case_rule() {
+    cp -r "$fixture/rule/src" src
+    expect_run "-o out src" 0 /dev/null "$fixture/rule/expected.stderr" "$fixture/rule/expected"
+    rm -rf out
+    cp -r "$fixture/rule/expected" closed
+    cp "$fixture/rule/closed/lib/"* closed/lib/
+    expect_run "--closed-world -o out src" 0 /dev/null "$fixture/rule/closed.stderr" closed
+    sed 's/ kept: / needed: /; $d' "$fixture/rule/expected.stderr" >report.stderr
+    "$tree" --cross-file=report --check src >stdout 2>stderr
+    expect_eq "--cross-file=report status" $? 1
+    expect_same "--cross-file=report standard error" <(sed '$d' stderr) report.stderr
+    expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
+}
+
 # One JSON object a line, byte for byte: a file that fails has its error and no
 # constants, and a name that is not UTF-8 is given by its bytes in base64.
 case_json() {
@@ -694,6 +714,13 @@ case_usage() {
         expect_eq "'$args' status" $? 2
         expect_eq "'$args' standard output" "$(cat stdout)" ""
         [ -s stderr ] || fail "'$args' says nothing"
+    done
+    # An option where a value is due leaves the value missing: it is not taken as one.
+    for args in "-i --files-from --check" "--check -o -i src"; do
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        expect_eq "'$args' status" $? 2
+        grep -q "wants a value" stderr || fail "'$args': $(cat stderr)"
     done
     for option in "--version:^tovrin-tree [0-9]" "--help:^Usage: tovrin-tree"; do
         "$tree" "${option%%:*}" >stdout

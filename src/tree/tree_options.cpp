@@ -6,6 +6,10 @@ namespace tovrin {
 
 namespace {
 
+bool is_option(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
 // Sets the one mode a run has; a second one is a usage error.
 bool set_mode(TreeOptions& options, TreeMode mode, std::string& error) {
     if (options.mode != TREE_NO_MODE) {
@@ -42,7 +46,10 @@ bool set_cross_file(TreeOptions& options, const std::string& text, std::string& 
 }
 
 // An option that takes a value, given as "--name=VALUE", "-xVALUE" or as the next
-// argument. True when `argument` is that option; `value` is then set, or `error`.
+// argument. True when `argument` is that option; `value` is then set, or `error`. A
+// next argument that is itself an option ("--files-from --check") is no value: the
+// value is missing. "-" alone is a value (standard input); a value that begins with
+// "-" is given as "--name=-VALUE" or "-x-VALUE".
 bool option_value(const std::vector<std::string>& arguments, size_t& i, const std::string& name,
                   std::string& value, std::string& error) {
     const std::string& argument = arguments[i];
@@ -53,7 +60,7 @@ bool option_value(const std::vector<std::string>& arguments, size_t& i, const st
         value = argument.substr(name.size() + (long_option ? 1 : 0));
         return true;
     }
-    if (i + 1 >= arguments.size()) {
+    if (i + 1 >= arguments.size() || is_option(arguments[i + 1])) {
         error = name + " wants a value";
         return true;
     }
@@ -71,6 +78,10 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "--diff") return set_mode(options, TREE_DIFF, error);
     if (a == "-q" || a == "--quiet") return options.quiet = true;
     if (a == "--json") return options.json = true;
+    if (a == "--closed-world") {
+        options.world = CLOSED_WORLD;
+        return true;
+    }
     if (a == "-0") return options.nul_separated = true;
     if (a == "-z") return options.zero_terminated = true;
     if (a == "--help" || a == "-h") return options.help = true;
@@ -122,7 +133,7 @@ bool parse_tree_options(const std::vector<std::string>& arguments, TreeOptions& 
         const std::string& a = arguments[i];
         if (!options_end && a == "--") {
             options_end = true;
-        } else if (!options_end && a.size() > 1 && a[0] == '-') {
+        } else if (!options_end && is_option(a)) {
             if (!take_option(arguments, i, options, error)) return false;
         } else {
             options.paths.push_back(a);
@@ -148,9 +159,13 @@ const char* tree_usage() {
            "\n"
            "Options:\n"
            "  --cross-file=keep|report|ignore\n"
-           "                    constants other files or qualified uses still need: keep\n"
+           "                    constants that other code still needs or that inlining\n"
+           "                    would break (public API, uses in other files, javadoc\n"
+           "                    #NAME, annotations, names inside literals, ...): keep\n"
            "                    them and report them (default), only report them, or\n"
            "                    inline them as tovrin does\n"
+           "  --closed-world    the PATHs are all the code there is: public, protected and\n"
+           "                    interface constants no other file uses are inlined too\n"
            "  --files-from FILE read the file names from FILE ('-': standard input), one a line\n"
            "  -0                with --files-from: names end in a zero byte instead\n"
            "  -z                with --check: end each path with a zero byte, not a line end\n"

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "inliner/cross_file.h"
+
 namespace tovrin {
 
 enum TreeMode { TREE_NO_MODE, TREE_OUTPUT_FOLDER, TREE_IN_PLACE, TREE_CHECK, TREE_DIFF };
@@ -13,6 +15,7 @@ struct TreeOptions {
     TreeMode mode = TREE_NO_MODE;
     std::string output_folder;  // with TREE_OUTPUT_FOLDER
     CrossFileMode cross_file = CROSS_KEEP;
+    World world = OPEN_WORLD;  // CLOSED_WORLD with --closed-world
     bool quiet = false;
     bool json = false;
     unsigned jobs = 0;       // 0: one for each processor

@@ -57,6 +57,14 @@ const char* reason_name(NeedReason reason) {
         case NEED_QUALIFIED_USE: return "qualified-use";
         case NEED_DIFFERENT_VALUES: return "different-values";
         case NEED_SAME_LINE: return "same-line";
+        case NEED_PUBLIC: return "public";
+        case NEED_HASH_REFERENCE: return "hash-reference";
+        case NEED_ANNOTATED: return "annotated";
+        case NEED_IN_LITERAL: return "in-literal";
+        case NEED_NAME_DECLARED: return "name-declared";
+        case NEED_SPANS_LINES: return "spans-lines";
+        case NEED_SHADOWED: return "shadowed";
+        case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
     }
     return "";
 }
@@ -98,6 +106,24 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
             line += "declared again with value " + place.token + " in " + where;
             break;
         case NEED_SAME_LINE: line += "on the line of kept " + place.token; break;
+        case NEED_PUBLIC:
+            line += (place.token == "interface" ? "declared in an interface"
+                                                : "declared " + place.token) +
+                    ", code outside the run may use it";
+            break;
+        case NEED_HASH_REFERENCE: line += "referred to as #" + place.token + " in " + where; break;
+        case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
+        case NEED_IN_LITERAL:
+            line += "named inside a literal as " + place.token + " in " + where;
+            break;
+        case NEED_NAME_DECLARED: line += "its name is declared again in " + where; break;
+        case NEED_SPANS_LINES:
+            line += "its declaration spans lines, " + place.token + " in " + where;
+            break;
+        case NEED_SHADOWED:
+            line += "used here and declared with value " + place.token + " in " + where;
+            break;
+        case NEED_SPACED_QUALIFIER: line += "used as " + place.token + " in " + where; break;
     }
     return line + "\n";
 }

@@ -123,7 +123,7 @@ void TreeRun::rewrite_text(size_t i, FileResult& result) const {
     if (options_.cross_file != CROSS_IGNORE) {
         inliner.collect_constants();
         const FileFacts facts = examine_file(source.data(), inliner.defs, i);
-        result.kept = needed_constants(facts, &uses_);
+        result.kept = needed_constants(facts, &uses_, options_.world);
         if (options_.cross_file == CROSS_KEEP) {
             inliner.remove_records(records_kept(facts, result.kept));
         }

@@ -1,0 +1,6 @@
+package lib;
+
+class User {
+    String url = "http://x/*"; int shared = Codes.SHARED;
+    String text = "*/ ALONE";
+}

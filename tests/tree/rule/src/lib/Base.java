@@ -1,0 +1,5 @@
+package lib;
+
+class Base {
+    static final int LIMIT = 5;
+}

@@ -1,0 +1,5 @@
+package lib;
+
+public interface Flags {
+    final int VERBOSE = 1;
+}
