@@ -12,6 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The failure of the call just made; a name that is not there is told in the words
+// every other platform uses, so that a listing reads the same everywhere.
+Failure failure_here(const char* doing) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return Failure::with_words(doing, "No such file or directory");
+    }
+    return failure_of(doing);
+}
+
 EntryKind kind_of(DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ENTRY_OTHER;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENTRY_FOLDER : ENTRY_REGULAR;
@@ -23,7 +33,7 @@ Failure look_at(const std::string& path, FileIdentity& identity, EntryKind& kind
         CreateFileW(full_path(wide(path.c_str())).c_str(), 0,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return failure_of("open");
+    if (handle == INVALID_HANDLE_VALUE) return failure_here("open");
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
     const Failure failure = known ? Failure() : failure_of("stat");
@@ -53,10 +63,10 @@ std::string OpenFolder::inside(const std::string& name) const {
 Failure open_named_folder(const std::string& path, FolderHandle& folder, FileIdentity& identity) {
     // A path the user named is followed as named: a link to a folder is that folder.
     const DWORD attributes = GetFileAttributesW(full_path(wide(path.c_str())).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return failure_of("open");
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failure_here("open");
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Failure("open", ERROR_DIRECTORY);
     FileIdentity found;
-    if (!path_identity(path, found)) return failure_of("open");
+    if (!path_identity(path, found)) return failure_here("open");
     identity = found;
     folder = std::make_shared<OpenFolder>(OpenFolder{path});
     return Failure();
