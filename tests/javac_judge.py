@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The Java compiler as judge of tovrin-tree on real code nobody here wrote.
+
+Takes the JDK's java.base sources (from its src.zip, where installed) and the main
+sources of pure-Java libraries from Debian's source packages (where `apt-get source`
+can fetch them), compiles each, rewrites a copy with `tovrin-tree -i` by default and
+with --closed-world, and compiles that again:
+
+- neither run may add a javac error;
+- after the default run, `javap -p -c -constants` of every class must say the same,
+  constant pool numbers aside, but for the int constant fields removed, none of them
+  public or protected, and, in a class that lost an instance field, its constructors
+  (which no longer store the field).
+
+Usage: javac_judge.py TOVRIN_TREE [JDK_SRC_ZIP]   (exit 0 pass, 1 fail, 77 skipped)
+"""
+
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+LIBRARIES = ["libcommons-codec-java", "libcommons-lang3-java"]
+# A field the rewrite may remove: an int constant that is not public or protected.
+REMOVABLE_FIELD = re.compile(r"^  ((private|static|final) )*final int \w+( = .*)?;$")
+POOL_NUMBER = re.compile(r"#\d+(,\d+)?")
+ERROR_LINE = re.compile(r"^(.+\.java):\d+: error: (.*)$")
+
+
+def run(command, cwd=None):
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, errors="replace")
+
+
+def sources(root):
+    found = []
+    for folder, _, names in os.walk(root):
+        found.extend(os.path.join(folder, n) for n in names if n.endswith(".java"))
+    return sorted(found)
+
+
+def compile_tree(root, extra, classes):
+    """The javac errors for the tree at root, each as file and message."""
+    os.makedirs(classes, exist_ok=True)
+    listing = os.path.join(classes, "..", os.path.basename(classes) + ".files")
+    with open(listing, "w") as out:
+        out.write("\n".join(os.path.relpath(p, root) for p in sources(root)) + "\n")
+    result = run(["javac", "-J-Xmx3g", "-nowarn", "-Xmaxerrs", "100000",
+                  "-XDshould-stop.ifError=FLOW", "-encoding", "UTF-8", *extra,
+                  "-d", os.path.abspath(classes), "@" + os.path.abspath(listing)], cwd=root)
+    return [m.group(1) + ": " + m.group(2)
+            for m in map(ERROR_LINE.match, result.stderr.splitlines()) if m]
+
+
+def class_files(classes):
+    found = []
+    for folder, _, names in os.walk(classes):
+        found.extend(os.path.relpath(os.path.join(folder, n), classes)
+                     for n in names if n.endswith(".class"))
+    return sorted(found)
+
+
+def normal(line):
+    """A line of javap without its constant pool numbers, whose width moves the columns."""
+    lead = len(line) - len(line.lstrip(" "))
+    return " " * lead + " ".join(POOL_NUMBER.sub("#", line).split())
+
+
+def javap_chunk(classes, chunk):
+    """Each class's lines of one javap run over `chunk`, or None where its output does
+    not split into one part for each class."""
+    result = run(["javap", "-p", "-c", "-constants", *chunk], cwd=classes)
+    parts = []
+    for line in result.stdout.splitlines():
+        if line.startswith("Compiled from"):
+            parts.append([])
+        elif parts:
+            parts[-1].append(normal(line))
+    return dict(zip(chunk, parts)) if len(parts) == len(chunk) else None
+
+
+def javap(classes, names):
+    """Each class's `javap -p -c -constants`, constant pool numbers taken out."""
+    out = {}
+    for start in range(0, len(names), 500):
+        chunk = names[start:start + 500]
+        parts = javap_chunk(classes, chunk)
+        if parts is None:
+            parts = {}
+            for name in chunk:
+                parts.update(javap_chunk(classes, [name]) or {name: ["(javap failed)"]})
+        out.update(parts)
+    return out
+
+
+def is_constructor(line):
+    """Whether a line of javap declares a constructor: a member with no return type."""
+    if not line.startswith("  ") or line.startswith("   ") or "(" not in line:
+        return False
+    head = line.split("(")[0].split()
+    return all(w in ("public", "protected", "private") or w.startswith("<") for w in head[:-1])
+
+
+def constructor_lines(lines):
+    """The indexes of the lines of each constructor: its declaration and its code."""
+    inside, marked = False, set()
+    for i, line in enumerate(lines):
+        if line.startswith("  ") and not line.startswith("   "):
+            inside = is_constructor(line)
+        if inside:
+            marked.add(i)
+    return marked
+
+
+def judge_classes(before, after):
+    """What changed beyond the removal of int constants; empty when nothing did."""
+    faults = []
+    for name in sorted(set(before) | set(after)):
+        if name not in before or name not in after:
+            faults.append(f"{name}: class added or lost")
+            continue
+        old, new = before[name], after[name]
+        if old == new:
+            continue
+        removed = [line for line in old if line not in new]
+        lost_instance = any(REMOVABLE_FIELD.match(line) and " static " not in line
+                            for line in removed)
+        in_constructor = constructor_lines(old) if lost_instance else set()
+        in_constructor_new = constructor_lines(new) if lost_instance else set()
+        matcher = difflib.SequenceMatcher(None, old, new, autojunk=False)
+        for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+            if tag == "equal":
+                continue
+            deleted = old[i1:i2] if tag in ("delete", "replace") else []
+            inserted = new[j1:j2] if tag in ("insert", "replace") else []
+            if all(i in in_constructor for i in range(i1, i2)) and \
+                    all(j in in_constructor_new for j in range(j1, j2)):
+                continue
+            if not inserted and all(REMOVABLE_FIELD.match(l) or not l.strip() for l in deleted):
+                continue
+            faults.append(f"{name}: " + " | ".join((deleted + ["->"] + inserted)[:6]))
+    return faults
+
+
+def projects(work, jdk_zip):
+    found = []
+    if jdk_zip and os.path.isfile(jdk_zip):
+        with zipfile.ZipFile(jdk_zip) as archive:
+            members = [m for m in archive.namelist()
+                       if m.startswith("java.base/") and m.endswith(".java")]
+            archive.extractall(os.path.join(work, "jdk"), members)
+        found.append(("java.base", os.path.join(work, "jdk", "java.base"),
+                      ["--patch-module", "java.base=."]))
+    else:
+        print("java.base: skipped: no JDK sources")
+    fetched = os.path.join(work, "debian")
+    os.makedirs(fetched)
+    for package in LIBRARIES:
+        result = run(["apt-get", "source", "-qq", package], cwd=fetched)
+        roots = [os.path.join(fetched, d, "src", "main", "java") for d in os.listdir(fetched)
+                 if d.startswith(package + "-")]
+        roots = [r for r in roots if os.path.isdir(r)]
+        if result.returncode != 0 or not roots:
+            reason = (result.stderr.strip().splitlines() or ["no sources"])[-1]
+            print(f"{package}: skipped: {reason}")
+            continue
+        found.append((package, roots[0], []))
+    return found
+
+
+def main():
+    tree = os.path.abspath(sys.argv[1])
+    jdk_zip = sys.argv[2] if len(sys.argv) > 2 else "/usr/lib/jvm/openjdk-17/lib/src.zip"
+    if shutil.which("javac") is None or shutil.which("javap") is None:
+        print("skipped: no javac/javap")
+        return 77
+    work = tempfile.mkdtemp()
+    try:
+        found = projects(work, jdk_zip)
+        if not found:
+            return 77
+        failed = False
+        for name, root, extra in found:
+            base = os.path.join(work, name + ".out")
+            before = compile_tree(root, extra, os.path.join(base, "classes-before"))
+            print(f"{name}: {len(sources(root))} files, {len(before)} javac errors before")
+            for mode in ("default", "closed-world"):
+                copy = os.path.join(base, mode)
+                shutil.copytree(root, copy, symlinks=True)
+                options = ["--closed-world"] if mode == "closed-world" else []
+                result = run([tree, "-i", *options, copy])
+                summary = next((line for line in result.stderr.splitlines()
+                                if line.startswith("tovrin-tree: ") and " files seen" in line), "")
+                print(f"{name}: {mode}: status {result.returncode}; {summary}")
+                if result.returncode != 0:
+                    failed = True
+                    continue
+                classes = os.path.join(base, "classes-" + mode)
+                after = compile_tree(copy, extra, classes)
+                new_errors = [e for e in after if e.replace(copy, root, 1) not in before]
+                if len(after) > len(before):
+                    failed = True
+                    print(f"{name}: {mode}: {len(after)} javac errors, "
+                          f"{len(before)} before:", *new_errors[:10], sep="\n  ")
+                    continue
+                if mode != "default":
+                    continue
+                names = class_files(os.path.join(base, "classes-before"))
+                faults = judge_classes(javap(os.path.join(base, "classes-before"), names),
+                                       javap(classes, class_files(classes)))
+                print(f"{name}: {mode}: {len(names)} classes compared, {len(faults)} changed")
+                if faults:
+                    failed = True
+                    print(*faults[:20], sep="\n  ")
+        return 1 if failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
