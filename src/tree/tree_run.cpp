@@ -104,8 +104,8 @@ FileResult TreeRun::rewrite(size_t i) const {
         }
         // A file read whole without a constant, or copied, has its content for result,
         // which only -o needs to read again, to write it.
-        const bool as_it_is = !files_[i].is_java() ||
-                              (!to_rewrite_.empty() && to_rewrite_[i] == FOUND_NOTHING);
+        const bool as_it_is =
+            !files_[i].is_java() || (!to_rewrite_.empty() && to_rewrite_[i] == FOUND_NOTHING);
         if (as_it_is && options_.mode != TREE_OUTPUT_FOLDER) return result;
         result.file = read_whole(files_[i]);
         const SourceText& source = *result.file.source;

@@ -183,9 +183,8 @@ void add_uses_from(TreeListing& listing, TreeListing uses) {
     std::vector<TreeFile> files;
     files.reserve(listing.files.size() + added.size());
     std::merge(std::make_move_iterator(listing.files.begin()),
-               std::make_move_iterator(listing.files.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(files), in_path_order);
+               std::make_move_iterator(listing.files.end()), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()), std::back_inserter(files), in_path_order);
     listing.files = std::move(files);
     for (ListingError& error : uses.errors) listing.errors.push_back(std::move(error));
 }
