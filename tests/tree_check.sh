@@ -110,11 +110,14 @@ case_json() {
 # A run over some files that reads the rest of the tree with --uses-from decides for
 # them as the run over the whole tree: the same results and report lines; the files
 # only read are never written, reported or counted. A file both given and under
-# --uses-from is a file of the run. Each row: the arguments, the status, the files of
-# the run, the folder their results go to (or "-"), standard output (printf's escapes),
-# the error lines before the report lines, and the summary line.
+# --uses-from is a file of the run; one that cannot be listed or read is a failed
+# file. Each row: the arguments, the status, the files of the run, the folder their
+# results go to (or "-"), standard output (printf's escapes), the error lines before
+# the report lines, and the summary line.
 case_uses_from() {
     fresh_tree original
+    mkdir aside
+    printf 'class Zero {\n    static final int SIZE = 1;\n}\n\0\n' >aside/Zero.java
     # Alone, src/p decides otherwise: SIZE, used only in src/q, is inlined.
     rm -rf src && cp -r original src
     "$tree" -q -i src/p 2>/dev/null
@@ -146,6 +149,7 @@ case_uses_from() {
 -i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
 --check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 0 kept
 --check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
+--check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
 ROWS
 }
 
