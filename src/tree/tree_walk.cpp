@@ -33,9 +33,10 @@ struct Walk {
     NamesOfOneFile names;
     OtherFiles others;
 
-    // Adds the .java files of folder `index` (open as `folder`) and below; `shown` is how
-    // the folder is named in paths, `relative` where it lies under -o DIR, or `unplaced`
-    // why it lies nowhere there.
+    // Adds the .java files of folder `index` (open as `folder`) and below, and with
+    // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
+    // folder is named in paths, `relative` where it lies under -o DIR, or `unplaced` why
+    // it lies nowhere there.
     void folder(size_t index, const FolderHandle& folder, const std::string& shown,
                 const std::string& relative, const std::string& unplaced) {
         std::vector<FolderEntry> entries;
