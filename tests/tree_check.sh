@@ -153,6 +153,22 @@ case_uses_from() {
 ROWS
 }
 
+# The hook of .pre-commit-hooks.yaml, run as pre-commit runs it (from the top of the
+# work tree, on the files staged), keeps what the whole tree needs.
+case_pre_commit_hook() {
+    manifest="$fixture/../../.pre-commit-hooks.yaml"
+    entry=$(sed -n 's/^  entry: tovrin-tree //p' "$manifest")
+    args=$(sed -n 's/^  args: \[\(.*\)\]$/\1/p' "$manifest" | tr -d ',')
+    fresh_tree src
+    # shellcheck disable=SC2086
+    "$tree" $entry $args src/p/Limits.java >stdout 2>stderr
+    expect_eq status $? 1
+    expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
+    expect_eq "standard error" "$(cat stderr)" "$(grep '^src/p/Limits.java:' "$fixture/expected.stderr" |
+        sed 's| in src/q/| in ./src/q/|'
+        echo 'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept')"
+}
+
 # --copy-files: -o also copies every other regular file of the folders walked, byte for
 # byte, zero bytes and all, through no link; never a hidden one, nor a link or FIFO
 # found there. Without it -o writes the .java files alone.
