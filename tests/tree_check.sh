@@ -107,6 +107,92 @@ case_json() {
     expect_run "--json --diff --cross-file=report src" 1 "$fixture/json_diff.stdout" /dev/null -
 }
 
+# A run over some files that reads the rest of the tree with --uses-from decides for
+# them as the run over the whole tree: the same results and report lines; the files
+# only read are never written, reported or counted. A file both given and under
+# --uses-from is a file of the run; one that cannot be listed or read is a failed
+# file. Each row: the arguments, the status, the files of the run, the folder their
+# results go to (or "-"), standard output (printf's escapes), the error lines before
+# the report lines, and the summary line.
+case_uses_from() {
+    fresh_tree original
+    mkdir aside
+    printf 'class Zero {\n    static final int SIZE = 1;\n}\n\0\n' >aside/Zero.java
+    # Alone, src/p decides otherwise: SIZE, used only in src/q, is inlined.
+    rm -rf src && cp -r original src
+    "$tree" -q -i src/p 2>/dev/null
+    cmp -s src/p/Limits.java "$fixture/expected/p/Limits.java" &&
+        fail "src/p alone already decides as the whole tree"
+    while IFS='|' read -r args status files written stdout errors summary; do
+        row=$args
+        rm -rf src out
+        cp -r original src
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        expect_eq status $? "$status"
+        expect_eq "standard output" "$(cat stdout)" "$(printf "$stdout")"
+        expected_lines=$(for file in $files; do grep "^src/$file:" "$fixture/expected.stderr"; done)
+        expect_eq "standard error" "$(cat stderr)" \
+            "$(printf '%s\n%s\ntovrin-tree: %s' "$errors" "$expected_lines" "$summary" | sed '/^$/d')"
+        for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
+            case " $files " in
+            *" $file "*) [ "$written" = - ] ||
+                expect_same "$file's result" "$written/${file#*/}" "$fixture/expected/$file" ;;
+            *) expect_same "$file, only read" "src/$file" "original/$file" ;;
+            esac
+        done
+        [ "$written" = out ] &&
+            expect_eq "files written" "$(cd out && ls)" "$(printf '%s\n' $files | sed 's|.*/||')"
+    done <<'ROWS'
+-i --uses-from src src/p|0|p/Limits.java p/Outer.java|src/p|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
+-o out --uses-from=src src/p|0|p/Limits.java p/Outer.java|out|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
+-i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
+--check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 0 kept
+--check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
+--check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
+ROWS
+}
+
+# The hook of .pre-commit-hooks.yaml, run as pre-commit runs it (from the top of the
+# work tree, on the files staged), keeps what the whole tree needs.
+case_pre_commit_hook() {
+    manifest="$fixture/../../.pre-commit-hooks.yaml"
+    entry=$(sed -n 's/^  entry: tovrin-tree //p' "$manifest")
+    args=$(sed -n 's/^  args: \[\(.*\)\]$/\1/p' "$manifest" | tr -d ',')
+    fresh_tree src
+    # shellcheck disable=SC2086
+    "$tree" $entry $args src/p/Limits.java >stdout 2>stderr
+    expect_eq status $? 1
+    expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
+    expect_eq "standard error" "$(cat stderr)" "$(grep '^src/p/Limits.java:' "$fixture/expected.stderr" |
+        sed 's| in src/q/| in ./src/q/|'
+        echo 'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept')"
+}
+
+# --copy-files: -o also copies every other regular file of the folders walked, byte for
+# byte, zero bytes and all, through no link; never a hidden one, nor a link or FIFO
+# found there. Without it -o writes the .java files alone.
+case_copy_files() {
+    fresh_tree src
+    printf 'a\0b\377\n' >src/p/data.bin
+    printf 'key=value\n' >src/q/app.properties
+    : >src/q/empty
+    printf 'x\n' >src/.hidden/skipped.txt
+    if [ -z "$windows" ]; then
+        ln -s ../q/app.properties src/p/link.properties
+        mkfifo src/p/pipe
+    fi
+    cp -r "$fixture/expected" expected
+    cp src/p/data.bin expected/p/
+    cp src/q/app.properties src/q/empty expected/q/
+    expect_run "--copy-files -o out src" 0 /dev/null "$fixture/expected.stderr" expected
+    expect_eq "files written" "$(listing out)" "$(listing expected)"
+    expect_eq "names of out/p/data.bin" "$(stat -c %h out/p/data.bin)" 1
+    rm -rf out
+    expect_run "-o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
+    expect_eq "files written without --copy-files" "$(listing out)" "$(listing "$fixture/expected")"
+}
+
 # With --cross-file=ignore every result is tovrin's, byte for byte.
 case_ignore_is_tovrin() {
     fresh_tree src
@@ -708,7 +794,7 @@ ROWS
 
 case_usage() {
     for args in "src" "-i --check src" "-o out a b" "-i -j 0 src" "--cross-file=some -i src" \
-        "-i --bogus src" "-i" "-z -i src"; do
+        "-i --bogus src" "-i" "-z -i src" "--copy-files -i src" "--copy-files --check src"; do
         # shellcheck disable=SC2086
         "$tree" $args >stdout 2>stderr
         expect_eq "'$args' status" $? 2
@@ -716,7 +802,8 @@ case_usage() {
         [ -s stderr ] || fail "'$args' says nothing"
     done
     # An option where a value is due leaves the value missing: it is not taken as one.
-    for args in "-i --files-from --check" "--check -o -i src"; do
+    for args in "-i --files-from --check" "--check -o -i src" "--check src --uses-from" \
+        "--check --uses-from -i src"; do
         # shellcheck disable=SC2086
         "$tree" $args >stdout 2>stderr
         expect_eq "'$args' status" $? 2

@@ -71,7 +71,9 @@ SourceText::Status SourceText::read_all(void* file, int64_t size) {
             std::memcpy(data_ + size_, probe, got);
         }
         // The first zero byte ends the text; nothing after it is needed.
-        const char* zero = static_cast<const char*>(std::memchr(data_ + size_, 0, got));
+        const char* zero = zero_ends_text_
+                               ? static_cast<const char*>(std::memchr(data_ + size_, 0, got))
+                               : nullptr;
         if (zero != nullptr) {
             size_ = static_cast<size_t>(zero - data_);
             stopped_at_zero_ = true;

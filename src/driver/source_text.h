@@ -40,8 +40,13 @@ public:
     Status read_regular_file_in(const FolderHandle& folder, const std::string& name,
                                 FileIdentity& identity);
 
+    // Before a read: the text is every byte of the file, a zero byte going on like any
+    // other, so that data() may hold zero bytes before size() (a file copied as it is).
+    void keep_zero_bytes() { zero_ends_text_ = false; }
+
     const char* data() const { return data_; }
-    // Where the terminating zero stands: the text holds no zero byte before it.
+    // Where the terminating zero stands: unless keep_zero_bytes() was asked for, the
+    // text holds no zero byte before it.
     size_t size() const { return size_; }
     // Whether the text ended at a zero byte of the file rather than at its end.
     bool stopped_at_zero() const { return stopped_at_zero_; }
@@ -65,6 +70,7 @@ private:
     void* mapping_ = nullptr;  // a large block's own mapping, if it has one
     size_t mapped_ = 0;
     bool stopped_at_zero_ = false;
+    bool zero_ends_text_ = true;
     Failure failure_;
 };
 

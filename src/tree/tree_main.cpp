@@ -58,9 +58,15 @@ int run(const tovrin::TreeOptions& options) {
     std::vector<std::string> names = options.paths;
     const bool from_list = !options.files_from.empty();
     if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
-    const tovrin::TreeListing listing = tovrin::list_files(
+    tovrin::TreeListing listing = tovrin::list_files(
         names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN,
-        options.mode == tovrin::TREE_OUTPUT_FOLDER ? tovrin::NAME_EACH : tovrin::NAME_ONCE);
+        options.mode == tovrin::TREE_OUTPUT_FOLDER ? tovrin::NAME_EACH : tovrin::NAME_ONCE,
+        options.copy_files ? tovrin::OTHER_FILES_TOO : tovrin::JAVA_FILES_ONLY);
+    // Without the cross-file passes nothing is read from other files.
+    if (!options.uses_from.empty() && options.cross_file != tovrin::CROSS_IGNORE) {
+        tovrin::add_uses_from(listing,
+                              tovrin::list_files(options.uses_from, tovrin::PLACE_AS_GIVEN));
+    }
     if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
         const std::vector<std::string> refusals =
             tovrin::output_refusals(options.output_folder, names, listing.files);

@@ -100,6 +100,11 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
         options.files_from = value;
         return error.empty();
     }
+    if (a == "--copy-files") return options.copy_files = true;
+    if (option_value(arguments, i, "--uses-from", value, error)) {
+        options.uses_from.push_back(value);
+        return error.empty();
+    }
     error = "unknown option '" + a + "'";
     return false;
 }
@@ -118,6 +123,8 @@ bool check_options(const TreeOptions& options, std::string& error) {
         error = "-z goes with --check";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.output_folder.empty()) {
         error = "-o wants a folder";
+    } else if (options.copy_files && options.mode != TREE_OUTPUT_FOLDER) {
+        error = "--copy-files goes with -o";
     } else if (options.mode == TREE_OUTPUT_FOLDER && options.paths.size() > 1) {
         error = "with -o, give one folder (the results keep their paths relative to it)";
     }
@@ -152,7 +159,8 @@ const char* tree_usage() {
            "\n"
            "Modes (exactly one):\n"
            "  -o DIR            write each result under DIR, at its path in the PATH folder\n"
-           "                    (a PATH that is a file: at its name)\n"
+           "                    (a PATH that is a file: at its name); only .java files\n"
+           "                    are written there, unless --copy-files\n"
            "  -i                replace each file that changes, crash-safe\n"
            "  --check           write nothing; print the path of each file that would change\n"
            "  --diff            write nothing; print a unified diff of every change\n"
@@ -166,6 +174,11 @@ const char* tree_usage() {
            "                    inline them as tovrin does\n"
            "  --closed-world    the PATHs are all the code there is: public, protected and\n"
            "                    interface constants no other file uses are inlined too\n"
+           "  --uses-from PATH  also read the .java files of PATH (repeatable) for uses and\n"
+           "                    declarations, never writing, reporting or counting them: a\n"
+           "                    run over changed files alone decides as one over the project\n"
+           "  --copy-files      with -o: copy every other regular file found in the folders\n"
+           "                    walked as it is, so that DIR is a tree that builds\n"
            "  --files-from FILE read the file names from FILE ('-': standard input), one a line\n"
            "  -0                with --files-from: names end in a zero byte instead\n"
            "  -z                with --check: end each path with a zero byte, not a line end\n"

@@ -23,6 +23,9 @@ struct TreeOptions {
     bool nul_separated = false;
     bool zero_terminated = false;  // --check paths end in a zero byte
     std::vector<std::string> paths;
+    // Read for uses and declarations, never written (--uses-from, repeatable).
+    std::vector<std::string> uses_from;
+    bool copy_files = false;  // -o copies the other regular files too
     bool help = false;
     bool version = false;
 };

@@ -20,6 +20,7 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
     run_in_order<std::optional<Found>>(
         files.size(), workers, 4 * static_cast<size_t>(workers),
         [&files, &examine](size_t i) -> std::optional<Found> {
+            if (!files[i].is_java()) return std::nullopt;
             try {
                 const ReadFile file = read_whole(files[i]);
                 if (!file.error.empty()) return std::nullopt;
@@ -40,16 +41,21 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
 }  // namespace
 
 void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-                       UseIndex& uses, std::vector<char>& to_rewrite) {
-    to_rewrite.assign(files.size(), 1);
+                       UseIndex& uses, std::vector<char>& found) {
+    found.assign(files.size(), FOUND_NOTHING);
     pass_over<FileFacts>(
         files, workers, progress, "looking for constants",
         [](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
             return examine_file(text, defs, i);
         },
-        [&uses, &to_rewrite](size_t i, std::optional<FileFacts>& facts) {
-            to_rewrite[i] = !facts || !facts->constants.empty();
-            if (facts) uses.add_declared(*facts);
+        [&files, &uses, &found](size_t i, std::optional<FileFacts>& facts) {
+            if (!files[i].is_java()) return;
+            if (!facts) {
+                found[i] = FOUND_UNREADABLE;
+                return;
+            }
+            if (!facts->constants.empty()) found[i] = FOUND_CONSTANTS;
+            uses.add_declared(*facts);
         });
     if (uses.empty()) return;
     pass_over<std::vector<NamePlace>>(

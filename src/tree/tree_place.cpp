@@ -52,6 +52,7 @@ void Placement::tell_ready() {
 
 // Writes the result where the mode wants it, into the batch; why not, or empty.
 std::string Placement::write(size_t i, FileResult& result) {
+    if (files_[i].role == FILE_FOR_USES) return std::string();
     if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
     FolderHandle folder;
     std::string name;

@@ -9,6 +9,7 @@ ReadFile read_whole(const TreeFile& listed) {
         file.error = opened.reason();
         return file;
     }
+    if (!listed.is_java()) file.source->keep_zero_bytes();
     const SourceText::Status status =
         file.source->read_regular_file_in(file.folder, listed.name, file.identity);
     if (status == SourceText::READ_NO_MEMORY) file.error = "Not enough memory";

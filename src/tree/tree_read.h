@@ -19,8 +19,8 @@ struct ReadFile {
     std::string error;
 };
 
-// Reads the file whole from its folder, with its identity; when it cannot, or the file
-// holds a zero byte, `error` says why.
+// Reads the file whole from its folder, with its identity; when it cannot, or a Java
+// file holds a zero byte, `error` says why. A file to copy is read with every byte.
 ReadFile read_whole(const TreeFile& file);
 
 }  // namespace tovrin

@@ -64,8 +64,8 @@ private:
     FileReporter reporter_;
     unsigned workers_ = 1;
     UseIndex uses_;
-    // For each file, whether the first pass found constants in it or could not read it:
-    // a file it read whole without a constant is left as it is.
+    // For each file, what the first pass found in it (FoundInFile): a file it read whole
+    // without a constant is left as it is.
     std::vector<char> to_rewrite_;
     bool change_found_ = false;
     Placement place_;
@@ -96,9 +96,16 @@ int TreeRun::run(const std::vector<ListingError>& unlisted) {
 FileResult TreeRun::rewrite(size_t i) const {
     FileResult result;
     try {
-        // A file read whole without a constant has its content for result, which only
-        // -o needs to read again, to write it.
-        const bool as_it_is = !to_rewrite_.empty() && !to_rewrite_[i];
+        if (files_[i].role == FILE_FOR_USES) {
+            // Read again only to tell why the passes could not read it.
+            const bool unread = !to_rewrite_.empty() && to_rewrite_[i] == FOUND_UNREADABLE;
+            if (unread) result.file = read_whole(files_[i]);
+            return result;
+        }
+        // A file read whole without a constant, or copied, has its content for result,
+        // which only -o needs to read again, to write it.
+        const bool as_it_is =
+            !files_[i].is_java() || (!to_rewrite_.empty() && to_rewrite_[i] == FOUND_NOTHING);
         if (as_it_is && options_.mode != TREE_OUTPUT_FOLDER) return result;
         result.file = read_whole(files_[i]);
         const SourceText& source = *result.file.source;
@@ -142,6 +149,8 @@ void TreeRun::rewrite_text(size_t i, FileResult& result) const {
 // Prints and counts what a file came to.
 void TreeRun::tell(FileResult& result) {
     const size_t i = result.index;
+    // A file read for uses or copied is told of only when it fails.
+    if (files_[i].role != FILE_OF_RUN && result.file.error.empty()) return;
     ++summary_.seen;
     if (!result.file.error.empty()) {
         ++summary_.failed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -30,10 +31,12 @@ struct Walk {
     TreeListing& out;
     std::shared_ptr<FolderTable> folders;
     NamesOfOneFile names;
+    OtherFiles others;
 
-    // Adds the .java files of folder `index` (open as `folder`) and below; `shown` is how
-    // the folder is named in paths, `relative` where it lies under -o DIR, or `unplaced`
-    // why it lies nowhere there.
+    // Adds the .java files of folder `index` (open as `folder`) and below, and with
+    // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
+    // folder is named in paths, `relative` where it lies under -o DIR, or `unplaced` why
+    // it lies nowhere there.
     void folder(size_t index, const FolderHandle& folder, const std::string& shown,
                 const std::string& relative, const std::string& unplaced) {
         std::vector<FolderEntry> entries;
@@ -52,8 +55,10 @@ struct Walk {
                 }
                 const size_t added = folders->add_inside(index, entry.name, identity, inside);
                 this->folder(added, inside, path, inner, unplaced);
-            } else if (entry.kind == ENTRY_REGULAR && is_java_name(entry.name)) {
+            } else if (entry.kind == ENTRY_REGULAR &&
+                       (is_java_name(entry.name) || others == OTHER_FILES_TOO)) {
                 file(index, folder, entry.name, path, unplaced.empty() ? inner : "", unplaced);
+                if (!is_java_name(entry.name)) out.files.back().role = FILE_TO_COPY;
             }
         }
         if (listed.failed()) out.errors.push_back({shown, listed.reason()});
@@ -113,18 +118,24 @@ std::string place_as_given(const fs::path& path, std::string& unplaced) {
     return place == "." ? "" : place;
 }
 
+// The path as compared for naming one path twice.
+std::string path_key(const std::string& path) {
+    return fs::u8path(path).lexically_normal().generic_u8string();
+}
+
+bool in_path_order(const TreeFile& a, const TreeFile& b) {
+    return a.path < b.path;
+}
+
 // Sorts the files by path and keeps the first of those that name one path twice, and
 // with NAME_ONCE of those that name one file twice.
 void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
-    std::sort(files.begin(), files.end(),
-              [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(), in_path_order);
     std::set<std::string> names;
     std::set<std::pair<uint64_t, uint64_t>> seen;
     std::vector<TreeFile> kept;
     for (TreeFile& file : files) {
-        if (!names.insert(fs::u8path(file.path).lexically_normal().generic_u8string()).second) {
-            continue;
-        }
+        if (!names.insert(path_key(file.path)).second) continue;
         if (file.identity.regular && each == NAME_ONCE &&
             !seen.insert({file.identity.volume, file.identity.index}).second) {
             continue;
@@ -137,9 +148,9 @@ void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
 }  // namespace
 
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
-                       NamesOfOneFile names) {
+                       NamesOfOneFile names, OtherFiles others) {
     TreeListing out;
-    Walk walk{out, std::make_shared<FolderTable>(), names};
+    Walk walk{out, std::make_shared<FolderTable>(), names, others};
     for (const std::string& path : paths) {
         const fs::path p = fs::u8path(path);
         std::string unplaced;
@@ -151,6 +162,32 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
     }
     order_and_merge(out.files, names);
     return out;
+}
+
+void add_uses_from(TreeListing& listing, TreeListing uses) {
+    std::set<std::string> names;
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (const TreeFile& file : listing.files) {
+        names.insert(path_key(file.path));
+        if (file.identity.regular) seen.insert({file.identity.volume, file.identity.index});
+    }
+    std::vector<TreeFile> added;
+    for (TreeFile& file : uses.files) {
+        if (names.count(path_key(file.path)) != 0) continue;
+        if (file.identity.regular && seen.count({file.identity.volume, file.identity.index}) != 0)
+            continue;
+        file.role = FILE_FOR_USES;
+        file.relative.clear();
+        file.unplaced.clear();
+        added.push_back(std::move(file));
+    }
+    std::vector<TreeFile> files;
+    files.reserve(listing.files.size() + added.size());
+    std::merge(std::make_move_iterator(listing.files.begin()),
+               std::make_move_iterator(listing.files.end()), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()), std::back_inserter(files), in_path_order);
+    listing.files = std::move(files);
+    for (ListingError& error : uses.errors) listing.errors.push_back(std::move(error));
 }
 
 bool read_name_list(std::FILE* list, bool nul_separated, std::vector<std::string>& names) {

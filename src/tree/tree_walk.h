@@ -11,6 +11,11 @@
 
 namespace tovrin {
 
+// What a run does with a file it lists: inlines it (a file of the run), reads it only
+// for the declarations and uses of its constants (--uses-from: never written, reported
+// or counted unless it fails), or copies it as it is under -o DIR (--copy-files).
+enum FileRole { FILE_OF_RUN, FILE_FOR_USES, FILE_TO_COPY };
+
 struct TreeFile {
     std::string path;       // as given, or the folder given joined with the path in it
     std::string relative;   // where its result goes under -o DIR; empty: nowhere
@@ -20,6 +25,10 @@ struct TreeFile {
     std::shared_ptr<const FolderTable> folders;
     size_t folder = 0;
     std::string name;
+    FileRole role = FILE_OF_RUN;
+
+    // Whether the file is Java code, which the cross-file passes read.
+    bool is_java() const { return role != FILE_TO_COPY; }
 };
 
 // Something named or found that could not be walked, and why.
@@ -43,12 +52,22 @@ enum PlaceOfResults { PLACE_IN_FOLDER_GIVEN, PLACE_AS_GIVEN };
 // every name, the other modes take each file once.
 enum NamesOfOneFile { NAME_ONCE, NAME_EACH };
 
+// Whether a walked folder's other regular files are listed too, as FILE_TO_COPY.
+enum OtherFiles { JAVA_FILES_ONLY, OTHER_FILES_TOO };
+
 // Walks the paths: a file is taken as it is, a folder for the regular files ending in
-// ".java" in it and below, skipping names that begin with '.'. The paths given are
-// followed as named, once; below them no symbolic link is followed, to a folder or to a
-// file. A path named twice is listed once.
+// ".java" in it and below (with OTHER_FILES_TOO, every regular file), skipping names
+// that begin with '.'. The paths given are followed as named, once; below them no
+// symbolic link is followed, to a folder or to a file. A path named twice is listed
+// once.
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
-                       NamesOfOneFile names = NAME_ONCE);
+                       NamesOfOneFile names = NAME_ONCE, OtherFiles others = JAVA_FILES_ONLY);
+
+// Adds the files of `uses` (a listing of the --uses-from paths) to the run's
+// `listing` as FILE_FOR_USES, with no place under -o DIR, keeping path order. A file
+// the run already lists, by its path or as the same file, stays a file of the run.
+// What could not be listed there is added to the listing's errors.
+void add_uses_from(TreeListing& listing, TreeListing uses);
 
 // Reads the names of a --files-from list, one a line or each ending in a zero byte.
 // A name that is a folder is walked like a PATH. False when the list cannot be read.
