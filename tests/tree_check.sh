@@ -71,10 +71,13 @@ case_keep() {
     expect_run "--verbose -o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
 }
 
+# Report mode prints its needed lines, with -v or without.
 case_report() {
     fresh_tree src
-    expect_run "--cross-file=report --check src" 1 "$fixture/report.stdout" \
-        "$fixture/report.stderr" -
+    for verbose in "" "-v "; do
+        expect_run "$verbose--cross-file=report --check src" 1 "$fixture/report.stdout" \
+            "$fixture/report.stderr" -
+    done
 }
 
 # What the rewrite would break, or code outside the run may need, stays, each with its
