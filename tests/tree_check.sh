@@ -114,6 +114,12 @@ case_json() {
     expect_run "--json -o out src" 2 "$fixture/json.stdout" /dev/null -
     expect_same "$odd written" "out/$odd" cafe.java
     expect_run "--json --diff --cross-file=report src" 1 "$fixture/json_diff.stdout" /dev/null -
+    # With ignore: the inlined constants, and no needed ones.
+    "$tree" --json --cross-file=ignore --check src/q/User.java >stdout 2>stderr
+    expect_eq "ignore: status" $? 1
+    expect_eq "ignore: standard output" "$(cat stdout)" \
+        '{"path":"src/q/User.java","status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
+{"totals":{"seen":1,"changed":1,"unchanged":0,"failed":0,"inlined":1,"needed":0,"kept":0}}'
 }
 
 # With --cross-file=ignore every result is tovrin's, byte for byte.
