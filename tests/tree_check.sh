@@ -62,15 +62,22 @@ expect_run() {  # arguments, status, standard output, standard error, folder out
     expect_same "$1: standard error" stderr "$4"
 }
 
+# The summary line counts the kept constants; --verbose tells each on a line of its own.
 case_keep() {
     fresh_tree src
-    expect_run "-o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
+    tail -n 1 "$fixture/expected.stderr" >summary.stderr
+    expect_run "-o out src" 0 /dev/null summary.stderr "$fixture/expected"
+    rm -rf out
+    expect_run "--verbose -o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
 }
 
+# Report mode prints its needed lines, with -v or without.
 case_report() {
     fresh_tree src
-    expect_run "--cross-file=report --check src" 1 "$fixture/report.stdout" \
-        "$fixture/report.stderr" -
+    for verbose in "" "-v "; do
+        expect_run "$verbose--cross-file=report --check src" 1 "$fixture/report.stdout" \
+            "$fixture/report.stderr" -
+    done
 }
 
 # What the rewrite would break, or code outside the run may need, stays, each with its
@@ -81,11 +88,11 @@ case_report() {
 # holds "//" or "/*".
 case_rule() {
     cp -r "$fixture/rule/src" src
-    expect_run "-o out src" 0 /dev/null "$fixture/rule/expected.stderr" "$fixture/rule/expected"
+    expect_run "-v -o out src" 0 /dev/null "$fixture/rule/expected.stderr" "$fixture/rule/expected"
     rm -rf out
     cp -r "$fixture/rule/expected" closed
     cp "$fixture/rule/closed/lib/"* closed/lib/
-    expect_run "--closed-world -o out src" 0 /dev/null "$fixture/rule/closed.stderr" closed
+    expect_run "-v --closed-world -o out src" 0 /dev/null "$fixture/rule/closed.stderr" closed
     sed 's/ kept: / needed: /; $d' "$fixture/rule/expected.stderr" >report.stderr
     "$tree" --cross-file=report --check src >stdout 2>stderr
     expect_eq "--cross-file=report status" $? 1
@@ -93,8 +100,10 @@ case_rule() {
     expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
 }
 
-# One JSON object a line, byte for byte: a file that fails has its error and no
-# constants, and a name that is not UTF-8 is given by its bytes in base64.
+# One JSON object a line, byte for byte: each file's inlined constants and its needed
+# ones (kept with -o, only reported with report), a file that fails has its error as
+# an object and no constants, a name that is not UTF-8 is given by its bytes in
+# base64, and the last line holds the totals.
 case_json() {
     fresh_tree src
     odd=$(printf 'q/Caf\351.java')
@@ -105,6 +114,12 @@ case_json() {
     expect_run "--json -o out src" 2 "$fixture/json.stdout" /dev/null -
     expect_same "$odd written" "out/$odd" cafe.java
     expect_run "--json --diff --cross-file=report src" 1 "$fixture/json_diff.stdout" /dev/null -
+    # With ignore: the inlined constants, and no needed ones.
+    "$tree" --json --cross-file=ignore --check src/q/User.java >stdout 2>stderr
+    expect_eq "ignore: status" $? 1
+    expect_eq "ignore: standard output" "$(cat stdout)" \
+        '{"path":"src/q/User.java","status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
+{"totals":{"seen":1,"changed":1,"unchanged":0,"failed":0,"inlined":1,"needed":0,"kept":0}}'
 }
 
 # A run over some files that reads the rest of the tree with --uses-from decides for
@@ -438,7 +453,7 @@ ROWS
 case_zero_byte() {
     printf 'class Zero {\n    private static final int K = 1;\n    int k = K;\n}\n\0class More {\n    int m = 2;\n}\n' >zero.java
     zero_line='tovrin-tree: src/q/Zero.java: contains a zero byte; left as it is'
-    zero_json='{"path":"src/q/Zero.java","status":"failed","error":"contains a zero byte; left as it is","inlined":0}'
+    zero_json='{"path":"src/q/Zero.java","status":"failed","error":{"path":"src/q/Zero.java","reason":"contains a zero byte; left as it is"},"inlined":0}'
     while IFS='|' read -r args written; do
         row=$args
         rm -rf src out reference
@@ -464,8 +479,9 @@ case_zero_byte() {
             expect_same "standard error of the others" others.stderr reference.stderr
             ;;
         esac
-        grep -v -F Zero.java stdout >others.stdout
-        expect_same "standard output of the others" others.stdout reference.stdout
+        grep -v -F -e Zero.java -e '{"totals":' stdout >others.stdout
+        grep -v -F '{"totals":' reference.stdout >reference.others
+        expect_same "standard output of the others" others.stdout reference.others
         expect_same "src/q/Zero.java" src/q/Zero.java zero.java
         if [ "$written" != - ]; then
             rm -f src/q/Zero.java
@@ -493,7 +509,7 @@ run_bounded() {  # arguments...
 # regular file.
 case_special_file() {
     pipe_line='tovrin-tree: Pipe.java: not a regular file; left as it is'
-    pipe_json='{"path":"Pipe.java","status":"failed","error":"not a regular file; left as it is","inlined":0}'
+    pipe_json='{"path":"Pipe.java","status":"failed","error":{"path":"Pipe.java","reason":"not a regular file; left as it is"},"inlined":0}'
     printf '%s\n' src/p/Limits.java src/p/Outer.java src/q/Plain.java src/q/User.java >files
     { cat files && echo Pipe.java; } >files_and_pipe
     while IFS='|' read -r args written; do
@@ -527,8 +543,9 @@ case_special_file() {
             expect_same "standard error of the others" others.stderr "$reference/run.stderr"
             ;;
         esac
-        grep -v -F Pipe.java run.stdout >others.stdout
-        expect_same "standard output of the others" others.stdout "$reference/run.stdout"
+        grep -v -F -e Pipe.java -e '{"totals":' run.stdout >others.stdout
+        grep -v -F '{"totals":' "$reference/run.stdout" >reference.others
+        expect_same "standard output of the others" others.stdout reference.others
         [ -p Pipe.java ] || fail "Pipe.java is no longer a FIFO"
         [ "$written" = - ] || expect_same_tree "$written" "$reference/written"
         # Walked: it changes nothing.
@@ -651,7 +668,7 @@ case_listing_errors() {
         expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
     done <<'ROWS'
 --check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 changed, 1 unchanged, 1 failed; 0 constants inlined
---json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":"No such file or directory","inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0}|
+--json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":{"path":"src/nothing.java","reason":"No such file or directory"},"inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
 ROWS
 }
 

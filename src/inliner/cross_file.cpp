@@ -197,6 +197,10 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace& annotat
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
         run_.annotation = annotation;
     }
+    if (token.text != "int") {
+        if (!run_.modifiers.empty()) run_.modifiers += ' ';
+        run_.modifiers += token.text;
+    }
     if (token.text == "private") run_.is_private = true;
     if (token.text == "public" || token.text == "protected") {
         run_.visibility = NamePlace{std::string(token.text), file, token.line};
@@ -212,6 +216,7 @@ void Examiner::declared_name(const CodeToken& token) {
         constant.visibility = run_.visibility;
         constant.annotation = run_.annotation;
         constant.first_word = run_.first_word;
+        constant.modifiers = run_.modifiers;
     }
     if (constant.visibility.token.empty() && !constant.is_private) {
         constant.visibility = bodies_.interface_body();

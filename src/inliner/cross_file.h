@@ -65,6 +65,9 @@ struct FileConstant {
     NamePlace visibility;
     NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
     NamePlace first_word;  // the declaration's first word, where it begins
+    // The modifier words before the name, in the order written, one space between
+    // (the type word not among them).
+    std::string modifiers;
 };
 
 // What one file's own text tells about its constants.

@@ -9,6 +9,7 @@
 #include "tree/tree_options.h"
 #include "tree/tree_output.h"
 #include "tree/tree_plan.h"
+#include "tree/tree_report.h"
 #include "tree/tree_run.h"
 #include "tree/tree_walk.h"
 
@@ -75,6 +76,7 @@ int run(const tovrin::TreeOptions& options) {
     }
     tovrin::TreeSummary summary;
     int status = tovrin::run_tree(options, listing, summary);
+    if (options.json) tovrin::print_out(tovrin::json_totals(summary, options.cross_file));
     if (!standard_output_kept()) status = EXIT_TROUBLE;
     if (!options.quiet && !options.json) complain(summary_line(options, summary));
     return status;

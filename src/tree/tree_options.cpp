@@ -78,6 +78,7 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "--diff") return set_mode(options, TREE_DIFF, error);
     if (a == "-q" || a == "--quiet") return options.quiet = true;
     if (a == "--json") return options.json = true;
+    if (a == "-v" || a == "--verbose") return options.verbose = true;
     if (a == "--closed-world") {
         options.world = CLOSED_WORLD;
         return true;
@@ -170,7 +171,7 @@ const char* tree_usage() {
            "                    constants that other code still needs or that inlining\n"
            "                    would break (public API, uses in other files, javadoc\n"
            "                    #NAME, annotations, names inside literals, ...): keep\n"
-           "                    them and report them (default), only report them, or\n"
+           "                    them (default; -v tells each), only report them, or\n"
            "                    inline them as tovrin does\n"
            "  --closed-world    the PATHs are all the code there is: public, protected and\n"
            "                    interface constants no other file uses are inlined too\n"
@@ -183,7 +184,9 @@ const char* tree_usage() {
            "  -0                with --files-from: names end in a zero byte instead\n"
            "  -z                with --check: end each path with a zero byte, not a line end\n"
            "  -j N              worker threads (default: one for each processor)\n"
-           "  --json            one JSON object per file on standard output\n"
+           "  --json            one JSON object per file on standard output: its inlined and\n"
+           "                    needed constants, or its error; then one with the totals\n"
+           "  -v, --verbose     a line for each kept constant (the summary counts them)\n"
            "  -q                no summary line\n"
            "  --help, --version print this text or the version, and stop\n"
            "\n"

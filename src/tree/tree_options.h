@@ -17,6 +17,7 @@ struct TreeOptions {
     CrossFileMode cross_file = CROSS_KEEP;
     World world = OPEN_WORLD;  // CLOSED_WORLD with --closed-world
     bool quiet = false;
+    bool verbose = false;  // -v: a line for each kept constant, as report mode prints
     bool json = false;
     unsigned jobs = 0;       // 0: one for each processor
     std::string files_from;  // empty: the PATHs name the files

@@ -1,5 +1,6 @@
 #include "tree/tree_report.h"
 
+#include <algorithm>
 #include <dtl/dtl.hpp>
 #include <nlohmann/json.hpp>
 
@@ -49,6 +50,17 @@ std::string range(long long start, long long count) {
 nlohmann::ordered_json json_name(const std::string& name) {
     if (is_utf8(name)) return name;
     return nlohmann::ordered_json{{"bytes", base64(name)}};
+}
+
+// The words of a text separated by single spaces.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
 }
 
 const char* reason_name(NeedReason reason) {
@@ -133,24 +145,49 @@ std::string json_line(const FileReport& report, const std::vector<std::string>& 
     nlohmann::ordered_json object;
     object["path"] = json_name(report.path);
     object["status"] = report.status;
-    if (!report.error.empty()) object["error"] = report.error;
+    if (!report.error.empty()) {
+        object["error"] = {{"path", json_name(report.path)}, {"reason", report.error}};
+    }
     object["inlined"] = report.inlined;
-    if (cross_file != CROSS_IGNORE && report.constants != nullptr) {
+    if (report.inlined_constants != nullptr) {
         nlohmann::ordered_json constants = nlohmann::ordered_json::array();
-        for (const KeptConstant& c : *report.constants) {
+        for (const FileConstant& c : *report.inlined_constants) {
+            constants.push_back({{"name", c.name},
+                                 {"line", c.name_line},
+                                 {"value", c.value},
+                                 {"modifiers", words_of(c.modifiers)}});
+        }
+        object["inlined_constants"] = constants;
+    }
+    if (cross_file != CROSS_IGNORE && report.needed != nullptr) {
+        nlohmann::ordered_json constants = nlohmann::ordered_json::array();
+        for (const KeptConstant& c : *report.needed) {
             constants.push_back({{"name", c.name},
                                  {"line", c.line},
                                  {"reason", reason_name(c.reason)},
+                                 {"kept", cross_file == CROSS_KEEP},
                                  {"token", c.place.token},
                                  {"file", json_name(paths[c.place.file])},
                                  {"token_line", c.place.line}});
         }
-        object[cross_file == CROSS_KEEP ? "kept" : "needed"] = constants;
+        object["needed"] = constants;
     }
     if (report.diff != nullptr) object["diff"] = *report.diff;
     // An error or a diff holds the file's text or a name; a byte there that is not
     // UTF-8 is shown as U+FFFD.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string json_totals(const TreeSummary& summary, CrossFileMode cross_file) {
+    const nlohmann::ordered_json totals = {
+        {"seen", summary.seen},
+        {"changed", summary.changed},
+        {"unchanged", summary.unchanged},
+        {"failed", summary.failed},
+        {"inlined", summary.inlined},
+        {"needed", summary.kept},
+        {"kept", cross_file == CROSS_KEEP ? summary.kept : size_t{0}}};
+    return nlohmann::ordered_json{{"totals", totals}}.dump() + "\n";
 }
 
 FileReporter::FileReporter(const TreeOptions& options, const std::vector<TreeFile>& files,
@@ -162,17 +199,26 @@ FileReporter::FileReporter(const TreeOptions& options, const std::vector<TreeFil
 void FileReporter::report(size_t i, const FileResult& result) {
     const std::string& path = files_[i].path;
     if (options_.json) {
-        FileReport r{
-            path, result.changed ? "changed" : "unchanged",           result.inlined, &result.kept,
-            "",   options_.mode == TREE_DIFF ? &result.diff : nullptr};
+        FileReport r;
+        r.path = path;
+        r.status = result.changed ? "changed" : "unchanged";
+        r.inlined = result.inlined;
+        r.inlined_constants = &result.inlined_constants;
+        r.needed = &result.kept;
+        if (options_.mode == TREE_DIFF) r.diff = &result.diff;
         print_out(json_line(r, paths_, options_.cross_file));
         return;
     }
-    const bool prints = !result.kept.empty() || (result.changed && options_.mode == TREE_CHECK) ||
-                        !result.diff.empty();
+    // Kept constants are counted by the summary and told one by one only when asked
+    // for; report mode's needed constants are what it is run for.
+    const bool tells_needed = options_.cross_file == CROSS_REPORT || options_.verbose;
+    const bool prints = (tells_needed && !result.kept.empty()) ||
+                        (result.changed && options_.mode == TREE_CHECK) || !result.diff.empty();
     if (prints) progress_.erase();
-    for (const KeptConstant& kept : result.kept) {
-        print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
+    if (tells_needed) {
+        for (const KeptConstant& kept : result.kept) {
+            print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
+        }
     }
     if (options_.mode == TREE_CHECK && result.changed) {
         print_out(path + (options_.zero_terminated ? '\0' : '\n'));
@@ -182,7 +228,10 @@ void FileReporter::report(size_t i, const FileResult& result) {
 
 void FileReporter::fail(const std::string& path, const std::string& reason) {
     if (options_.json) {
-        FileReport r{path, "failed", 0, nullptr, reason, nullptr};
+        FileReport r;
+        r.path = path;
+        r.status = "failed";
+        r.error = reason;
         print_out(json_line(r, paths_, options_.cross_file));
     } else {
         progress_.erase();

@@ -11,6 +11,7 @@
 #include "tree/tree_options.h"
 #include "tree/tree_progress.h"
 #include "tree/tree_result.h"
+#include "tree/tree_run.h"
 #include "tree/tree_walk.h"
 
 namespace tovrin {
@@ -35,14 +36,20 @@ struct FileReport {
     std::string path;
     std::string status;  // "changed", "unchanged" or "failed"
     size_t inlined = 0;
-    const std::vector<KeptConstant>* constants = nullptr;
+    const std::vector<FileConstant>* inlined_constants = nullptr;
+    const std::vector<KeptConstant>* needed = nullptr;
     std::string error;
     const std::string* diff = nullptr;  // with --diff
 };
 
-// The file's JSON object on one line, with its line end.
+// The file's JSON object on one line, with its line end: its inlined constants and,
+// unless `cross_file` ignores them, its needed ones, each flagged kept or not; for a
+// failed file its error, as an object.
 std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
                       CrossFileMode cross_file);
+
+// The last JSON object of a run, on one line with its line end: the run's totals.
+std::string json_totals(const TreeSummary& summary, CrossFileMode cross_file);
 
 // Prints what each file of a run came to, as --check, --diff, --json and the
 // cross-file mode want it; the progress line is erased before any text line.

@@ -16,6 +16,8 @@ struct FileResult {
     bool changed = false;
     size_t inlined = 0;
     std::vector<KeptConstant> kept;
+    // With --json: the records inlined, in table order.
+    std::vector<FileConstant> inlined_constants;
     std::vector<TextSpan> spans;  // points into the source text
     std::string diff;
     size_t index = 0;       // the file's place in path order

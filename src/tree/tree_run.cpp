@@ -127,12 +127,21 @@ FileResult TreeRun::rewrite(size_t i) const {
 void TreeRun::rewrite_text(size_t i, FileResult& result) const {
     const SourceText& source = *result.file.source;
     ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
-    if (options_.cross_file != CROSS_IGNORE) {
+    if (options_.cross_file != CROSS_IGNORE || options_.json) {
         inliner.collect_constants();
-        const FileFacts facts = examine_file(source.data(), inliner.defs, i);
-        result.kept = needed_constants(facts, &uses_, options_.world);
+        FileFacts facts = examine_file(source.data(), inliner.defs, i);
+        std::vector<bool> stays(facts.constants.size(), false);
+        if (options_.cross_file != CROSS_IGNORE) {
+            result.kept = needed_constants(facts, &uses_, options_.world);
+        }
         if (options_.cross_file == CROSS_KEEP) {
-            inliner.remove_records(records_kept(facts, result.kept));
+            stays = records_kept(facts, result.kept);
+            inliner.remove_records(stays);
+        }
+        if (options_.json) {
+            for (size_t r = 0; r < stays.size(); ++r) {
+                if (!stays[r]) result.inlined_constants.push_back(std::move(facts.constants[r]));
+            }
         }
     }
     inliner.run(result.spans);
