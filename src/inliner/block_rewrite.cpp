@@ -69,16 +69,44 @@ bool next_line_drop(const char* text, size_t length, int64_t line, WalkPosition&
     return true;
 }
 
-// The drop of a record whose declaration ends on `line`: the token that first ends on
+// The ";" that ends the declaration `def` was collected from, when it is a collected
+// record of this text; nullptr for any other record.
+const char* semicolon_of(const char* text, size_t length, const ConstantDef& def) {
+    const auto value = reinterpret_cast<uintptr_t>(def.value().data());
+    const auto begin = reinterpret_cast<uintptr_t>(text);
+    if (!def.is_collected() || value < begin || value - begin >= length) return nullptr;
+    Scanner scanner(text + (value - begin) + def.value().size());
+    scanner.set_mode(MODE_SKIP_COMMENTS);
+    return scanner.scan() == TK_SEMICOLON ? scanner.token_start() : nullptr;
+}
+
+// The line feed that reaches `def`'s line, a later one than the walk's at `pos`: the
+// last before its ";" for a collected record, which is on that line, so that only
+// that line is read; counted from `pos` for any other. nullptr when the text has no
+// such line.
+const char* feed_reaching(const char* text, size_t length, const ConstantDef& def,
+                          WalkPosition pos) {
+    const char* const from = text + pos.at;
+    const char* semicolon = semicolon_of(text, length, def);
+    if (semicolon == nullptr || semicolon < from) {
+        return find_line_feed(from, text + length, def.line() - pos.line);
+    }
+    while (semicolon != from && semicolon[-1] != '\n') --semicolon;
+    return semicolon != from ? semicolon - 1 : nullptr;
+}
+
+// The drop of `def`, whose declaration ends on its line: the token that first ends on
 // that line after `pos`, and the rest of the line. Moves `pos` past it. False when no
 // later token ends on that line, so that neither this record nor any later one drops
 // anything.
-bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos, ByteRange& drop) {
+bool next_drop(const char* text, size_t length, const ConstantDef& def, WalkPosition& pos,
+               ByteRange& drop) {
+    const int64_t line = def.line();
     if (line < pos.line) return false;
     if (next_line_drop(text, length, line, pos, drop)) return true;
     const char* feed = nullptr;
     if (line > pos.line) {
-        feed = find_line_feed(text + pos.at, text + length, line - pos.line);
+        feed = feed_reaching(text, length, def, pos);
         if (feed == nullptr) return false;
     }
     Scanner scanner = scanner_before(text, pos, line, feed);
@@ -204,7 +232,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
     WalkPosition pos{0, 1};
     ByteRange drop{};
     for (const ConstantDef& def : defs) {
-        if (!next_drop(text, length, def.line(), pos, drop)) break;
+        if (!next_drop(text, length, def, pos, drop)) break;
         if (!ranges.empty() && ranges.back().to == drop.from) {
             ranges.back().to = drop.to;
             ++ranges.back().drops;
