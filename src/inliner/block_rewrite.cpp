@@ -130,7 +130,8 @@ public:
         : text_(text),
           index_(index),
           output_(output),
-          names_in_block_(chosen_block_classifier().names) {}
+          names_in_block_(chosen_block_classifier().names),
+          openers_in_block_(chosen_block_classifier().openers) {}
 
     void stretch(size_t from, size_t to) {
         copied_ = from;
@@ -147,7 +148,7 @@ private:
     static constexpr size_t NO_RUN = SIZE_MAX;
 
     size_t block(size_t at, size_t to, size_t pending);
-    uint64_t looked_at(const char* p, const NameMasks& m, uint64_t starts) const;
+    uint64_t looked_at(const char* p, size_t available, const NameMasks& m, uint64_t starts) const;
     void replace_run(size_t start, size_t end);
     void append(const char* data, size_t size);
 
@@ -155,6 +156,7 @@ private:
     NameIndex& index_;
     std::vector<TextSpan>& output_;
     NameMasks (*names_in_block_)(const char*);
+    uint64_t (*openers_in_block_)(const char*, const AsciiSet&);
     size_t copied_ = 0;  // where the text not yet appended begins
 };
 
@@ -175,7 +177,7 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     const uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
     // Bit i is set where byte i is the last of its run.
     const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
-    for (uint64_t rest = looked_at(p, m, starts); rest != 0; rest &= rest - 1) {
+    for (uint64_t rest = looked_at(p, to - at, m, starts); rest != 0; rest &= rest - 1) {
         const int bit = lowest_bit(rest);
         const uint64_t run_ends = ends >> bit;
         if (run_ends == 0) return at + static_cast<size_t>(bit);  // the last run goes on
@@ -185,12 +187,19 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     return NO_RUN;
 }
 
-// The runs worth measuring: each run that digits open, for a name may follow the
-// number, and each run whose first two bytes may begin a name. Most do not, and which
-// do is too irregular for a branch to guess, so the test takes none.
-uint64_t Replacer::looked_at(const char* p, const NameMasks& m, uint64_t starts) const {
+// The runs worth measuring, of the 64 bytes at `p` of which `available` belong to the
+// stretch: each run that digits open, for a name may follow the number, and each run
+// whose first two bytes may begin a name. Most do not: those whose first byte begins
+// no name are put aside for the whole block at once, and the rest are tried one by
+// one, which is too irregular for a branch to guess, so the test takes none.
+uint64_t Replacer::looked_at(const char* p, size_t available, const NameMasks& m,
+                             uint64_t starts) const {
     uint64_t looked = starts & m.digit;
-    for (uint64_t rest = starts & ~m.digit; rest != 0; rest &= rest - 1) {
+    uint64_t rest = starts & ~m.digit;
+    if (rest == 0) return looked;
+    rest &= available >= 64 ? openers_in_block_(p, index_.openers())
+                            : classify_for_openers(p, available, index_.openers());
+    for (; rest != 0; rest &= rest - 1) {
         const int bit = lowest_bit(rest);
         looked |= uint64_t{index_.may_begin(p + bit)} << bit;
     }
