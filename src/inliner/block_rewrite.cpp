@@ -69,16 +69,44 @@ bool next_line_drop(const char* text, size_t length, int64_t line, WalkPosition&
     return true;
 }
 
-// The drop of a record whose declaration ends on `line`: the token that first ends on
+// The ";" that ends the declaration `def` was collected from, when it is a collected
+// record of this text; nullptr for any other record.
+const char* semicolon_of(const char* text, size_t length, const ConstantDef& def) {
+    const auto value = reinterpret_cast<uintptr_t>(def.value().data());
+    const auto begin = reinterpret_cast<uintptr_t>(text);
+    if (!def.is_collected() || value < begin || value - begin >= length) return nullptr;
+    Scanner scanner(text + (value - begin) + def.value().size());
+    scanner.set_mode(MODE_SKIP_COMMENTS);
+    return scanner.scan() == TK_SEMICOLON ? scanner.token_start() : nullptr;
+}
+
+// The line feed that reaches `def`'s line, a later one than the walk's at `pos`: the
+// last before its ";" for a collected record, which is on that line, so that only
+// that line is read; counted from `pos` for any other. nullptr when the text has no
+// such line.
+const char* feed_reaching(const char* text, size_t length, const ConstantDef& def,
+                          WalkPosition pos) {
+    const char* const from = text + pos.at;
+    const char* semicolon = semicolon_of(text, length, def);
+    if (semicolon == nullptr || semicolon < from) {
+        return find_line_feed(from, text + length, def.line() - pos.line);
+    }
+    while (semicolon != from && semicolon[-1] != '\n') --semicolon;
+    return semicolon != from ? semicolon - 1 : nullptr;
+}
+
+// The drop of `def`, whose declaration ends on its line: the token that first ends on
 // that line after `pos`, and the rest of the line. Moves `pos` past it. False when no
 // later token ends on that line, so that neither this record nor any later one drops
 // anything.
-bool next_drop(const char* text, size_t length, int64_t line, WalkPosition& pos, ByteRange& drop) {
+bool next_drop(const char* text, size_t length, const ConstantDef& def, WalkPosition& pos,
+               ByteRange& drop) {
+    const int64_t line = def.line();
     if (line < pos.line) return false;
     if (next_line_drop(text, length, line, pos, drop)) return true;
     const char* feed = nullptr;
     if (line > pos.line) {
-        feed = find_line_feed(text + pos.at, text + length, line - pos.line);
+        feed = feed_reaching(text, length, def, pos);
         if (feed == nullptr) return false;
     }
     Scanner scanner = scanner_before(text, pos, line, feed);
@@ -102,7 +130,8 @@ public:
         : text_(text),
           index_(index),
           output_(output),
-          names_in_block_(chosen_block_classifier().names) {}
+          names_in_block_(chosen_block_classifier().names),
+          openers_in_block_(chosen_block_classifier().openers) {}
 
     void stretch(size_t from, size_t to) {
         copied_ = from;
@@ -119,7 +148,7 @@ private:
     static constexpr size_t NO_RUN = SIZE_MAX;
 
     size_t block(size_t at, size_t to, size_t pending);
-    uint64_t looked_at(const char* p, const NameMasks& m, uint64_t starts) const;
+    uint64_t looked_at(const char* p, size_t available, const NameMasks& m, uint64_t starts) const;
     void replace_run(size_t start, size_t end);
     void append(const char* data, size_t size);
 
@@ -127,6 +156,7 @@ private:
     NameIndex& index_;
     std::vector<TextSpan>& output_;
     NameMasks (*names_in_block_)(const char*);
+    uint64_t (*openers_in_block_)(const char*, const AsciiSet&);
     size_t copied_ = 0;  // where the text not yet appended begins
 };
 
@@ -147,7 +177,7 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     const uint64_t starts = m.ident & ~((m.ident << 1) | (ident_before ? 1 : 0));
     // Bit i is set where byte i is the last of its run.
     const uint64_t ends = m.ident & ~((m.ident >> 1) | (uint64_t{ident_after} << 63));
-    for (uint64_t rest = looked_at(p, m, starts); rest != 0; rest &= rest - 1) {
+    for (uint64_t rest = looked_at(p, to - at, m, starts); rest != 0; rest &= rest - 1) {
         const int bit = lowest_bit(rest);
         const uint64_t run_ends = ends >> bit;
         if (run_ends == 0) return at + static_cast<size_t>(bit);  // the last run goes on
@@ -157,12 +187,19 @@ size_t Replacer::block(size_t at, size_t to, size_t pending) {
     return NO_RUN;
 }
 
-// The runs worth measuring: each run that digits open, for a name may follow the
-// number, and each run whose first two bytes may begin a name. Most do not, and which
-// do is too irregular for a branch to guess, so the test takes none.
-uint64_t Replacer::looked_at(const char* p, const NameMasks& m, uint64_t starts) const {
+// The runs worth measuring, of the 64 bytes at `p` of which `available` belong to the
+// stretch: each run that digits open, for a name may follow the number, and each run
+// whose first two bytes may begin a name. Most do not: those whose first byte begins
+// no name are put aside for the whole block at once, and the rest are tried one by
+// one, which is too irregular for a branch to guess, so the test takes none.
+uint64_t Replacer::looked_at(const char* p, size_t available, const NameMasks& m,
+                             uint64_t starts) const {
     uint64_t looked = starts & m.digit;
-    for (uint64_t rest = starts & ~m.digit; rest != 0; rest &= rest - 1) {
+    uint64_t rest = starts & ~m.digit;
+    if (rest == 0) return looked;
+    rest &= available >= 64 ? openers_in_block_(p, index_.openers())
+                            : classify_for_openers(p, available, index_.openers());
+    for (; rest != 0; rest &= rest - 1) {
         const int bit = lowest_bit(rest);
         looked |= uint64_t{index_.may_begin(p + bit)} << bit;
     }
@@ -204,7 +241,7 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
     WalkPosition pos{0, 1};
     ByteRange drop{};
     for (const ConstantDef& def : defs) {
-        if (!next_drop(text, length, def.line(), pos, drop)) break;
+        if (!next_drop(text, length, def, pos, drop)) break;
         if (!ranges.empty() && ranges.back().to == drop.from) {
             ranges.back().to = drop.to;
             ++ranges.back().drops;

@@ -52,6 +52,22 @@ TEST(FindDrops, OneRangeForDropsThatFollowEachOther) {
     for (const DropCase& c : cases) EXPECT_EQ(drops_of(c.text), c.ranges) << c.text;
 }
 
+// A collected record's line is found from its ";", wherever blanks and comments put
+// that: the drop is still the token that first ends on the ";"'s line. Records put in
+// the table by hand after collected ones are found by counting lines, as before.
+TEST(FindDrops, LineOfTheSemicolonWhereverItStands) {
+    const DropCase cases[] = {
+        {"x;\nfinal int A = 1 /*\n*/ ;\ny\n", "21-26/1"},
+        {"x;\nfinal int A =\n  1\n;\nfinal int B = 2 // c\n;\n", "20-22/1 43-45/1"},
+    };
+    for (const DropCase& c : cases) EXPECT_EQ(drops_of(c.text), c.ranges) << c.text;
+    const std::string text = "a\nfinal int A = 1;\nb\nfinal int B = 2;\nc\n";
+    EXPECT_EQ(drops_of(text, {5}), "1-18/1 20-39/2");
+    EXPECT_EQ(drops_of(text, {2}), "1-18/1 20-37/1");
+    EXPECT_EQ(drops_of("final int A = 1;\n\n\nb;\n", {3}), "0-16/1");
+    EXPECT_EQ(drops_of("final int A = 1;\n\n\nb;\n", {4}), "0-21/2");
+}
+
 // A record put in the table by hand may name any line, a blank one too: the drop is
 // the token that first ends on that line, and there is none on a blank line.
 TEST(FindDrops, RecordsOfBlankLinesDropNothing) {

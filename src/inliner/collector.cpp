@@ -235,7 +235,7 @@ void Collector::add(std::string_view name, std::string_view value, const char* s
                     int64_t line) {
     line_ = line;
     counted_ = semicolon;
-    defs_.push_back(ConstantDef{name, line_, value});
+    defs_.push_back(ConstantDef::collected(name, line_, value));
 }
 
 }  // namespace

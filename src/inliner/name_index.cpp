@@ -10,6 +10,18 @@ namespace tovrin {
 NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
     if (defs.size() >= NO_DEF) throw std::bad_alloc();
     for (const ConstantDef& def : defs) set_pairs(def.name());
+    set_openers();
+}
+
+// The first bytes of the pairs may_begin() lets through. Bit k of word w stands for a
+// pair whose first byte is 64 * (w % 4) + k, so the words are folded four ways. The
+// set holds no byte from 128 up, which opens no run of identifier characters.
+void NameIndex::set_openers() {
+    uint64_t firsts[4] = {};
+    for (size_t w = 0; w < pairs_.size(); ++w) firsts[w % 4] |= pairs_[w];
+    for (int c = 0; c < 256; ++c) {
+        if ((firsts[c / 64] >> (c % 64) & 1) != 0) openers_.add(static_cast<char>(c));
+    }
 }
 
 // Makes the second filter and the table, once, before the first lookup.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inliner/constant_table.h"
+#include "scanner/text_search.h"
 
 namespace tovrin {
 
@@ -36,6 +37,11 @@ public:
         const uint32_t pair = pair_of(p[0], p[1]);
         return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
     }
+
+    // The bytes names begin with, which are those may_begin() lets through as a first
+    // byte: a run that opens with none of them is no name. Lets a whole block's runs
+    // be sorted at once.
+    const AsciiSet& openers() const { return openers_; }
 
     // Whether the `length` bytes at `name` (length at least one) may be a name. False
     // means they are not; true means only that find() has to look.
@@ -67,6 +73,7 @@ private:
     void insert_all();
     void insert(size_t def, uint64_t hash);
     void set_pairs(std::string_view name);
+    void set_openers();
     uint32_t filter_bit(const char* name, size_t length) const;
     static uint32_t pair_of(char first, char second) {
         return static_cast<unsigned char>(first) |
@@ -81,6 +88,7 @@ private:
     int filter_shift_ = 32 - MIN_FILTER_LOG2;  // 32 less the filter's bit count in log2
     std::vector<uint64_t> filter_;
     std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
+    AsciiSet openers_;
 };
 
 }  // namespace tovrin

@@ -402,6 +402,42 @@ TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
     }
 }
 
+// Each way of marking the bytes of a set marks exactly the members, for every byte
+// value in every position: bytes from 128 up are never members, whatever was added.
+// The sse2 kernel, which cannot look a set up, marks every byte instead.
+TEST(TextSearch, EveryBlockClassifierMarksTheBytesOfASet) {
+    std::vector<std::string> blocks;
+    for (int start = 0; start < 256; start += 64) {
+        std::string block;
+        for (int i = 0; i < 64; ++i) block += static_cast<char>(start + i);
+        blocks.push_back(block);
+        std::reverse(block.begin(), block.end());
+        blocks.push_back(block);
+    }
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+    const std::string sets[] = {"",         "_",       ".", "aAzZ", "Mbc_.", "\x7f\x01\x10 ",
+                                "\x80\xff", every_byte};
+    for (const std::string& members : sets) {
+        AsciiSet set;
+        for (const char c : members) set.add(c);
+        for (const BlockClassifier& classifier : block_classifiers()) {
+            SCOPED_TRACE(classifier.name);
+            for (const std::string& block : blocks) {
+                uint64_t expected = 0;
+                for (size_t i = 0; i < 64; ++i) {
+                    const auto c = static_cast<unsigned char>(block[i]);
+                    const bool member = c < 128 && members.find(block[i]) != std::string::npos;
+                    EXPECT_EQ(set.has(block[i]), member) << int{c};
+                    if (member) expected |= uint64_t{1} << i;
+                }
+                if (std::strcmp(classifier.name, "sse2") == 0) expected = ~uint64_t{0};
+                EXPECT_EQ(classifier.openers(block.data(), set), expected) << members;
+            }
+        }
+    }
+}
+
 // Counting and finding line feeds agree with a plain count for every length around
 // the widths the searches work in (16 and 32 bytes, batches of 255 of them) and at
 // every alignment of the start, in a text of scattered line feeds and in one of

@@ -30,6 +30,14 @@ CollectorMasks classify_for_collector(const char* p, size_t available) {
     return classify<COLLECTOR_BLOCK_READS>(p, available, chosen_block_classifier().collector);
 }
 
+uint64_t classify_for_openers(const char* p, size_t available, const AsciiSet& set) {
+    const auto openers = chosen_block_classifier().openers;
+    if (available >= 64) return openers(p, set);
+    char padded[64] = {};
+    std::memcpy(padded, p, available);
+    return openers(padded, set);
+}
+
 namespace {
 
 // Line feeds among the eight bytes of `word`: each byte that is one becomes a zero

@@ -25,23 +25,43 @@ struct CollectorMasks {
     uint64_t keyword;  // where "fin" or "int" begins, so perhaps "final" or "int"
 };
 
+// A set of ASCII bytes, held as the block kernels look it up: bit h of `rows[l]`
+// stands for the byte 16 * h + l. No byte from 128 up is a member.
+struct AsciiSet {
+    uint8_t rows[16] = {};
+
+    void add(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 128) rows[u & 15] = static_cast<uint8_t>(rows[u & 15] | 1U << (u >> 4));
+    }
+    // The membership rule; the kernels' openers() apply it to 64 bytes at once.
+    bool has(char c) const {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 128 && (rows[u & 15] >> (u >> 4) & 1) != 0;
+    }
+};
+
 // Classify the 64 bytes at `p`, of which `available` (any number) belong to the
 // text; bytes past those count as zero bytes and are never read. The collector's
 // masks take in the two bytes after the block, where a keyword that begins in the
 // block goes on.
 NameMasks classify_for_names(const char* p, size_t available);
 CollectorMasks classify_for_collector(const char* p, size_t available);
+uint64_t classify_for_openers(const char* p, size_t available, const AsciiSet& set);
 constexpr size_t COLLECTOR_BLOCK_READS = 66;
 
 // Every way this build classifies a block held whole in memory (64 bytes, and for
 // the collector the two after them) and counts line feeds, by name ("scalar", "sse2",
 // "avx2", "neon"), slowest first. They must all agree; tests hold each of them to the
-// byte classes.
+// byte classes. `openers` marks the bytes that `set` has (AsciiSet::has); the sse2
+// kernel, which has no byte shuffle to look the set up with, marks every byte, so a
+// caller that filters by it still asks the set's own rule for each byte it lets by.
 struct BlockClassifier {
     const char* name;
     NameMasks (*names)(const char* p);
     CollectorMasks (*collector)(const char* p);
     int64_t (*line_feeds)(const char* p, size_t size);
+    uint64_t (*openers)(const char* p, const AsciiSet& set);
 };
 std::vector<BlockClassifier> block_classifiers();
 

@@ -77,6 +77,27 @@ TOVRIN_TARGET_AVX2 int64_t line_feeds_in_blocks_avx2(const char* p, int n) {
            _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
 }
 
+// Each byte's row of the set, picked by its low four bits, tested for the bit its high
+// four bits pick: none for a byte from 128 up.
+TOVRIN_TARGET_AVX2 uint64_t openers_avx2(const char* p, const AsciiSet& set) {
+    const __m256i rows =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.rows)));
+    const __m256i bit_of_high =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                         64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    uint64_t outside = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m256i v = load_256(p + ptrdiff_t{32} * i);
+        const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(v, nibble));
+        const __m256i bit =
+            _mm256_shuffle_epi8(bit_of_high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        outside |=
+            bits_256(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256()), 32 * i);
+    }
+    return ~outside;
+}
+
 int64_t line_feeds(const char* p, size_t size) {
     return line_feeds_in_batches<32>(p, size, line_feeds_in_blocks_avx2);
 }
@@ -85,7 +106,8 @@ int64_t line_feeds(const char* p, size_t size) {
 
 bool avx2_kernel(BlockClassifier& kernel) {
     if (!cpu_has_avx2()) return false;
-    kernel = {"avx2", names_in_full_block_avx2, collector_in_full_block_avx2, line_feeds};
+    kernel = {"avx2", names_in_full_block_avx2, collector_in_full_block_avx2, line_feeds,
+              openers_avx2};
     return true;
 }
 

@@ -80,6 +80,22 @@ int64_t line_feeds_in_blocks(const char* p, int n) {
     return vaddlvq_u8(counters);
 }
 
+// Each byte's row of the set, picked by its low four bits, tested for the bit its high
+// four bits pick: none for a byte from 128 up.
+uint64_t openers(const char* p, const AsciiSet& set) {
+    static const uint8_t bit_of_high_bytes[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                  0, 0, 0, 0, 0,  0,  0,  0};
+    const uint8x16_t rows = vld1q_u8(set.rows);
+    const uint8x16_t bit_of_high = vld1q_u8(bit_of_high_bytes);
+    uint8x16_t member[4];
+    for (int i = 0; i < 4; ++i) {
+        const uint8x16_t v = load(p + 16 * i);
+        const uint8x16_t row = vqtbl1q_u8(rows, vandq_u8(v, vdupq_n_u8(0x0F)));
+        member[i] = vtstq_u8(row, vqtbl1q_u8(bit_of_high, vshrq_n_u8(v, 4)));
+    }
+    return bits(member[0], member[1], member[2], member[3]);
+}
+
 int64_t line_feeds(const char* p, size_t size) {
     return line_feeds_in_batches<16>(p, size, line_feeds_in_blocks);
 }
@@ -87,7 +103,7 @@ int64_t line_feeds(const char* p, size_t size) {
 }  // namespace
 
 bool neon_kernel(BlockClassifier& kernel) {
-    kernel = {"neon", names, collector, line_feeds};
+    kernel = {"neon", names, collector, line_feeds, openers};
     return true;
 }
 

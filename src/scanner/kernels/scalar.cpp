@@ -26,6 +26,14 @@ CollectorMasks collector(const char* p) {
     return m;
 }
 
+uint64_t openers(const char* p, const AsciiSet& set) {
+    uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (set.has(p[i])) m |= uint64_t{1} << i;
+    }
+    return m;
+}
+
 }  // namespace
 
 int64_t line_feeds_scalar(const char* p, size_t size) {
@@ -35,7 +43,7 @@ int64_t line_feeds_scalar(const char* p, size_t size) {
 }
 
 BlockClassifier scalar_kernel() {
-    return {"scalar", names, collector, line_feeds_scalar};
+    return {"scalar", names, collector, line_feeds_scalar, openers};
 }
 
 }  // namespace tovrin

@@ -85,10 +85,16 @@ int64_t line_feeds(const char* p, size_t size) {
     return line_feeds_in_batches<16>(p, size, line_feeds_in_blocks);
 }
 
+// Without a byte shuffle the set cannot be looked up a vector at a time: every byte
+// is marked, and the caller's own test decides.
+uint64_t openers(const char*, const AsciiSet&) {
+    return ~uint64_t{0};
+}
+
 }  // namespace
 
 bool sse2_kernel(BlockClassifier& kernel) {
-    kernel = {"sse2", names_in_full_block, collector_in_full_block, line_feeds};
+    kernel = {"sse2", names_in_full_block, collector_in_full_block, line_feeds, openers};
     return true;
 }
 
