@@ -143,7 +143,7 @@ case_uses_from() {
         rm -rf src out
         cp -r original src
         # shellcheck disable=SC2086
-        "$tree" $args >stdout 2>stderr
+        "$tree" -v $args >stdout 2>stderr
         expect_eq status $? "$status"
         expect_eq "standard output" "$(cat stdout)" "$(printf "$stdout")"
         expected_lines=$(for file in $files; do grep "^src/$file:" "$fixture/expected.stderr"; done)
@@ -179,9 +179,8 @@ case_pre_commit_hook() {
     "$tree" $entry $args src/p/Limits.java >stdout 2>stderr
     expect_eq status $? 1
     expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
-    expect_eq "standard error" "$(cat stderr)" "$(grep '^src/p/Limits.java:' "$fixture/expected.stderr" |
-        sed 's| in src/q/| in ./src/q/|'
-        echo 'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept')"
+    expect_eq "standard error" "$(cat stderr)" \
+        'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
 }
 
 # --copy-files: -o also copies every other regular file of the folders walked, byte for
@@ -200,11 +199,11 @@ case_copy_files() {
     cp -r "$fixture/expected" expected
     cp src/p/data.bin expected/p/
     cp src/q/app.properties src/q/empty expected/q/
-    expect_run "--copy-files -o out src" 0 /dev/null "$fixture/expected.stderr" expected
+    expect_run "--copy-files -v -o out src" 0 /dev/null "$fixture/expected.stderr" expected
     expect_eq "files written" "$(listing out)" "$(listing expected)"
     expect_eq "names of out/p/data.bin" "$(stat -c %h out/p/data.bin)" 1
     rm -rf out
-    expect_run "-o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
+    expect_run "-v -o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
     expect_eq "files written without --copy-files" "$(listing out)" "$(listing "$fixture/expected")"
 }
 
