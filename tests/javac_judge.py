@@ -6,7 +6,8 @@ sources of pure-Java libraries from Debian's source packages (where `apt-get sou
 can fetch them), compiles each, rewrites a copy with `tovrin-tree -i` by default and
 with --closed-world, and compiles that again:
 
-- neither run may add a javac error;
+- neither run may add a javac error, nor the default run a javadoc error (java.base's
+  documentation aside, which takes too long to build here);
 - after the default run, `javap -p -c -constants` of every class must say the same,
   constant pool numbers aside, but for the int constant fields removed, none of them
   public or protected, and, in a class that lost an instance field, its constructors
@@ -53,6 +54,16 @@ def compile_tree(root, extra, classes):
                   "-d", os.path.abspath(classes), "@" + os.path.abspath(listing)], cwd=root)
     return [m.group(1) + ": " + m.group(2)
             for m in map(ERROR_LINE.match, result.stderr.splitlines()) if m]
+
+
+def javadoc_errors(root, work):
+    """How many errors javadoc reports for the tree at root."""
+    listing = work + ".files"
+    with open(listing, "w") as out:
+        out.write("\n".join(os.path.relpath(p, root) for p in sources(root)) + "\n")
+    result = run(["javadoc", "-quiet", "-Xmaxerrs", "100000", "-Xmaxwarns", "1",
+                  "-encoding", "UTF-8", "-d", work, "@" + listing], cwd=root)
+    return sum(1 for line in result.stderr.splitlines() if ": error: " in line)
 
 
 def class_files(classes):
@@ -186,7 +197,10 @@ def main():
         for name, root, extra in found:
             base = os.path.join(work, name + ".out")
             before = compile_tree(root, extra, os.path.join(base, "classes-before"))
-            print(f"{name}: {len(sources(root))} files, {len(before)} javac errors before")
+            documented = not extra
+            doc_before = javadoc_errors(root, os.path.join(base, "doc-before")) if documented else 0
+            print(f"{name}: {len(sources(root))} files, {len(before)} javac errors before"
+                  + (f", {doc_before} javadoc errors" if documented else ""))
             for mode in ("default", "closed-world"):
                 copy = os.path.join(base, mode)
                 shutil.copytree(root, copy, symlinks=True)
@@ -208,6 +222,11 @@ def main():
                     continue
                 if mode != "default":
                     continue
+                if documented:
+                    doc_after = javadoc_errors(copy, os.path.join(base, "doc-" + mode))
+                    print(f"{name}: {mode}: {doc_after} javadoc errors")
+                    if doc_after > doc_before:
+                        failed = True
                 names = class_files(os.path.join(base, "classes-before"))
                 faults = judge_classes(javap(os.path.join(base, "classes-before"), names),
                                        javap(classes, class_files(classes)))
