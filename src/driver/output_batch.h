@@ -39,23 +39,19 @@ public:
         bool added() const { return !refused && !failure.failed(); }
     };
 
-    // Opens `path` as OutputFile::open does and writes the text into the file that is
-    // to take its place (an output written in place is done with here). `refused` is
-    // asked of the file the path leads to, judged on that file once opened; when the
-    // output is refused or fails, the path is untouched. With `only_input`, the output
-    // replaces its input and nothing else: unless the path still leads to the very file
-    // `input` was when read, unchanged since (its size and times), both when opened and
-    // just before the new file takes its place, nothing is written there and the
-    // failure is changed_during_run's; a path that leads nowhere is not made anew. Such
-    // an input with several hard links is written in place, as OutputFile writes a
-    // hard-linked output, so that every name shows the result.
-    Added add(const char* path, const FileIdentity& input,
-              const std::vector<std::string_view>& text, const Refused& refused = Refused(),
-              bool only_input = false);
-    // As add, for the entry `name` of `folder`, a folder its holder opened: nothing
-    // there is followed if a link (a link is replaced as a missing entry is, or with
-    // `only_input` fails as changed), and what is no regular file is never opened to
-    // wait on nor written (not_a_regular_output).
+    // Opens the entry `name` of `folder`, a folder its holder opened, as OutputFile::open
+    // opens a path, and writes the text into the file that is to take its place (an
+    // output written in place is done with here). Nothing there is followed if a link (a
+    // link is replaced as a missing entry is, or with `only_input` fails as changed), and
+    // what is no regular file is never opened to wait on nor written
+    // (not_a_regular_output). `refused` is asked of the file found there, judged on that
+    // file once opened; when the output is refused or fails, the entry is untouched.
+    // With `only_input`, the output replaces its input and nothing else: unless the entry
+    // is still the very file `input` was when read, unchanged since (its size and times),
+    // both when opened and just before the new file takes its place, nothing is written
+    // there and the failure is changed_during_run's; an entry that is gone is not made
+    // anew. Such an input with several hard links is written in place, as OutputFile
+    // writes a hard-linked output, so that every name shows the result.
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
                  const std::vector<std::string_view>& text, const Refused& refused,
                  bool only_input);

@@ -146,12 +146,18 @@ const Case CASES[] = {
      "class A {\n  public final int K = 1;\n  int x = K + 2;\n}\n"},
 };
 
-TEST(CrossFile, DecidesWhatStays) {
-    for (const Case& c : CASES) {
+// Each row's files analysed as one run: the constants kept and the first file's output.
+template <size_t N>
+void expect_rows(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
         const RunResult result = analyse(c.files, c.world);
         EXPECT_EQ(result.kept, c.kept) << c.what;
         EXPECT_EQ(result.output, c.output) << c.what;
     }
+}
+
+TEST(CrossFile, DecidesWhatStays) {
+    expect_rows(CASES);
 }
 
 // What the rewrite of a file would break, or code outside it may need, one row for
@@ -278,11 +284,7 @@ const Case KEPT_CASES[] = {
 };
 
 TEST(CrossFile, KeepsWhatTheRewriteWouldBreak) {
-    for (const Case& c : KEPT_CASES) {
-        const RunResult result = analyse(c.files, c.world);
-        EXPECT_EQ(result.kept, c.kept) << c.what;
-        EXPECT_EQ(result.output, c.output) << c.what;
-    }
+    expect_rows(KEPT_CASES);
 }
 
 // The first use reported is the first in path order, whatever order the files'

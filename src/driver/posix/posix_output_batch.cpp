@@ -45,21 +45,6 @@ void BatchStage::tell(const OutputBatch::Placed& placed) {
 
 OutputBatch::Pipeline::Pipeline() : limit(batch_limit()) {}
 
-OutputBatch::Added OutputBatch::Pipeline::add(const char* path, const FileIdentity& input,
-                                              const std::vector<std::string_view>& text,
-                                              const Refused& refused, bool only_input) {
-    auto file = std::make_unique<OutputFile::State>();
-    if (only_input) file->replace_only(input);
-    const bool shared = folder && folder_of(path) == folder_path;
-    const Failure opened =
-        shared ? file->open_in(folder, path, input, &refused) : file->open(path, input, &refused);
-    if (!opened.failed() && file->folder() && file->folder_path() == folder_of(path)) {
-        folder = file->folder();
-        folder_path = file->folder_path();
-    }
-    return take(std::move(file), opened, text);
-}
-
 OutputBatch::Added OutputBatch::Pipeline::add_in(const FolderHandle& in, const std::string& name,
                                                  const FileIdentity& input,
                                                  const std::vector<std::string_view>& text,
@@ -82,10 +67,6 @@ OutputBatch::Added OutputBatch::Pipeline::take(std::unique_ptr<OutputFile::State
     adding.push_back(std::move(file));
     ++added;
     return outcome;
-}
-
-bool OutputBatch::Pipeline::idle() const {
-    return adding.empty() && syncing.files.empty() && placing.files.empty();
 }
 
 void OutputBatch::Pipeline::work() {
@@ -133,12 +114,6 @@ void OutputBatch::Pipeline::commit(const Placed& placed) {
 OutputBatch::OutputBatch() : pipeline_(std::make_unique<Pipeline>()) {}
 
 OutputBatch::~OutputBatch() = default;
-
-OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
-                                    const std::vector<std::string_view>& text,
-                                    const Refused& refused, bool only_input) {
-    return pipeline_->add(path, input, text, refused, only_input);
-}
 
 OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
                                        const FileIdentity& input,

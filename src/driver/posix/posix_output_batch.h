@@ -37,9 +37,6 @@ struct OutputBatch::Pipeline {
     ~Pipeline() { wait(); }
 
     // OutputBatch's own steps.
-    Added add(const char* path, const FileIdentity& input,
-              const std::vector<std::string_view>& text, const Refused& refused,
-              bool only_input = false);
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
                  const std::vector<std::string_view>& text, const Refused& refused,
                  bool only_input);
@@ -51,9 +48,6 @@ struct OutputBatch::Pipeline {
     // file is synced on its own anyway, so a small step costs only a folder sync and a
     // thread start more often, and still overlaps the syncs with the next writes.
     static constexpr size_t NAMED_LIMIT = 4;
-
-    // For tests: whether every file added has been told of.
-    bool idle() const;
 
 private:
     // Writes the text into the file opened (`opened` tells how that went) and takes it.
@@ -72,10 +66,6 @@ private:
     // files): at most NAMED_LIMIT, so that the two steps that hold such names leave at
     // most twice as many behind a SIGKILL.
     size_t named = 0;
-    // The folder the last output added lies in, as its path names it, opened once for
-    // the outputs after it there.
-    std::string folder_path;
-    FolderHandle folder;
     pthread_t worker{};
     bool working = false;
 };

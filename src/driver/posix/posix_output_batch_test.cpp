@@ -17,6 +17,20 @@ namespace {
 
 using namespace testing_files;
 
+// The test folder, opened as a caller of the batch opens the folders it writes into.
+FolderHandle opened(const Folder& folder) {
+    FolderHandle handle;
+    FileIdentity identity;
+    EXPECT_FALSE(open_named_folder(folder / ".", handle, identity).failed());
+    return handle;
+}
+
+OutputBatch::Added add(OutputBatch::Pipeline& batch, const FolderHandle& folder,
+                       const std::string& name, const FileIdentity& input,
+                       bool only_input = false) {
+    return batch.add_in(folder, name, input, RESULT, OutputBatch::Refused(), only_input);
+}
+
 // A batch shows nothing at its paths before the commit, then every result: a new
 // output, an existing one replaced with its mode kept, one held in place by a second
 // hard link. A file whose path became a folder meanwhile fails alone, with its own
@@ -29,11 +43,10 @@ TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
     put(folder / "Linked.java", "linked\n");
     ASSERT_EQ(link((folder / "Linked.java").c_str(), (folder / "Other.java").c_str()), 0);
     const FileIdentity input = identity_of(folder / "In.java");
+    const FolderHandle dir = opened(folder);
     OutputBatch::Pipeline batch;
     for (const char* name : {"New.java", "Old.java", "Linked.java", "Taken.java"}) {
-        ASSERT_TRUE(
-            batch.add((folder / name).c_str(), input, RESULT, OutputBatch::Refused()).added())
-            << name;
+        ASSERT_TRUE(add(batch, dir, name, input).added()) << name;
     }
     EXPECT_EQ(folder.names(),
               (std::set<std::string>{"In.java", "Old.java", "Linked.java", "Other.java"}));
@@ -45,7 +58,6 @@ TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
         told.push_back({k, outcome.failed() ? outcome.code() : 0});
     });
     EXPECT_EQ(told, (std::vector<std::pair<size_t, int>>{{0, 0}, {1, 0}, {2, 0}, {3, EISDIR}}));
-    EXPECT_TRUE(batch.idle());
     EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "New.java", "Old.java",
                                                      "Linked.java", "Other.java", "Taken.java"}));
     for (const char* name : {"New.java", "Old.java", "Linked.java", "Other.java"}) {
@@ -55,9 +67,9 @@ TEST(OutputBatch, PutsEveryFileInPlaceAndTellsEachFailure) {
 }
 
 // Files sealed go in place at the next seal and are told of once their folder is
-// synced, numbered across seals. Outputs after the first in a folder share its
-// descriptor, yet a symbolic link there is still followed to the file it names.
-TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
+// synced, numbered across seals. A symbolic link at an output's name is replaced by
+// the result, never followed: the file it names keeps its text.
+TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreNotFollowed) {
     Folder folder;
     put(folder / "In.java", "in");
     put(folder / "Target.java", "old\n");
@@ -68,26 +80,24 @@ TEST(OutputBatch, SealedFilesGoInPlaceAtTheNextSealAndLinksAreStillFollowed) {
         EXPECT_FALSE(outcome.failed()) << n;
         told.push_back(n);
     };
+    const FolderHandle dir = opened(folder);
     OutputBatch::Pipeline batch;
-    ASSERT_TRUE(
-        batch.add((folder / "A.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
-    ASSERT_TRUE(
-        batch.add((folder / "Link.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
+    ASSERT_TRUE(add(batch, dir, "A.java", input).added());
+    ASSERT_TRUE(add(batch, dir, "Link.java", input).added());
     batch.seal(tell);
     const std::set<std::string> before{"In.java", "Target.java", "Link.java"};
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(get(folder / "Target.java"), "old\n");
-    ASSERT_TRUE(
-        batch.add((folder / "B.java").c_str(), input, RESULT, OutputBatch::Refused()).added());
+    ASSERT_TRUE(add(batch, dir, "B.java", input).added());
     batch.seal(tell);
     EXPECT_EQ(get(folder / "A.java"), "new text\n");
-    EXPECT_EQ(get(folder / "Target.java"), "new text\n");
-    EXPECT_FALSE(batch.idle());
+    EXPECT_EQ(get(folder / "Link.java"), "new text\n");
+    EXPECT_TRUE(told.empty());
     batch.commit(tell);
     EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2}));
-    EXPECT_TRUE(batch.idle());
     EXPECT_EQ(get(folder / "B.java"), "new text\n");
-    EXPECT_TRUE(S_ISLNK(lstat_of(folder / "Link.java").st_mode));
+    EXPECT_TRUE(S_ISREG(lstat_of(folder / "Link.java").st_mode));
+    EXPECT_EQ(get(folder / "Target.java"), "old\n");
 }
 
 // An output that is to replace only its input, as read, is left alone when the input
@@ -140,8 +150,7 @@ TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
         };
         if (row.before_open) make_change();
         OutputBatch::Pipeline batch;
-        const OutputBatch::Added added =
-            batch.add(in.c_str(), read, RESULT, OutputBatch::Refused(), true);
+        const OutputBatch::Added added = add(batch, opened(folder), "In.java", read, true);
         std::vector<std::string> told;
         if (row.before_open) {
             EXPECT_EQ(added.failure.reason(), "changed during the run; left as it is");
@@ -196,18 +205,16 @@ TEST(OutputBatch, KeepsFewTemporaryNamesWhereFilesCannotBeUnnamed) {
     };
     constexpr size_t FILES = 40;
     std::set<std::string> expected{"In.java"};
+    const FolderHandle dir = opened(folder);
     OutputBatch::Pipeline batch;
     for (size_t n = 0; n < FILES; ++n) {
         const std::string name = "F" + std::to_string(n) + ".java";
         expected.insert(name);
-        ASSERT_TRUE(
-            batch.add((folder / name).c_str(), input, RESULT, OutputBatch::Refused()).added())
-            << name;
+        ASSERT_TRUE(add(batch, dir, name, input).added()) << name;
         EXPECT_LE(temporaries(), most) << "after " << name;
         if (batch.full()) batch.seal(tell);
     }
     batch.commit(tell);
-    EXPECT_TRUE(batch.idle());
     std::vector<size_t> all(FILES);
     for (size_t n = 0; n < FILES; ++n) all[n] = n;
     EXPECT_EQ(told, all);

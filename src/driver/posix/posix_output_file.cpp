@@ -49,12 +49,11 @@ bool OutputFile::State::open_folder(const char* path) {
         errno = EISDIR;
         return false;
     }
-    folder_path_ = folder_of(followed);
-    int fd = ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = folder_of(followed);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
     // A folder this user may write but not list is still a folder to work in.
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
     if (fd < 0) return false;
     shared_folder_ = std::make_shared<OpenFolder>(fd);
@@ -83,29 +82,6 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
     if (!only_input_ && open_device(path)) return true;
     if (!open_folder(path)) return false;
     return take_entry(open_entry(), input, refused);
-}
-
-// The same steps for a path whose folder is open already (`folder`, opened by the
-// path's own folder name): they are taken as open() takes them when the entry is
-// missing or a regular file, since the device and the links open() looks for first
-// are then not there. Anything else there goes the whole way of open().
-bool OutputFile::State::open_within(const FolderHandle& folder, const char* path,
-                                    const FileIdentity& input, const Refused* refused) {
-    name_ = base_of(path);
-    if (name_.empty() || name_ == "." || name_ == "..") return open_any(path, input, refused);
-    shared_folder_ = folder;
-    folder_ = folder->fd;
-    folder_path_ = folder_of(path);
-    const int fd = open_entry();
-    if (fd < 0 && errno == ENOENT) return take_entry(fd, input, refused);
-    struct stat found;
-    if (fd >= 0 && ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode)) {
-        return take_entry(fd, input, refused, &found);
-    }
-    if (fd >= 0) ::close(fd);
-    shared_folder_.reset();
-    folder_ = -1;
-    return open_any(path, input, refused);
 }
 
 // The steps for an entry of a folder its holder opened: the entry is taken as it is,
@@ -391,12 +367,6 @@ Failure OutputFile::State::open_entry_in(const FolderHandle& folder, const std::
     if (changed_found_) return changed_during_run("open");
     if (not_regular_found_ || errno == ENXIO) return not_a_regular_output();
     return failure_of("open");
-}
-
-Failure OutputFile::State::open_in(const FolderHandle& folder, const char* path,
-                                   const FileIdentity& input, const Refused* refused) {
-    if (open_within(folder, path, input, refused)) return Failure();
-    return changed_found_ ? changed_during_run("open") : failure_of("open");
 }
 
 Failure OutputFile::commit(const std::vector<std::string_view>& text) {

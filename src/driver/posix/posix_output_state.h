@@ -12,37 +12,21 @@
 #include <vector>
 
 #include "driver/failure.h"
-#include "driver/file_identity.h"
-#include "driver/output_batch.h"
-#include "driver/output_file.h"
+#include "driver/output_state.h"
 #include "posix_interrupts.h"
 #include "posix_open_folder.h"
 
 namespace tovrin {
 
 // One output: the folder it lies in, opened once, and the file written there.
-struct OutputFile::State {
+struct OutputFile::State : OutputStateBase {
 public:
     State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
     ~State();
 
-    // Gets the path ready as OutputFile::open does. `refused`, where given, is asked of
-    // the file found at the path once it is opened, and only then; a file it refuses
-    // is left alone and the open fails (refused() then tells).
-    using Refused = OutputBatch::Refused;
-    // Before open: the output is to replace `input` only, as it was when read (see
-    // OutputBatch::add's `only_input`).
-    void replace_only(const FileIdentity& input) {
-        only_input_ = true;
-        read_ = input;
-    }
+    // Gets the path ready as OutputFile::open does, asking `refused`, where given, of
+    // the file found there.
     Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
-    // The same for a path whose folder is open already: `folder`, opened by the path's
-    // own folder name for an output before it.
-    Failure open_in(const FolderHandle& folder, const char* path, const FileIdentity& input,
-                    const Refused* refused);
     // The same for the entry `name` of `folder`, a folder opened by its holder: nothing
     // there is followed if a link (a link is replaced, as a missing entry is taken), and
     // nothing that is no regular file is opened to wait on or written.
@@ -54,12 +38,9 @@ public:
 
     // Whether a new file takes the path's place; else the output is written in place.
     bool replacing() const { return replacing_; }
-    bool refused() const { return refused_found_; }
     // Whether the new file has a name of its own in the folder (.tovrin-XXXXXX), which a
     // SIGKILL would leave there.
     bool named_temporary() const { return !temporary_.empty(); }
-    const FolderHandle& folder() const { return shared_folder_; }
-    const std::string& folder_path() const { return folder_path_; }
 
     // The steps of the commit protocol (NewFiles takes them): the new file's
     // descriptor, to sync; giving it the output's name; syncing the folder that took it.
@@ -74,8 +55,6 @@ public:
 
 private:
     bool open_any(const char* path, const FileIdentity& input, const Refused* refused);
-    bool open_within(const FolderHandle& folder, const char* path, const FileIdentity& input,
-                     const Refused* refused);
     bool open_folder(const char* path);
     bool open_device(const char* path);
     bool open_named_entry(const FolderHandle& folder, const std::string& name,
@@ -96,7 +75,6 @@ private:
 
     int folder_ = -1;             // the output's folder, opened once; every step is relative to it
     FolderHandle shared_folder_;  // owns folder_
-    std::string folder_path_;     // the path it was opened by
     std::string name_;            // the output's last component in that folder
     int fd_ = -1;                 // the file written
     bool replacing_ = false;      // else written in place
@@ -105,10 +83,6 @@ private:
     bool entry_existed_ = false;      // the folder held an entry under the output's name
     std::string temporary_;           // the new file's name in the folder, once it has one
     int slot_ = -1;                   // where the interrupt handler notes that name
-    bool refused_found_ = false;      // the file found was one of them
-    bool only_input_ = false;         // the output may replace the input as read, nothing else
-    FileIdentity read_;               // that input, as it was read
-    bool changed_found_ = false;      // the file found was not that
     bool not_regular_found_ = false;  // no regular file stood at a name in a folder held
     bool never_wait_ = false;         // the entry is opened without waiting, whatever it is
 };

@@ -19,26 +19,21 @@ OutputBatch::OutputBatch() : pipeline_(std::make_unique<Pipeline>()) {}
 
 OutputBatch::~OutputBatch() = default;
 
-OutputBatch::Added OutputBatch::add(const char* path, const FileIdentity& input,
-                                    const std::vector<std::string_view>& text,
-                                    const Refused& refused, bool only_input) {
-    OutputFile::State file;
-    if (only_input) file.replace_only(input);
-    Added outcome;
-    outcome.failure = file.open(path, input, &refused);
-    outcome.refused = file.refused();
-    if (!outcome.failure.failed()) outcome.failure = file.commit(text);
-    if (outcome.added()) ++pipeline_->waiting;
-    return outcome;  // a file that failed goes, and any new file with it
-}
-
 // The entry's full path is written as a path would be: Windows has no call that works
 // relative to a folder handle short of the native API.
 OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
                                        const FileIdentity& input,
                                        const std::vector<std::string_view>& text,
                                        const Refused& refused, bool only_input) {
-    return add(folder->inside(name).c_str(), input, text, refused, only_input);
+    const std::string path = folder->inside(name);
+    OutputFile::State file;
+    if (only_input) file.replace_only(input);
+    Added outcome;
+    outcome.failure = file.open(path.c_str(), input, &refused);
+    outcome.refused = file.refused();
+    if (!outcome.failure.failed()) outcome.failure = file.commit(text);
+    if (outcome.added()) ++pipeline_->waiting;
+    return outcome;  // a file that failed goes, and any new file with it
 }
 
 bool OutputBatch::full() const {

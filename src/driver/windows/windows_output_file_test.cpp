@@ -12,6 +12,7 @@
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "driver/output_batch.h"
 #include "driver/output_file.h"
 #include "driver/run_process.h"
@@ -110,6 +111,18 @@ TEST(WindowsOutputFile, PutsTheResultInPlaceOnlyAtTheCommit) {
     }
 }
 
+// The entry `name` of the test folder, added to the batch through the folder opened as
+// a caller of the batch opens the folders it writes into.
+OutputBatch::Added add(OutputBatch& batch, const Folder& folder, const std::string& name,
+                       const FileIdentity& input,
+                       const OutputBatch::Refused& refused = OutputBatch::Refused(),
+                       bool only_input = false) {
+    FolderHandle handle;
+    FileIdentity identity;
+    EXPECT_FALSE(open_named_folder(folder / ".", handle, identity).failed());
+    return batch.add_in(handle, name, input, RESULT, refused, only_input);
+}
+
 // A file at an output path that the batch's question refuses is left as it was, and
 // the refusal told apart from a failure.
 TEST(WindowsOutputBatch, RefusedFileIsLeftAlone) {
@@ -120,7 +133,7 @@ TEST(WindowsOutputBatch, RefusedFileIsLeftAlone) {
     const OutputBatch::Refused inputs = [&](const FileIdentity& found) {
         return same_file(found, input);
     };
-    const OutputBatch::Added added = batch.add((folder / "In.java").c_str(), input, RESULT, inputs);
+    const OutputBatch::Added added = add(batch, folder, "In.java", input, inputs);
     EXPECT_TRUE(added.refused);
     EXPECT_FALSE(added.added());
     EXPECT_EQ(get(folder / "In.java"), "in");
@@ -139,7 +152,7 @@ TEST(WindowsOutputBatch, PlacesEveryFileAndTellsEachInOrder) {
         told.push_back({n, outcome.failed()});
     };
     for (const char* name : {"A.java", "Old.java", "B.java"}) {
-        ASSERT_TRUE(batch.add((folder / name).c_str(), input, RESULT).added()) << name;
+        ASSERT_TRUE(add(batch, folder, name, input).added()) << name;
         if (batch.full()) batch.seal(tell);
     }
     batch.commit(tell);
@@ -180,7 +193,7 @@ TEST(WindowsOutputBatch, ReplacesOnlyTheInputAsItWasRead) {
         if (change == "moved away") fs::rename(fs::u8path(in), fs::u8path(folder / "Away.java"));
         OutputBatch batch;
         const OutputBatch::Added added =
-            batch.add(in.c_str(), read, RESULT, OutputBatch::Refused(), true);
+            add(batch, folder, "In.java", read, OutputBatch::Refused(), true);
         if (change == "none") {
             EXPECT_TRUE(added.added());
         } else {

@@ -7,30 +7,20 @@
 #include <vector>
 
 #include "driver/failure.h"
-#include "driver/file_identity.h"
-#include "driver/output_batch.h"
-#include "driver/output_file.h"
+#include "driver/output_state.h"
 
 namespace tovrin {
 
 // The file written and the path it is to take the place of.
-struct OutputFile::State {
+struct OutputFile::State : OutputStateBase {
 public:
     State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
     ~State();
 
-    // As the POSIX output state's open (see posix_output_state.h).
-    using Refused = OutputBatch::Refused;
-    void replace_only(const FileIdentity& input) {
-        only_input_ = true;
-        read_ = input;
-    }
+    // As the POSIX state's open (see posix_output_state.h).
     Failure open(const char* path, const FileIdentity& input, const Refused* refused = nullptr);
     // Writes the text and puts it in place, as OutputFile::commit does.
     Failure commit(const std::vector<std::string_view>& text);
-    bool refused() const { return refused_found_; }
 
 private:
     bool open_any(const char* path, const FileIdentity& input, const Refused* refused);
@@ -43,10 +33,6 @@ private:
     bool in_place_regular_ = false;  // in place: a regular file, emptied before writing
     std::wstring target_;            // the path the new file replaces
     std::wstring temporary_;         // the new file's name
-    bool refused_found_ = false;     // the file found was one of them
-    bool only_input_ = false;        // the output may replace the input as read, nothing else
-    FileIdentity read_;              // that input, as it was read
-    bool changed_found_ = false;     // the file found was not that
 };
 
 }  // namespace tovrin
