@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Workloads shared by the bench scripts, sourced by them. Each function makes its files
 # only when they are missing, so a second run reuses them.
 
