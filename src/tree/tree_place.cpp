@@ -1,5 +1,6 @@
 #include "tree/tree_place.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -11,8 +12,9 @@ namespace fs = std::filesystem;
 Placement::Placement(const TreeOptions& options, const std::vector<TreeFile>& files, Tell tell)
     : options_(options), files_(files), tell_(std::move(tell)) {
     for (const TreeFile& file : files) {
-        if (file.identity.regular) inputs_.insert({file.identity.volume, file.identity.index});
+        if (file.identity.regular) inputs_.push_back({file.identity.volume, file.identity.index});
     }
+    std::sort(inputs_.begin(), inputs_.end());
 }
 
 // Writes what a file came to, on the thread that consumes; it is printed and counted
@@ -69,7 +71,8 @@ std::string Placement::write(size_t i, FileResult& result) {
     }
     // -o never writes over an input, even one reached through a link or another name.
     const OutputBatch::Refused refused = [this](const FileIdentity& found) {
-        return found.regular && inputs_.count({found.volume, found.index}) != 0;
+        return found.regular && std::binary_search(inputs_.begin(), inputs_.end(),
+                                                   std::make_pair(found.volume, found.index));
     };
     const OutputBatch::Refused none;
     // -i replaces each file only as it was read: an edit made since is never lost.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +45,7 @@ private:
     const TreeOptions& options_;
     const std::vector<TreeFile>& files_;
     Tell tell_;
-    std::set<std::pair<uint64_t, uint64_t>> inputs_;
+    std::vector<std::pair<uint64_t, uint64_t>> inputs_;  // the inputs' identities, sorted
     // Files not told of yet, in path order from file told_ on: each is told of once it
     // and every file before it are placed, or need no placing.
     std::deque<FileResult> waiting_;

@@ -106,9 +106,9 @@ std::string unified_diff(const std::string& path, std::string_view before, std::
 }
 
 std::string report_line(const std::string& path, const KeptConstant& constant,
-                        const std::vector<std::string>& paths, bool kept) {
+                        const std::vector<TreeFile>& files, bool kept) {
     const NamePlace& place = constant.place;
-    const std::string where = paths[place.file] + ":" + std::to_string(place.line);
+    const std::string where = files[place.file].path + ":" + std::to_string(place.line);
     std::string line = path + ":" + std::to_string(constant.line) + ": " + constant.name +
                        (kept ? " kept: " : " needed: ");
     switch (constant.reason) {
@@ -140,7 +140,7 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
     return line + "\n";
 }
 
-std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
+std::string json_line(const FileReport& report, const std::vector<TreeFile>& files,
                       CrossFileMode cross_file) {
     nlohmann::ordered_json object;
     object["path"] = json_name(report.path);
@@ -167,7 +167,7 @@ std::string json_line(const FileReport& report, const std::vector<std::string>& 
                                  {"reason", reason_name(c.reason)},
                                  {"kept", cross_file == CROSS_KEEP},
                                  {"token", c.place.token},
-                                 {"file", json_name(paths[c.place.file])},
+                                 {"file", json_name(files[c.place.file].path)},
                                  {"token_line", c.place.line}});
         }
         object["needed"] = constants;
@@ -192,9 +192,7 @@ std::string json_totals(const TreeSummary& summary, CrossFileMode cross_file) {
 
 FileReporter::FileReporter(const TreeOptions& options, const std::vector<TreeFile>& files,
                            Progress& progress)
-    : options_(options), files_(files), progress_(progress) {
-    for (const TreeFile& file : files) paths_.push_back(file.path);
-}
+    : options_(options), files_(files), progress_(progress) {}
 
 void FileReporter::report(size_t i, const FileResult& result) {
     const std::string& path = files_[i].path;
@@ -206,7 +204,7 @@ void FileReporter::report(size_t i, const FileResult& result) {
         r.inlined_constants = &result.inlined_constants;
         r.needed = &result.kept;
         if (options_.mode == TREE_DIFF) r.diff = &result.diff;
-        print_out(json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, files_, options_.cross_file));
         return;
     }
     // Kept constants are counted by the summary and told one by one only when asked
@@ -217,7 +215,7 @@ void FileReporter::report(size_t i, const FileResult& result) {
     if (prints) progress_.erase();
     if (tells_needed) {
         for (const KeptConstant& kept : result.kept) {
-            print(stderr, report_line(path, kept, paths_, options_.cross_file == CROSS_KEEP));
+            print(stderr, report_line(path, kept, files_, options_.cross_file == CROSS_KEEP));
         }
     }
     if (options_.mode == TREE_CHECK && result.changed) {
@@ -232,7 +230,7 @@ void FileReporter::fail(const std::string& path, const std::string& reason) {
         r.path = path;
         r.status = "failed";
         r.error = reason;
-        print_out(json_line(r, paths_, options_.cross_file));
+        print_out(json_line(r, files_, options_.cross_file));
     } else {
         progress_.erase();
         print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");

@@ -26,10 +26,10 @@ void print(std::FILE* stream, const std::string& text);
 std::string unified_diff(const std::string& path, std::string_view before, std::string_view after);
 
 // The report line of a constant that other code needs, in a compiler's form:
-// "F:LINE: NAME kept: used as Other.NAME in G:LINE". `paths` are the run's files in
+// "F:LINE: NAME kept: used as Other.NAME in G:LINE". `files` are the run's files in
 // path order; `kept` tells whether the constant stayed or was only reported.
 std::string report_line(const std::string& path, const KeptConstant& constant,
-                        const std::vector<std::string>& paths, bool kept);
+                        const std::vector<TreeFile>& files, bool kept);
 
 // What a file's run came to, for its JSON object.
 struct FileReport {
@@ -45,7 +45,7 @@ struct FileReport {
 // The file's JSON object on one line, with its line end: its inlined constants and,
 // unless `cross_file` ignores them, its needed ones, each flagged kept or not; for a
 // failed file its error, as an object.
-std::string json_line(const FileReport& report, const std::vector<std::string>& paths,
+std::string json_line(const FileReport& report, const std::vector<TreeFile>& files,
                       CrossFileMode cross_file);
 
 // The last JSON object of a run, on one line with its line end: the run's totals.
@@ -66,7 +66,6 @@ private:
     const TreeOptions& options_;
     const std::vector<TreeFile>& files_;
     Progress& progress_;
-    std::vector<std::string> paths_;  // the run's files in path order, for report lines
 };
 
 }  // namespace tovrin

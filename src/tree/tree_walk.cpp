@@ -1,9 +1,11 @@
 #include "tree/tree_walk.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "driver/file_identity.h"
@@ -131,18 +133,32 @@ bool in_path_order(const TreeFile& a, const TreeFile& b) {
 // with NAME_ONCE of those that name one file twice.
 void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
     std::sort(files.begin(), files.end(), in_path_order);
-    std::set<std::string> names;
-    std::set<std::pair<uint64_t, uint64_t>> seen;
-    std::vector<TreeFile> kept;
-    for (TreeFile& file : files) {
-        if (!names.insert(path_key(file.path)).second) continue;
-        if (file.identity.regular && each == NAME_ONCE &&
-            !seen.insert({file.identity.volume, file.identity.index}).second) {
-            continue;
+    std::vector<bool> dropped(files.size());
+    {
+        // A walked path is mostly its own key: only the other keys are stored apart, so a
+        // large tree's paths are not held twice.
+        std::deque<std::string> other_keys;
+        std::set<std::string_view> names;
+        std::set<std::pair<uint64_t, uint64_t>> seen;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const TreeFile& file = files[i];
+            std::string key = path_key(file.path);
+            const std::string_view name = key == file.path
+                                              ? std::string_view(file.path)
+                                              : other_keys.emplace_back(std::move(key));
+            dropped[i] = !names.insert(name).second ||
+                         (file.identity.regular && each == NAME_ONCE &&
+                          !seen.insert({file.identity.volume, file.identity.index}).second);
         }
-        kept.push_back(std::move(file));
     }
-    files = std::move(kept);
+    // Kept in place: a second list of a tree's files would double the run's peak memory.
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (dropped[i]) continue;
+        if (kept != i) files[kept] = std::move(files[i]);
+        ++kept;
+    }
+    files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
 }
 
 }  // namespace
