@@ -20,7 +20,7 @@ const BlockClassifier* named(const std::vector<BlockClassifier>& kernels, const 
     return nullptr;
 }
 
-// The build's choice; a kernel the build has but this processor lacks (AVX2) gives
+// The build's choice; a kernel the build has but this processor lacks (AVX2, AVX-512) gives
 // way to the scalar one, which every processor runs.
 BlockClassifier built_choice(const std::vector<BlockClassifier>& kernels) {
 #if defined(TOVRIN_KERNEL)
@@ -56,6 +56,7 @@ std::vector<BlockClassifier> block_classifiers() {
     BlockClassifier kernel;
     if (sse2_kernel(kernel)) all.push_back(kernel);
     if (avx2_kernel(kernel)) all.push_back(kernel);
+    if (avx512_kernel(kernel)) all.push_back(kernel);
     if (neon_kernel(kernel)) all.push_back(kernel);
     return all;
 }
