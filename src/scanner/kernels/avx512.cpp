@@ -41,21 +41,24 @@ TOVRIN_TARGET_AVX512 NameMasks names_avx512(const char* p) {
             _mm512_mask_test_epi8_mask(ascii, classes, _mm512_set1_epi8(CLASS_DIGIT))};
 }
 
-// Where the three letters of `word` begin, given the vectors at p, p + 1 and p + 2:
-// each comparison is made only in the lanes that the one before it left set.
-TOVRIN_TARGET_AVX512 inline __mmask64 word_starts_512(__m512i first, __m512i second, __m512i third,
-                                                      const char (&word)[4]) {
-    const __mmask64 one = equal_512(first, word[0]);
-    const __mmask64 two = _mm512_mask_cmpeq_epi8_mask(one, second, _mm512_set1_epi8(word[1]));
-    return _mm512_mask_cmpeq_epi8_mask(two, third, _mm512_set1_epi8(word[2]));
+// Zero in the lanes where the three letters of `word` begin, given the vectors at p,
+// p + 1 and p + 2: the three differences are merged in one step (vpternlogd, A | B | C),
+// so that no comparison waits for another.
+TOVRIN_TARGET_AVX512 inline __m512i word_differences_512(__m512i first, __m512i second,
+                                                         __m512i third, const char (&word)[4]) {
+    return _mm512_ternarylogic_epi32(_mm512_xor_si512(first, _mm512_set1_epi8(word[0])),
+                                     _mm512_xor_si512(second, _mm512_set1_epi8(word[1])),
+                                     _mm512_xor_si512(third, _mm512_set1_epi8(word[2])), 0xFE);
 }
 
+// The lanes where either word begins are those where the smaller difference is zero.
 TOVRIN_TARGET_AVX512 CollectorMasks collector_avx512(const char* p) {
     const __m512i first = load_512(p);
     const __m512i second = load_512(p + 1);
     const __m512i third = load_512(p + 2);
-    return {equal_512(first, '/'), word_starts_512(first, second, third, "fin") |
-                                       word_starts_512(first, second, third, "int")};
+    const __m512i either = _mm512_min_epu8(word_differences_512(first, second, third, "fin"),
+                                           word_differences_512(first, second, third, "int"));
+    return {equal_512(first, '/'), _mm512_testn_epi8_mask(either, either)};
 }
 
 // Line feeds in 64 * n bytes, n at most 255: each match adds one to a byte counter,

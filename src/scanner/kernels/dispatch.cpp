@@ -55,8 +55,11 @@ std::vector<BlockClassifier> block_classifiers() {
     std::vector<BlockClassifier> all{scalar_kernel()};
     BlockClassifier kernel;
     if (sse2_kernel(kernel)) all.push_back(kernel);
-    if (avx2_kernel(kernel)) all.push_back(kernel);
+    // AVX-512 before AVX2: it is the slower of the two on the engine as measured (each
+    // block's masks reach the general registers later, and the collector, which stops
+    // at nearly every line, waits for them), so it runs only where it is named.
     if (avx512_kernel(kernel)) all.push_back(kernel);
+    if (avx2_kernel(kernel)) all.push_back(kernel);
     if (neon_kernel(kernel)) all.push_back(kernel);
     return all;
 }
