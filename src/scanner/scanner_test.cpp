@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scanner/byte_class.h"
+#include "scanner/compiler.h"
 #include "scanner/text_search.h"
 
 namespace tovrin {
@@ -361,10 +362,57 @@ TEST(Scanner, SkipLineEndsAPendingRun) {
     EXPECT_FALSE(scanner.piece());
 }
 
-// Each way of classifying a block at once marks exactly the bytes that the byte
-// classes give, for every byte value in every position, and the keyword openings
-// that a plain comparison finds, also those that go on past the block's 64 bytes.
-TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
+// The kernels a build for this processor architecture has, each with whether this
+// processor runs it: the table the kernel tests below run over. A kernel that the
+// processor runs must be offered by block_classifiers(); one that it lacks is skipped.
+struct KernelCase {
+    const char* name;
+    bool processor_has;
+};
+
+std::ostream& operator<<(std::ostream& os, const KernelCase& k) {
+    return os << k.name;
+}
+
+std::vector<KernelCase> kernels_of_this_architecture() {
+    std::vector<KernelCase> kernels{{"scalar", true}};
+#if defined(__x86_64__)
+    kernels.push_back({"sse2", true});
+#endif
+#if defined(TOVRIN_HAS_AVX2_TARGET)
+    kernels.push_back({"avx2", cpu_has_avx2()});
+#endif
+#if defined(TOVRIN_HAS_AVX512_TARGET)
+    kernels.push_back({"avx512", cpu_has_avx512()});
+#endif
+#if defined(__aarch64__)
+    kernels.push_back({"neon", true});
+#endif
+    return kernels;
+}
+
+class BlockKernel : public testing::TestWithParam<KernelCase> {
+protected:
+    void SetUp() override {
+        for (const BlockClassifier& offered : block_classifiers()) {
+            if (std::strcmp(offered.name, GetParam().name) == 0) kernel_ = offered;
+        }
+        if (kernel_.name != nullptr) return;
+        ASSERT_FALSE(GetParam().processor_has) << "the processor has it, and it is not offered";
+        GTEST_SKIP() << "this processor lacks the " << GetParam().name << " kernel";
+    }
+    BlockClassifier kernel_{};
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BlockKernel, testing::ValuesIn(kernels_of_this_architecture()),
+                         [](const testing::TestParamInfo<KernelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The kernel marks exactly the bytes that the byte classes give, for every byte value in
+// every position, and the keyword openings that a plain comparison finds, also those
+// that go on past the block's 64 bytes.
+TEST_P(BlockKernel, AgreesWithTheByteClasses) {
     std::vector<std::string> blocks;
     for (int start = 0; start < 256; start += 64) {
         std::string block;
@@ -377,35 +425,32 @@ TEST(TextSearch, EveryBlockClassifierAgreesWithTheByteClasses) {
     java.resize(62, ' ');
     blocks.push_back(java + "final");
     blocks.push_back(java + " int");
-    for (const BlockClassifier& classifier : block_classifiers()) {
-        SCOPED_TRACE(classifier.name);
-        for (const std::string& block : blocks) {
-            ASSERT_GE(block.size(), COLLECTOR_BLOCK_READS);
-            uint64_t ident = 0, digit = 0, slash = 0, keyword = 0;
-            for (size_t i = 0; i < 64; ++i) {
-                const char c = block[i];
-                const uint64_t bit = uint64_t{1} << i;
-                if (is_ident_char(c)) ident |= bit;
-                if (is_digit(c)) digit |= bit;
-                if (c == '/') slash |= bit;
-                if (block.compare(i, 3, "fin") == 0 || block.compare(i, 3, "int") == 0) {
-                    keyword |= bit;
-                }
+    for (const std::string& block : blocks) {
+        ASSERT_GE(block.size(), COLLECTOR_BLOCK_READS);
+        uint64_t ident = 0, digit = 0, slash = 0, keyword = 0;
+        for (size_t i = 0; i < 64; ++i) {
+            const char c = block[i];
+            const uint64_t bit = uint64_t{1} << i;
+            if (is_ident_char(c)) ident |= bit;
+            if (is_digit(c)) digit |= bit;
+            if (c == '/') slash |= bit;
+            if (block.compare(i, 3, "fin") == 0 || block.compare(i, 3, "int") == 0) {
+                keyword |= bit;
             }
-            const NameMasks names = classifier.names(block.data());
-            EXPECT_EQ(names.ident, ident);
-            EXPECT_EQ(names.digit, digit);
-            const CollectorMasks collector = classifier.collector(block.data());
-            EXPECT_EQ(collector.slash, slash);
-            EXPECT_EQ(collector.keyword, keyword);
         }
+        const NameMasks names = kernel_.names(block.data());
+        EXPECT_EQ(names.ident, ident);
+        EXPECT_EQ(names.digit, digit);
+        const CollectorMasks collector = kernel_.collector(block.data());
+        EXPECT_EQ(collector.slash, slash);
+        EXPECT_EQ(collector.keyword, keyword);
     }
 }
 
-// Each way of marking the bytes of a set marks exactly the members, for every byte
-// value in every position: bytes from 128 up are never members, whatever was added.
-// The sse2 kernel, which cannot look a set up, marks every byte instead.
-TEST(TextSearch, EveryBlockClassifierMarksTheBytesOfASet) {
+// The kernel marks exactly the members of a set, for every byte value in every
+// position: bytes from 128 up are never members, whatever was added. The sse2 kernel,
+// which cannot look a set up, marks every byte instead.
+TEST_P(BlockKernel, MarksTheBytesOfASet) {
     std::vector<std::string> blocks;
     for (int start = 0; start < 256; start += 64) {
         std::string block;
@@ -421,57 +466,62 @@ TEST(TextSearch, EveryBlockClassifierMarksTheBytesOfASet) {
     for (const std::string& members : sets) {
         AsciiSet set;
         for (const char c : members) set.add(c);
-        for (const BlockClassifier& classifier : block_classifiers()) {
-            SCOPED_TRACE(classifier.name);
-            for (const std::string& block : blocks) {
-                uint64_t expected = 0;
-                for (size_t i = 0; i < 64; ++i) {
-                    const auto c = static_cast<unsigned char>(block[i]);
-                    const bool member = c < 128 && members.find(block[i]) != std::string::npos;
-                    EXPECT_EQ(set.has(block[i]), member) << int{c};
-                    if (member) expected |= uint64_t{1} << i;
-                }
-                if (std::strcmp(classifier.name, "sse2") == 0) expected = ~uint64_t{0};
-                EXPECT_EQ(classifier.openers(block.data(), set), expected) << members;
+        for (const std::string& block : blocks) {
+            uint64_t expected = 0;
+            for (size_t i = 0; i < 64; ++i) {
+                const auto c = static_cast<unsigned char>(block[i]);
+                const bool member = c < 128 && members.find(block[i]) != std::string::npos;
+                EXPECT_EQ(set.has(block[i]), member) << int{c};
+                if (member) expected |= uint64_t{1} << i;
             }
+            if (std::strcmp(kernel_.name, "sse2") == 0) expected = ~uint64_t{0};
+            EXPECT_EQ(kernel_.openers(block.data(), set), expected) << members;
         }
     }
 }
 
 // Counting and finding line feeds agree with a plain count for every length around
-// the widths the searches work in (16 and 32 bytes, batches of 255 of them) and at
+// the widths the searches work in (16, 32 and 64 bytes, batches of 255 of them) and at
 // every alignment of the start, in a text of scattered line feeds and in one of
-// nothing else, where every counter of a batch fills up.
-void expect_line_feeds_as_counted(const char* begin, const char* end) {
-    const int64_t expected = std::count(begin, end, '\n');
-    ASSERT_EQ(count_line_feeds(begin, end), expected);
-    for (const BlockClassifier& kernel : block_classifiers()) {
-        ASSERT_EQ(kernel.line_feeds(begin, static_cast<size_t>(end - begin)), expected)
-            << kernel.name;
-    }
-    for (int64_t nth : {int64_t{1}, expected / 2 + 1, expected, expected + 1}) {
-        if (nth == 0) continue;
-        const char* plain = begin;
-        for (int64_t seen = 0; plain != end; ++plain) {
-            if (*plain == '\n' && ++seen == nth) break;
-        }
-        EXPECT_EQ(find_line_feed(begin, end, nth), plain != end ? plain : nullptr) << nth;
-    }
-}
-
-TEST(TextSearch, LineFeedCountsAndSearchesAgreeWithAPlainCount) {
+// nothing else, where every counter of a batch fills up: `check` is called with each
+// such stretch.
+template <class Check>
+void for_each_stretch(Check check) {
     std::string scattered;
     for (int i = 0; i < 20000; ++i) scattered += (i * 7919 % 13 == 0) ? '\n' : 'a';
     for (const std::string& text : {scattered, std::string(20000, '\n')}) {
         for (size_t offset = 0; offset < 32; ++offset) {
-            for (size_t length : {0,    1,    15,   16,   17,   31,   32,    33,    63,    64,   65,
-                                  4079, 4080, 4096, 4097, 8160, 8161, 16319, 16320, 16353, 19900}) {
+            for (size_t length :
+                 {0,    1,    15,   16,   17,   31,    32,    33,    63,    64,    65,   4079,
+                  4080, 4096, 4097, 8160, 8161, 16319, 16320, 16321, 16353, 16384, 19900}) {
                 SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
                 const char* begin = text.data() + offset;
-                expect_line_feeds_as_counted(begin, begin + length);
+                check(begin, begin + length);
             }
         }
     }
+}
+
+TEST_P(BlockKernel, CountsLineFeedsAsAPlainCount) {
+    for_each_stretch([this](const char* begin, const char* end) {
+        ASSERT_EQ(kernel_.line_feeds(begin, static_cast<size_t>(end - begin)),
+                  std::count(begin, end, '\n'));
+    });
+}
+
+TEST(TextSearch, LineFeedCountsAndSearchesAgreeWithAPlainCount) {
+    for_each_stretch([](const char* begin, const char* end) {
+        const int64_t expected = std::count(begin, end, '\n');
+        ASSERT_EQ(count_line_feeds(begin, end), expected);
+        for (int64_t nth : {int64_t{1}, expected / 2 + 1, expected, expected + 1}) {
+            if (nth == 0) continue;
+            const char* plain = begin;
+            for (int64_t seen = 0; plain != end; ++plain) {
+                if (*plain == '\n' && ++seen == nth) break;
+            }
+            EXPECT_EQ(find_line_feed(begin, end, nth), plain != end ? plain : nullptr) << nth;
+        }
+    });
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ constexpr size_t COLLECTOR_BLOCK_READS = 66;
 
 // Every way this build classifies a block held whole in memory (64 bytes, and for
 // the collector the two after them) and counts line feeds, by name ("scalar", "sse2",
-// "avx2", "neon"), slowest first. They must all agree; tests hold each of them to the
-// byte classes. `openers` marks the bytes that `set` has (AsciiSet::has); the sse2
+// "avx512", "avx2", "neon"), slowest first. They must all agree; tests hold each of
+// them to the byte classes. `openers` marks the bytes that `set` has (AsciiSet::has); the sse2
 // kernel, which has no byte shuffle to look the set up with, marks every byte, so a
 // caller that filters by it still asks the set's own rule for each byte it lets by.
 struct BlockClassifier {

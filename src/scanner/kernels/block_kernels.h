@@ -1,6 +1,7 @@
 // The block kernels: one way each to classify 64 bytes of text for the searches, and
 // to count line feeds. Every build has the scalar kernel; x86-64 builds have SSE2 (their
-// baseline) and AVX2 where the processor has it; aarch64 builds have NEON (theirs).
+// baseline), and AVX2 and AVX-512 where the processor has them; aarch64 builds have NEON
+// (their baseline).
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@ BlockClassifier scalar_kernel();
 // Each of these is false where this build or processor lacks the kernel.
 bool sse2_kernel(BlockClassifier& kernel);
 bool avx2_kernel(BlockClassifier& kernel);
+bool avx512_kernel(BlockClassifier& kernel);
 bool neon_kernel(BlockClassifier& kernel);
 
 // Line feeds in [p, p + size), one byte at a time: the tail every kernel leaves.

@@ -20,7 +20,7 @@ const BlockClassifier* named(const std::vector<BlockClassifier>& kernels, const 
     return nullptr;
 }
 
-// The build's choice; a kernel the build has but this processor lacks (AVX2) gives
+// The build's choice; a kernel the build has but this processor lacks (AVX2, AVX-512) gives
 // way to the scalar one, which every processor runs.
 BlockClassifier built_choice(const std::vector<BlockClassifier>& kernels) {
 #if defined(TOVRIN_KERNEL)
@@ -55,6 +55,10 @@ std::vector<BlockClassifier> block_classifiers() {
     std::vector<BlockClassifier> all{scalar_kernel()};
     BlockClassifier kernel;
     if (sse2_kernel(kernel)) all.push_back(kernel);
+    // AVX-512 before AVX2: it is the slower of the two on the engine as measured (each
+    // block's masks reach the general registers later, and the collector, which stops
+    // at nearly every line, waits for them), so it runs only where it is named.
+    if (avx512_kernel(kernel)) all.push_back(kernel);
     if (avx2_kernel(kernel)) all.push_back(kernel);
     if (neon_kernel(kernel)) all.push_back(kernel);
     return all;
