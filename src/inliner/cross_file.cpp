@@ -227,7 +227,7 @@ void Examiner::declared_name(const CodeToken& token) {
 // Any other word: a qualified use, or where the name stands alone, a use that may be
 // spaced from its qualifier or the name of another declaration.
 void Examiner::other_word(const CodeToken& token) {
-    const std::string_view name = last_part(token.text);
+    const std::string_view name = token.name;
     if (names_.count(name) == 0) return;
     const std::string key(name);
     const NamePlace place{std::string(token.text), facts_.file, token.line};
@@ -274,6 +274,12 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
+// The first two bytes of a name of two or more.
+uint32_t pair_of(std::string_view name) {
+    return static_cast<unsigned char>(name[0]) |
+           static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8;
+}
+
 }  // namespace
 
 void UseIndex::add_declared(const FileFacts& facts) {
@@ -282,6 +288,10 @@ void UseIndex::add_declared(const FileFacts& facts) {
         const auto noted = declared_.emplace(constant.name, false);
         if (noted.second) {
             lookup_.emplace(noted.first->first, false);
+            if (constant.name.size() > 1) {
+                const uint32_t pair = pair_of(constant.name);
+                pairs_[pair / 64] |= uint64_t{1} << pair % 64;
+            }
             const auto places = sieve_places(constant.name, sieve_.size() * 64);
             sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
             sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
@@ -298,6 +308,10 @@ void UseIndex::add_declared(const FileFacts& facts) {
 
 // Never false for a declared name.
 bool UseIndex::may_be_declared(std::string_view name) const {
+    if (name.size() > 1) {
+        const uint32_t pair = pair_of(name);
+        if ((pairs_[pair / 64] >> pair % 64 & 1) == 0) return false;
+    }
     const auto places = sieve_places(name, sieve_.size() * 64);
     return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
@@ -310,7 +324,7 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
     std::unordered_set<std::string_view> found[3];  // the names found, for each kind
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
-    for (CodeToken token; walk.next(token);) {
+    for (CodeToken token; walk.next_word(token);) {
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
         switch (token.kind) {
@@ -321,13 +335,14 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
             case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
             default: continue;
         }
-        const std::string_view name = last_part(token.text);
+        const std::string_view name = token.name;
         if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
         if (!found[kind].insert(name).second) continue;
-        uses.push_back(NamePlace{std::string(token.text), file, token.line, kind});
+        uses.push_back(
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind});
     }
     return uses;
 }

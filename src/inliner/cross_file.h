@@ -144,6 +144,9 @@ private:
     // Two bits for each declared name, at places its hash gives: most identifiers
     // find one of their two clear and need no lookup.
     std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
+    // A bit for the first two bytes of each declared name of two or more, looked at
+    // before the sieve, which must hash the whole name.
+    std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
     // For each name, its first uses in code in the two first files that use it: enough
     // to find the first in a file other than any one file.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;
