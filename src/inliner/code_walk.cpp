@@ -9,11 +9,90 @@
 
 namespace tovrin {
 
-bool CodeWalk::next(CodeToken& token) {
-    for (;;) {
-        if (*p_ == '\0') return false;
-        if (step(token)) return true;
+// Takes the "#NAME" at the cursor (true, with it), or passes one byte of comment text
+// or the comment's end. A line comment ends before its line feed, a block comment
+// after the first "*/" past its opening.
+inline bool CodeWalk::next_in_comment(CodeToken& token) {
+    const char c = *p_;
+    if (c == '\n') {
+        if (inside_ == IN_LINE_COMMENT) {
+            inside_ = IN_CODE;
+            return false;
+        }
+        ++line_;
+    } else if (c == '*' && p_[1] == '/' && inside_ == IN_BLOCK_COMMENT) {
+        p_ += 2;
+        inside_ = IN_CODE;
+        return false;
+    } else if (c == '#') {
+        return hash_name(token);
     }
+    ++p_;
+    return false;
+}
+
+// Takes the word at the cursor (true, with it), or passes one byte or escape of
+// literal text or the literal's end. A backslash takes the byte after it, so an
+// escaped quote ends nothing; the word after an escape is read without the escaped
+// byte ("\nMAX" holds "MAX"), which finds every word the rewrite would change there,
+// and some more.
+inline bool CodeWalk::next_in_literal(CodeToken& token) {
+    const char quote = inside_ == IN_CHAR ? '\'' : '"';
+    const char c = *p_;
+    if (c == '\n') {
+        if (inside_ != IN_TEXT_BLOCK) {
+            inside_ = IN_CODE;
+            return false;
+        }
+        ++line_;
+    } else if (c == '\\') {
+        if (p_[1] == '\0') {
+            ++p_;
+            return false;
+        }
+        if (p_[1] == '\n') ++line_;
+        p_ += 2;
+        return false;
+    } else if (c == quote) {
+        if (inside_ != IN_TEXT_BLOCK) {
+            ++p_;
+            inside_ = IN_CODE;
+            return false;
+        }
+        if (p_[1] == '"' && p_[2] == '"') {
+            p_ += 3;
+            inside_ = IN_CODE;
+            return false;
+        }
+    } else if (is_ident_start(c)) {
+        word(token, CODE_LITERAL_WORD);
+        return true;
+    }
+    ++p_;
+    return false;
+}
+
+bool CodeWalk::next(CodeToken& token) {
+    while (*p_ != '\0') {
+        if (inside_ == IN_CODE ? next_in_code(token) : pass_inside(token)) return true;
+    }
+    return false;
+}
+
+// Steps through a comment or literal until it ends or a token comes, in a loop of its
+// own: most of the bytes of a text stand in comments.
+bool CodeWalk::pass_inside(CodeToken& token) {
+    const Inside inside = inside_;
+    if (inside == IN_LINE_COMMENT || inside == IN_BLOCK_COMMENT) {
+        do {
+            if (next_in_comment(token)) return true;
+        } while (*p_ != '\0' && inside_ == inside);
+        return false;
+    }
+    do {
+        if (next_in_literal(token)) return true;
+    } while (*p_ != '\0' && inside_ == inside);
+    return false;
 }
 
 // Takes one step of the rules of where the walk stands: true with a token, or false
@@ -97,69 +176,6 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     return true;
 }
 
-// Takes the "#NAME" at the cursor (true, with it), or passes one byte of comment text
-// or the comment's end. A line comment ends before its line feed, a block comment
-// after the first "*/" past its opening.
-bool CodeWalk::next_in_comment(CodeToken& token) {
-    const char c = *p_;
-    if (c == '\n') {
-        if (inside_ == IN_LINE_COMMENT) {
-            inside_ = IN_CODE;
-            return false;
-        }
-        ++line_;
-    } else if (c == '*' && p_[1] == '/' && inside_ == IN_BLOCK_COMMENT) {
-        p_ += 2;
-        inside_ = IN_CODE;
-        return false;
-    } else if (c == '#') {
-        return hash_name(token);
-    }
-    ++p_;
-    return false;
-}
-
-// Takes the word at the cursor (true, with it), or passes one byte or escape of
-// literal text or the literal's end. A backslash takes the byte after it, so an
-// escaped quote ends nothing; the word after an escape is read without the escaped
-// byte ("\nMAX" holds "MAX"), which finds every word the rewrite would change there,
-// and some more.
-bool CodeWalk::next_in_literal(CodeToken& token) {
-    const char quote = inside_ == IN_CHAR ? '\'' : '"';
-    const char c = *p_;
-    if (c == '\n') {
-        if (inside_ != IN_TEXT_BLOCK) {
-            inside_ = IN_CODE;
-            return false;
-        }
-        ++line_;
-    } else if (c == '\\') {
-        if (p_[1] == '\0') {
-            ++p_;
-            return false;
-        }
-        if (p_[1] == '\n') ++line_;
-        p_ += 2;
-        return false;
-    } else if (c == quote) {
-        if (inside_ != IN_TEXT_BLOCK) {
-            ++p_;
-            inside_ = IN_CODE;
-            return false;
-        }
-        if (p_[1] == '"' && p_[2] == '"') {
-            p_ += 3;
-            inside_ = IN_CODE;
-            return false;
-        }
-    } else if (is_ident_start(c)) {
-        word(token, CODE_LITERAL_WORD);
-        return true;
-    }
-    ++p_;
-    return false;
-}
-
 bool CodeWalk::next_word(CodeToken& token) {
     if (end_ == nullptr) {
         end_ = p_ + std::strlen(p_);
@@ -215,57 +231,57 @@ void CodeWalk::load_block(const char* base) {
     const size_t available = static_cast<size_t>(end_ - base);
     const NameMasks m =
         available >= 64 ? names_in_block_(base) : classify_for_names(base, available);
-    block_.ident = m.ident;
-    block_.start = m.ident & ~m.digit;
-    block_.ident_before = base != text_ && is_ident_char(base[-1]);
-    block_.start_before = base != text_ && is_ident_start(base[-1]);
+    block_.opening[MARKED_CODE] = m.ident;
+    block_.opening[MARKED_LITERAL] = m.ident & ~m.digit;
+    if (base != text_) {
+        block_.opening_before[MARKED_CODE] = is_ident_char(base[-1]);
+        block_.opening_before[MARKED_LITERAL] = is_ident_start(base[-1]);
+    }
 }
 
-// The bytes of the block from `from` on where next_word() must apply the rules. Past
-// any other byte a step would only move on by one. The first byte of a run of
-// identifier characters in code opens a token, and so may the byte at the cursor
-// (`at_cursor`), where the last step ended: a number's digits end within a run, and
-// so does a "#NAME" at a dot. In a literal the same holds for the bytes that open an
-// identifier token.
-uint64_t CodeWalk::stops_in_block(const char* from, bool at_cursor) {
+// The bytes of the block where next_word() must apply the rules of `set`, made once
+// for each set a block is looked through with. Past any other byte a step would only
+// move on by one. In code the first byte of a run of identifier characters opens a
+// token, in a literal the first of a run of bytes that open one.
+void CodeWalk::make_stops(int set) {
     Block& b = block_;
-    static constexpr MarkedSet SET_OF[] = {MARKED_CODE,          MARKED_LINE_COMMENT,
-                                           MARKED_BLOCK_COMMENT, MARKED_LITERAL,
-                                           MARKED_LITERAL,       MARKED_LITERAL};
-    const MarkedSet set = SET_OF[inside_];
-    if ((b.marks_made >> set & 1) == 0) {
-        const size_t available = static_cast<size_t>(end_ - b.base);
-        const AsciiSet& bytes = marked_bytes(set);
-        b.marks[set] = available >= 64 ? marks_in_block_(b.base, bytes)
-                                       : classify_for_openers(b.base, available, bytes);
-        b.marks_made |= 1U << set;
-    }
-    const int offset = static_cast<int>(from - b.base);
-    uint64_t stops = b.marks[set];
-    if (set == MARKED_CODE || set == MARKED_LITERAL) {
-        const bool code = set == MARKED_CODE;
-        const uint64_t opening = code ? b.ident : b.start;
-        const bool before = !at_cursor && (code ? b.ident_before : b.start_before);
-        stops |= opening & ~((opening << 1) | uint64_t{before});
-        if (at_cursor) stops |= opening & uint64_t{1} << offset;
-    }
-    return stops & (~uint64_t{0} << offset);
+    const size_t available = static_cast<size_t>(end_ - b.base);
+    const AsciiSet& bytes = marked_bytes(static_cast<MarkedSet>(set));
+    const uint64_t opening = b.opening[set];
+    b.stops[set] = (available >= 64 ? marks_in_block_(b.base, bytes)
+                                    : classify_for_openers(b.base, available, bytes)) |
+                   (opening & ~((opening << 1) | uint64_t{b.opening_before[set]}));
+    b.stops_made |= 1U << set;
 }
+
+namespace {
+
+constexpr MarkedSet SET_OF[] = {MARKED_CODE,    MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT,
+                                MARKED_LITERAL, MARKED_LITERAL,      MARKED_LITERAL};
+
+}  // namespace
 
 // Where next_word() must next apply the rules, from the cursor on: a byte marked for
-// where the walk stands, or the end of the text.
+// where the walk stands, or the end of the text. The byte at the cursor, where the
+// last step ended, may open a token within a run too: a number's digits end within
+// one, and so does a "#NAME" at a dot.
 const char* CodeWalk::next_stop() {
-    for (const char* from = p_; from < end_;) {
-        const char* base = text_ + (static_cast<size_t>(from - text_) & ~size_t{63});
+    const int set = SET_OF[inside_];
+    uint64_t at_cursor = ~uint64_t{0};
+    for (size_t at = static_cast<size_t>(p_ - text_);; at = (at | 63) + 1) {
+        const char* base = text_ + (at & ~size_t{63});
+        if (base >= end_) return end_;
         if (base != block_.base) load_block(base);
-        const uint64_t stops = stops_in_block(from, from == p_);
+        if ((block_.stops_made >> set & 1) == 0) make_stops(set);
+        const uint64_t from = uint64_t{1} << (at & 63);
+        const uint64_t stops =
+            (block_.stops[set] | (block_.opening[set] & from & at_cursor)) & ~(from - 1);
         if (stops != 0) {
             const char* stop = base + lowest_bit(stops);
             return stop < end_ ? stop : end_;
         }
-        from = base + 64;
+        at_cursor = 0;
     }
-    return end_;
 }
 
 }  // namespace tovrin

@@ -53,18 +53,20 @@ public:
 private:
     enum Inside { IN_CODE, IN_LINE_COMMENT, IN_BLOCK_COMMENT, IN_STRING, IN_CHAR, IN_TEXT_BLOCK };
 
-    // The masks of one block of 64 bytes of the text that next_word() looks through.
+    // The masks of one block of 64 bytes of the text that next_word() looks through,
+    // for each of the sets of bytes its rules mark (see code_walk.cpp).
     struct Block {
         const char* base = nullptr;
-        uint64_t ident = 0;         // identifier characters
-        uint64_t start = 0;         // bytes that open an identifier token
-        uint64_t marks[4] = {};     // the bytes of each of marked_bytes()' sets
-        unsigned marks_made = 0;    // bit k: marks[k] is made
-        bool ident_before = false;  // the byte before the block is an identifier character
-        bool start_before = false;  // ... or one that opens an identifier token
+        // The bytes that open a token, in code identifier characters and in a literal
+        // those that open an identifier token; and whether the byte before the block is one.
+        uint64_t opening[4] = {};
+        bool opening_before[4] = {};
+        uint64_t stops[4] = {};   // made by make_stops()
+        unsigned stops_made = 0;  // bit k: stops[k] is made
     };
 
     bool step(CodeToken& token);
+    bool pass_inside(CodeToken& token);
     bool next_in_code(CodeToken& token);
     bool next_in_comment(CodeToken& token);
     bool next_in_literal(CodeToken& token);
@@ -72,7 +74,7 @@ private:
     void word(CodeToken& token, CodeKind kind);
 
     const char* next_stop();
-    uint64_t stops_in_block(const char* from, bool at_cursor);
+    void make_stops(int set);
     void load_block(const char* base);
 
     const char* text_;
