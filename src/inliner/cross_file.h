@@ -121,7 +121,8 @@ public:
     // once.
     std::vector<NamePlace> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                      size_t file) const;
-    // Takes a file's uses, as find_uses() gives them; files may come in any order.
+    // Takes a file's uses, as find_uses() gives them; files may come in any order. It
+    // changes nothing find_uses() reads, so it may run while texts are searched.
     void add_uses(std::vector<NamePlace> uses);
 
     // The first use in code of `name` in path order in a file other than `file`, or
