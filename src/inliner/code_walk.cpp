@@ -176,24 +176,6 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     return true;
 }
 
-bool CodeWalk::next_word(CodeToken& token) {
-    if (end_ == nullptr) {
-        end_ = p_ + std::strlen(p_);
-        counted_ = text_;
-        const BlockClassifier kernel = chosen_block_classifier();
-        names_in_block_ = kernel.names;
-        marks_in_block_ = kernel.openers;
-    }
-    for (;;) {
-        p_ = next_stop();
-        if (p_ == end_) return false;
-        if (step(token) && token.kind != CODE_NUMBER && token.kind != CODE_MARK) {
-            token.line = 0;
-            return true;
-        }
-    }
-}
-
 // Every line feed before a token is one next() counts, once.
 int64_t CodeWalk::line_of(const char* at) {
     counted_line_ += count_line_feeds(counted_, at);
@@ -265,7 +247,7 @@ constexpr MarkedSet SET_OF[] = {MARKED_CODE,    MARKED_LINE_COMMENT, MARKED_BLOC
 // where the walk stands, or the end of the text. The byte at the cursor, where the
 // last step ended, may open a token within a run too: a number's digits end within
 // one, and so does a "#NAME" at a dot.
-const char* CodeWalk::next_stop() {
+inline const char* CodeWalk::next_stop() {
     const int set = SET_OF[inside_];
     uint64_t at_cursor = ~uint64_t{0};
     for (size_t at = static_cast<size_t>(p_ - text_);; at = (at | 63) + 1) {
@@ -281,6 +263,24 @@ const char* CodeWalk::next_stop() {
             return stop < end_ ? stop : end_;
         }
         at_cursor = 0;
+    }
+}
+
+bool CodeWalk::next_word(CodeToken& token) {
+    if (end_ == nullptr) {
+        end_ = p_ + std::strlen(p_);
+        counted_ = text_;
+        const BlockClassifier kernel = chosen_block_classifier();
+        names_in_block_ = kernel.names;
+        marks_in_block_ = kernel.openers;
+    }
+    for (;;) {
+        p_ = next_stop();
+        if (p_ == end_) return false;
+        if (step(token) && token.kind != CODE_NUMBER && token.kind != CODE_MARK) {
+            token.line = 0;
+            return true;
+        }
     }
 }
 
