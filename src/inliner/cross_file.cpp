@@ -1,6 +1,7 @@
 #include "inliner/cross_file.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "inliner/code_walk.h"
@@ -16,6 +17,39 @@ std::string_view last_part(std::string_view token) {
     return dot == std::string_view::npos ? token : token.substr(dot + 1);
 }
 
+// A set of words, looked up by their hash only when a word's length and first byte
+// are those of a member: most words of code are none of them.
+class WordSet {
+public:
+    WordSet() = default;
+    WordSet(std::initializer_list<std::string_view> words) {
+        for (const std::string_view word : words) insert(word);
+    }
+
+    void insert(std::string_view word) {
+        words_.insert(word);
+        lengths_ |= length_bit(word);
+        if (!word.empty()) firsts_[first_of(word) / 64] |= first_bit(word);
+    }
+    bool has(std::string_view word) const {
+        if ((lengths_ & length_bit(word)) == 0) return false;
+        if (!word.empty() && (firsts_[first_of(word) / 64] & first_bit(word)) == 0) return false;
+        return words_.count(word) != 0;
+    }
+
+private:
+    // Bit n for a length n below 63, bit 63 for any longer.
+    static uint64_t length_bit(std::string_view word) {
+        return uint64_t{1} << std::min<size_t>(word.size(), 63);
+    }
+    static unsigned first_of(std::string_view word) { return static_cast<unsigned char>(word[0]); }
+    static uint64_t first_bit(std::string_view word) { return uint64_t{1} << first_of(word) % 64; }
+
+    std::unordered_set<std::string_view> words_;
+    uint64_t lengths_ = 0;
+    uint64_t firsts_[4] = {};
+};
+
 bool is_code(const CodeToken& token) {
     return token.kind == CODE_WORD || token.kind == CODE_NUMBER || token.kind == CODE_MARK;
 }
@@ -27,21 +61,21 @@ bool is_mark(const CodeToken& token, char c) {
 // The words that may stand in a declaration's run before its name: the collector's
 // modifiers and the other field modifiers Java has.
 bool is_declaration_word(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
-        "public", "protected", "private", "static", "final", "int", "transient", "volatile"};
-    return words.count(word) != 0;
+    static const WordSet words = {"public", "protected", "private",   "static",
+                                  "final",  "int",       "transient", "volatile"};
+    return words.has(word);
 }
 
 bool is_primitive_type(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
-        "boolean", "byte", "char", "short", "int", "long", "float", "double", "void"};
-    return words.count(word) != 0;
+    static const WordSet words = {"boolean", "byte",  "char",   "short", "int",
+                                  "long",    "float", "double", "void"};
+    return words.has(word);
 }
 
 // Java's keywords and literal words that are not type names, and "yield", which
 // stands before an expression.
 bool is_keyword(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
+    static const WordSet words = {
         "abstract",  "assert",  "break",     "case",    "catch",      "class",        "const",
         "continue",  "default", "do",        "else",    "enum",       "extends",      "final",
         "finally",   "for",     "goto",      "if",      "implements", "import",       "instanceof",
@@ -49,7 +83,7 @@ bool is_keyword(std::string_view word) {
         "return",    "static",  "strictfp",  "super",   "switch",     "synchronized", "this",
         "throw",     "throws",  "transient", "try",     "volatile",   "while",        "true",
         "false",     "null",    "yield"};
-    return words.count(word) != 0;
+    return words.has(word);
 }
 
 // Whether a name after `before` stands where a declaration's name does: after a type,
@@ -151,7 +185,7 @@ private:
     const char* text_;
     const RecordTable<ConstantDef>& defs_;
     FileFacts& facts_;
-    std::unordered_set<std::string_view> names_;
+    WordSet names_;
     AnnotationTrack annotations_;
     BodyTrack bodies_;
     // The run of declaration words just read: its first word, the annotation before
@@ -228,7 +262,7 @@ void Examiner::declared_name(const CodeToken& token) {
 // spaced from its qualifier or the name of another declaration.
 void Examiner::other_word(const CodeToken& token) {
     const std::string_view name = token.name;
-    if (names_.count(name) == 0) return;
+    if (!names_.has(name)) return;
     const std::string key(name);
     const NamePlace place{std::string(token.text), facts_.file, token.line};
     if (name.size() != token.text.size()) {
