@@ -1,45 +1,135 @@
 #include "inliner/code_walk.h"
 
+#include <cstring>
+
 #include "scanner/byte_class.h"
+#include "scanner/compiler.h"
+#include "scanner/text_search.h"
 #include "scanner/token_rules.h"
 
 namespace tovrin {
 
-bool CodeWalk::next(CodeToken& token) {
-    for (;;) {
-        if (*p_ == '\0') return false;
-        switch (inside_) {
-            case IN_CODE:
-                if (next_in_code(token)) return true;
-                break;
-            case IN_LINE_COMMENT:
-            case IN_BLOCK_COMMENT:
-                if (next_in_comment(token)) return true;
-                break;
-            case IN_STRING:
-            case IN_CHAR:
-            case IN_TEXT_BLOCK:
-                if (next_in_literal(token)) return true;
-                break;
+// Takes the "#NAME" at the cursor (true, with it), or passes one byte of comment text
+// or the comment's end. A line comment ends before its line feed, a block comment
+// after the first "*/" past its opening.
+inline bool CodeWalk::next_in_comment(CodeToken& token) {
+    const char c = *p_;
+    if (c == '\n') {
+        if (inside_ == IN_LINE_COMMENT) {
+            inside_ = IN_CODE;
+            return false;
         }
+        ++line_;
+    } else if (c == '*' && p_[1] == '/' && inside_ == IN_BLOCK_COMMENT) {
+        p_ += 2;
+        inside_ = IN_CODE;
+        return false;
+    } else if (c == '#') {
+        return hash_name(token);
     }
+    ++p_;
+    return false;
+}
+
+// Takes the word at the cursor (true, with it), or passes one byte or escape of
+// literal text or the literal's end. A backslash takes the byte after it, so an
+// escaped quote ends nothing; the word after an escape is read without the escaped
+// byte ("\nMAX" holds "MAX"), which finds every word the rewrite would change there,
+// and some more.
+inline bool CodeWalk::next_in_literal(CodeToken& token) {
+    const char quote = inside_ == IN_CHAR ? '\'' : '"';
+    const char c = *p_;
+    if (c == '\n') {
+        if (inside_ != IN_TEXT_BLOCK) {
+            inside_ = IN_CODE;
+            return false;
+        }
+        ++line_;
+    } else if (c == '\\') {
+        if (p_[1] == '\0') {
+            ++p_;
+            return false;
+        }
+        if (p_[1] == '\n') ++line_;
+        p_ += 2;
+        return false;
+    } else if (c == quote) {
+        if (inside_ != IN_TEXT_BLOCK) {
+            ++p_;
+            inside_ = IN_CODE;
+            return false;
+        }
+        if (p_[1] == '"' && p_[2] == '"') {
+            p_ += 3;
+            inside_ = IN_CODE;
+            return false;
+        }
+    } else if (is_ident_start(c)) {
+        word(token, CODE_LITERAL_WORD);
+        return true;
+    }
+    ++p_;
+    return false;
+}
+
+bool CodeWalk::next(CodeToken& token) {
+    while (*p_ != '\0') {
+        if (inside_ == IN_CODE ? next_in_code(token) : pass_inside(token)) return true;
+    }
+    return false;
+}
+
+// Steps through a comment or literal until it ends or a token comes, in a loop of its
+// own: most of the bytes of a text stand in comments.
+bool CodeWalk::pass_inside(CodeToken& token) {
+    const Inside inside = inside_;
+    if (inside == IN_LINE_COMMENT || inside == IN_BLOCK_COMMENT) {
+        do {
+            if (next_in_comment(token)) return true;
+        } while (*p_ != '\0' && inside_ == inside);
+        return false;
+    }
+    do {
+        if (next_in_literal(token)) return true;
+    } while (*p_ != '\0' && inside_ == inside);
+    return false;
+}
+
+// Takes one step of the rules of where the walk stands: true with a token, or false
+// having passed a byte or two, or having left a comment or literal.
+bool CodeWalk::step(CodeToken& token) {
+    switch (inside_) {
+        case IN_CODE: return next_in_code(token);
+        case IN_LINE_COMMENT:
+        case IN_BLOCK_COMMENT: return next_in_comment(token);
+        case IN_STRING:
+        case IN_CHAR:
+        case IN_TEXT_BLOCK: return next_in_literal(token);
+    }
+    return false;
 }
 
 // The identifier token that opens at the cursor, by the scanner's rules.
 void CodeWalk::word(CodeToken& token, CodeKind kind) {
     const char* start = p_;
-    while (is_ident_char(*p_)) ++p_;
-    token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+    const char* name = p_;
+    for (;;) {
+        while (is_name_char(*p_)) ++p_;
+        if (*p_ != '.') break;
+        name = ++p_;
+    }
+    token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)),
+                      std::string_view(name, static_cast<size_t>(p_ - name)), line_};
 }
 
 // "#" and the Java identifier right after it, when one follows; the cursor stands on
 // the "#".
 bool CodeWalk::hash_name(CodeToken& token) {
     const char* start = ++p_;
-    while (is_ident_char(*p_) && *p_ != '.') ++p_;
+    while (is_name_char(*p_)) ++p_;
     if (p_ == start || is_digit(*start)) return false;
-    token =
-        CodeToken{CODE_HASH_NAME, std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+    const std::string_view name(start, static_cast<size_t>(p_ - start));
+    token = CodeToken{CODE_HASH_NAME, name, name, line_};
     return true;
 }
 
@@ -81,75 +171,116 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     } else {
         ++p_;
     }
-    token = CodeToken{is_digit(c) ? CODE_NUMBER : CODE_MARK,
-                      std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+    const std::string_view text(start, static_cast<size_t>(p_ - start));
+    token = CodeToken{is_digit(c) ? CODE_NUMBER : CODE_MARK, text, text, line_};
     return true;
 }
 
-// Passes comment text up to the next "#NAME" (true, with it) or the comment's end. A
-// line comment ends before its line feed, a block comment after the first "*/" past
-// its opening.
-bool CodeWalk::next_in_comment(CodeToken& token) {
-    for (;;) {
-        const char c = *p_;
-        if (c == '\0') return false;
-        if (c == '\n') {
-            if (inside_ == IN_LINE_COMMENT) {
-                inside_ = IN_CODE;
-                return false;
-            }
-            ++line_;
-        } else if (c == '*' && p_[1] == '/' && inside_ == IN_BLOCK_COMMENT) {
-            p_ += 2;
-            inside_ = IN_CODE;
-            return false;
-        } else if (c == '#') {
-            if (hash_name(token)) return true;
-            continue;
-        }
-        ++p_;
+// Every line feed before a token is one next() counts, once.
+int64_t CodeWalk::line_of(const char* at) {
+    counted_line_ += count_line_feeds(counted_, at);
+    counted_ = at;
+    return counted_line_;
+}
+
+namespace {
+
+// The bytes whose rules do more than pass them, for each place the walk may stand
+// besides the identifier characters: in code, what opens a comment, literal or
+// "#NAME"; in a line comment, its end and "#"; in a block comment, "*" and "#"; in a
+// literal, its end, an escape and either quote.
+enum MarkedSet { MARKED_CODE, MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT, MARKED_LITERAL };
+
+const AsciiSet& marked_bytes(MarkedSet which) {
+    static const auto sets = [] {
+        struct Sets {
+            AsciiSet of[4];
+        } made;
+        for (const char c : {'/', '"', '\'', '#'}) made.of[MARKED_CODE].add(c);
+        for (const char c : {'\n', '#'}) made.of[MARKED_LINE_COMMENT].add(c);
+        for (const char c : {'*', '#'}) made.of[MARKED_BLOCK_COMMENT].add(c);
+        for (const char c : {'\n', '\\', '"', '\''}) made.of[MARKED_LITERAL].add(c);
+        return made;
+    }();
+    return sets.of[which];
+}
+
+}  // namespace
+
+void CodeWalk::load_block(const char* base) {
+    block_ = Block{};
+    block_.base = base;
+    const size_t available = static_cast<size_t>(end_ - base);
+    const NameMasks m =
+        available >= 64 ? names_in_block_(base) : classify_for_names(base, available);
+    block_.opening[MARKED_CODE] = m.ident;
+    block_.opening[MARKED_LITERAL] = m.ident & ~m.digit;
+    if (base != text_) {
+        block_.opening_before[MARKED_CODE] = is_ident_char(base[-1]);
+        block_.opening_before[MARKED_LITERAL] = is_ident_start(base[-1]);
     }
 }
 
-// Passes literal text up to its next word (true, with it) or the literal's end. A
-// backslash takes the byte after it, so an escaped quote ends nothing; the word after
-// an escape is read without the escaped byte ("\nMAX" holds "MAX"), which finds every
-// word the rewrite would change there, and some more.
-bool CodeWalk::next_in_literal(CodeToken& token) {
-    const char quote = inside_ == IN_CHAR ? '\'' : '"';
+// The bytes of the block where next_word() must apply the rules of `set`, made once
+// for each set a block is looked through with. Past any other byte a step would only
+// move on by one. In code the first byte of a run of identifier characters opens a
+// token, in a literal the first of a run of bytes that open one.
+void CodeWalk::make_stops(int set) {
+    Block& b = block_;
+    const size_t available = static_cast<size_t>(end_ - b.base);
+    const AsciiSet& bytes = marked_bytes(static_cast<MarkedSet>(set));
+    const uint64_t opening = b.opening[set];
+    b.stops[set] = (available >= 64 ? marks_in_block_(b.base, bytes)
+                                    : classify_for_openers(b.base, available, bytes)) |
+                   (opening & ~((opening << 1) | uint64_t{b.opening_before[set]}));
+    b.stops_made |= 1U << set;
+}
+
+namespace {
+
+constexpr MarkedSet SET_OF[] = {MARKED_CODE,    MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT,
+                                MARKED_LITERAL, MARKED_LITERAL,      MARKED_LITERAL};
+
+}  // namespace
+
+// Where next_word() must next apply the rules, from the cursor on: a byte marked for
+// where the walk stands, or the end of the text. The byte at the cursor, where the
+// last step ended, may open a token within a run too: a number's digits end within
+// one, and so does a "#NAME" at a dot.
+inline const char* CodeWalk::next_stop() {
+    const int set = SET_OF[inside_];
+    uint64_t at_cursor = ~uint64_t{0};
+    for (size_t at = static_cast<size_t>(p_ - text_);; at = (at | 63) + 1) {
+        const char* base = text_ + (at & ~size_t{63});
+        if (base >= end_) return end_;
+        if (base != block_.base) load_block(base);
+        if ((block_.stops_made >> set & 1) == 0) make_stops(set);
+        const uint64_t from = uint64_t{1} << (at & 63);
+        const uint64_t stops =
+            (block_.stops[set] | (block_.opening[set] & from & at_cursor)) & ~(from - 1);
+        if (stops != 0) {
+            const char* stop = base + lowest_bit(stops);
+            return stop < end_ ? stop : end_;
+        }
+        at_cursor = 0;
+    }
+}
+
+bool CodeWalk::next_word(CodeToken& token) {
+    if (end_ == nullptr) {
+        end_ = p_ + std::strlen(p_);
+        counted_ = text_;
+        const BlockClassifier kernel = chosen_block_classifier();
+        names_in_block_ = kernel.names;
+        marks_in_block_ = kernel.openers;
+    }
     for (;;) {
-        const char c = *p_;
-        if (c == '\0') return false;
-        if (c == '\n') {
-            if (inside_ != IN_TEXT_BLOCK) {
-                inside_ = IN_CODE;
-                return false;
-            }
-            ++line_;
-        } else if (c == '\\') {
-            if (p_[1] == '\0') {
-                ++p_;
-                return false;
-            }
-            if (p_[1] == '\n') ++line_;
-            p_ += 2;
-            continue;
-        } else if (c == quote) {
-            if (inside_ != IN_TEXT_BLOCK) {
-                ++p_;
-                inside_ = IN_CODE;
-                return false;
-            }
-            if (p_[1] == '"' && p_[2] == '"') {
-                p_ += 3;
-                inside_ = IN_CODE;
-                return false;
-            }
-        } else if (is_ident_start(c)) {
-            word(token, CODE_LITERAL_WORD);
+        p_ = next_stop();
+        if (p_ == end_) return false;
+        if (step(token) && token.kind != CODE_NUMBER && token.kind != CODE_MARK) {
+            token.line = 0;
             return true;
         }
-        ++p_;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scanner/text_search.h"
+
 namespace tovrin {
 
 // Where a token of the walk stands, and what it is.
@@ -22,6 +24,7 @@ enum CodeKind {
 struct CodeToken {
     CodeKind kind = CODE_MARK;
     std::string_view text;  // a view into the walked text
+    std::string_view name;  // what the token names: the part of `text` after its last "."
     int64_t line = 0;       // the line the token starts on
 };
 
@@ -29,25 +32,63 @@ struct CodeToken {
 // for the "#NAME" references comments hold. A literal that a line feed or the end of
 // the text cuts off ends there (a string or character literal) or at the end of the
 // text (a text block).
+//
+// One walk is either stepped by next() or by next_word(), never by both.
 class CodeWalk {
 public:
-    explicit CodeWalk(const char* text) : p_(text) {}
+    explicit CodeWalk(const char* text) : text_(text), p_(text) {}
 
     // The next token; false at the end of the text.
     bool next(CodeToken& token);
 
+    // The next word, "#NAME" or word inside a literal: the tokens next() would give
+    // but numbers and marks, the same ones in the same order, save that their line is
+    // left 0. The bytes that can neither begin such a token nor change where the walk
+    // stands are passed 64 at a time.
+    bool next_word(CodeToken& token);
+    // The line of the byte at `at` in the text, for a walk stepped by next_word():
+    // lines are counted only for the places asked for, each at or after the last.
+    int64_t line_of(const char* at);
+
 private:
     enum Inside { IN_CODE, IN_LINE_COMMENT, IN_BLOCK_COMMENT, IN_STRING, IN_CHAR, IN_TEXT_BLOCK };
 
+    // The masks of one block of 64 bytes of the text that next_word() looks through,
+    // for each of the sets of bytes its rules mark (see code_walk.cpp).
+    struct Block {
+        const char* base = nullptr;
+        // The bytes that open a token, in code identifier characters and in a literal
+        // those that open an identifier token; and whether the byte before the block is one.
+        uint64_t opening[4] = {};
+        bool opening_before[4] = {};
+        uint64_t stops[4] = {};   // made by make_stops()
+        unsigned stops_made = 0;  // bit k: stops[k] is made
+    };
+
+    bool step(CodeToken& token);
+    bool pass_inside(CodeToken& token);
     bool next_in_code(CodeToken& token);
     bool next_in_comment(CodeToken& token);
     bool next_in_literal(CodeToken& token);
     bool hash_name(CodeToken& token);
     void word(CodeToken& token, CodeKind kind);
 
+    const char* next_stop();
+    void make_stops(int set);
+    void load_block(const char* base);
+
+    const char* text_;
     const char* p_;
     int64_t line_ = 1;
     Inside inside_ = IN_CODE;
+    // next_word()'s: the end of the text, the place up to which its lines are counted
+    // and the line there, and the block last looked through.
+    const char* end_ = nullptr;
+    const char* counted_ = nullptr;
+    int64_t counted_line_ = 1;
+    Block block_;
+    NameMasks (*names_in_block_)(const char*) = nullptr;
+    uint64_t (*marks_in_block_)(const char*, const AsciiSet&) = nullptr;
 };
 
 }  // namespace tovrin

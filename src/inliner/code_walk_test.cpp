@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,35 @@ namespace {
 
 // Each token of a walk as "KIND:TEXT@LINE", KIND one letter: w word, n number, m mark,
 // l word inside a literal, h name after "#".
+std::string shown(const CodeToken& token) {
+    const char kind = "wnmlh"[token.kind];
+    return std::string(1, kind) + ":" + std::string(token.text) + "@" + std::to_string(token.line);
+}
+
 std::vector<std::string> walk(const std::string& text) {
     std::vector<std::string> tokens;
     CodeWalk code(text.c_str());
     for (CodeToken token; code.next(token);) {
-        const char kind = "wnmlh"[token.kind];
-        tokens.push_back(std::string(1, kind) + ":" + std::string(token.text) + "@" +
-                         std::to_string(token.line));
+        EXPECT_EQ(token.name, token.text.substr(token.text.rfind('.') + 1)) << token.text;
+        tokens.push_back(shown(token));
+    }
+    return tokens;
+}
+
+// The words, "#NAME"s and literal words of a walk, each with where it begins in the
+// text and the part it names, by next() left out its numbers and marks, or by
+// next_word().
+std::vector<std::string> words(const std::string& text, bool by_next_word) {
+    std::vector<std::string> tokens;
+    CodeWalk code(text.c_str());
+    for (CodeToken token; by_next_word ? code.next_word(token) : code.next(token);) {
+        if (token.kind == CODE_NUMBER || token.kind == CODE_MARK) continue;
+        if (by_next_word) {
+            EXPECT_EQ(token.line, 0);
+            token.line = code.line_of(token.text.data());
+        }
+        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()) +
+                         "=" + std::string(token.name));
     }
     return tokens;
 }
@@ -59,6 +82,60 @@ const Case CASES[] = {
 
 TEST(CodeWalk, SplitsCodeCommentsAndLiterals) {
     for (const Case& c : CASES) EXPECT_EQ(walk(c.text), c.tokens) << c.what;
+}
+
+}  // namespace
+}  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Texts whose words the fast walk could lose or invent: every rule's bytes at the
+// ends of the 64-byte blocks it looks through, and next to each other.
+const char* const WORD_CASES[] = {
+    "int a.B=0x1F.MAX+12;1MAX 0x1F.MIN 12.5e3f x.y.z .MAX MAX.",
+    "s = \"// not a comment MAX\"; /* \"not a string\" */ MIN",
+    "\"a\\\"b MAX\\\\\" MIN '\"' NAME '\\'' X '\\\\' Y",
+    "\"\\nMAX\\tMIN\\u0041BC 1abc a1b 9.x\"",
+    "\"\"\"\n  \"q\" //c\n  \\\"\"\" W\"\"\" v \"\"\"\"\"\"",
+    "/** {@value #SIZE} {@link Other#MAX} #1abc #.x #a.b # */ a#B #1 #2x.y c#",
+    "// line MAX\nMIN // it's \"\nTOP /*/ MAX */ END /* * / ** */ Z",
+    "\"open\nMAX 'c\nMIN \"\\\nX\" '\\\n' Y",
+    "\"\\",
+    "'",
+    "\"\"\"abc",
+    "/* never closed MAX",
+    "MAX",
+    "x\r\n\tY\x80\xffZ\xc3\xa9W",
+};
+
+// Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every
+// byte of it stands at every place of a block, and the text ends at every place of one.
+TEST(CodeWalk, NextWordGivesTheWordsOfNext) {
+    for (const char* text : WORD_CASES) {
+        for (const char pad : {' ', 'a', '1', '"', '/'}) {
+            for (size_t n = 0; n <= 130; ++n) {
+                const std::string padded = std::string(n, pad) + text;
+                ASSERT_EQ(words(padded, true), words(padded, false))
+                    << n << " x " << pad << ": " << text;
+            }
+        }
+    }
+}
+
+// Random texts over the bytes the rules care about, some words among them.
+TEST(CodeWalk, NextWordAgreesWithNextOnRandomTexts) {
+    static const char* const PIECES[] = {"/",  "*",  "\"", "'",  "\\",   "#",    "\n",     " ",
+                                         ".",  "0x", "1",  "a",  "MAX",  "_b.c", "\"\"\"", "/*",
+                                         "*/", "//", "\r", "\t", "\xe9", "{",    "="};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<size_t> piece(0, std::size(PIECES) - 1);
+    std::uniform_int_distribution<size_t> length(0, 300);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (size_t n = length(random); text.size() < n;) text += PIECES[piece(random)];
+        ASSERT_EQ(words(text, true), words(text, false)) << text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "inliner/cross_file.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "inliner/code_walk.h"
@@ -16,6 +17,39 @@ std::string_view last_part(std::string_view token) {
     return dot == std::string_view::npos ? token : token.substr(dot + 1);
 }
 
+// A set of words, looked up by their hash only when a word's length and first byte
+// are those of a member: most words of code are none of them.
+class WordSet {
+public:
+    WordSet() = default;
+    WordSet(std::initializer_list<std::string_view> words) {
+        for (const std::string_view word : words) insert(word);
+    }
+
+    void insert(std::string_view word) {
+        words_.insert(word);
+        lengths_ |= length_bit(word);
+        if (!word.empty()) firsts_[first_of(word) / 64] |= first_bit(word);
+    }
+    bool has(std::string_view word) const {
+        if ((lengths_ & length_bit(word)) == 0) return false;
+        if (!word.empty() && (firsts_[first_of(word) / 64] & first_bit(word)) == 0) return false;
+        return words_.count(word) != 0;
+    }
+
+private:
+    // Bit n for a length n below 63, bit 63 for any longer.
+    static uint64_t length_bit(std::string_view word) {
+        return uint64_t{1} << std::min<size_t>(word.size(), 63);
+    }
+    static unsigned first_of(std::string_view word) { return static_cast<unsigned char>(word[0]); }
+    static uint64_t first_bit(std::string_view word) { return uint64_t{1} << first_of(word) % 64; }
+
+    std::unordered_set<std::string_view> words_;
+    uint64_t lengths_ = 0;
+    uint64_t firsts_[4] = {};
+};
+
 bool is_code(const CodeToken& token) {
     return token.kind == CODE_WORD || token.kind == CODE_NUMBER || token.kind == CODE_MARK;
 }
@@ -27,21 +61,21 @@ bool is_mark(const CodeToken& token, char c) {
 // The words that may stand in a declaration's run before its name: the collector's
 // modifiers and the other field modifiers Java has.
 bool is_declaration_word(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
-        "public", "protected", "private", "static", "final", "int", "transient", "volatile"};
-    return words.count(word) != 0;
+    static const WordSet words = {"public", "protected", "private",   "static",
+                                  "final",  "int",       "transient", "volatile"};
+    return words.has(word);
 }
 
 bool is_primitive_type(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
-        "boolean", "byte", "char", "short", "int", "long", "float", "double", "void"};
-    return words.count(word) != 0;
+    static const WordSet words = {"boolean", "byte",  "char",   "short", "int",
+                                  "long",    "float", "double", "void"};
+    return words.has(word);
 }
 
 // Java's keywords and literal words that are not type names, and "yield", which
 // stands before an expression.
 bool is_keyword(std::string_view word) {
-    static const std::unordered_set<std::string_view> words = {
+    static const WordSet words = {
         "abstract",  "assert",  "break",     "case",    "catch",      "class",        "const",
         "continue",  "default", "do",        "else",    "enum",       "extends",      "final",
         "finally",   "for",     "goto",      "if",      "implements", "import",       "instanceof",
@@ -49,7 +83,7 @@ bool is_keyword(std::string_view word) {
         "return",    "static",  "strictfp",  "super",   "switch",     "synchronized", "this",
         "throw",     "throws",  "transient", "try",     "volatile",   "while",        "true",
         "false",     "null",    "yield"};
-    return words.count(word) != 0;
+    return words.has(word);
 }
 
 // Whether a name after `before` stands where a declaration's name does: after a type,
@@ -151,7 +185,7 @@ private:
     const char* text_;
     const RecordTable<ConstantDef>& defs_;
     FileFacts& facts_;
-    std::unordered_set<std::string_view> names_;
+    WordSet names_;
     AnnotationTrack annotations_;
     BodyTrack bodies_;
     // The run of declaration words just read: its first word, the annotation before
@@ -227,8 +261,8 @@ void Examiner::declared_name(const CodeToken& token) {
 // Any other word: a qualified use, or where the name stands alone, a use that may be
 // spaced from its qualifier or the name of another declaration.
 void Examiner::other_word(const CodeToken& token) {
-    const std::string_view name = last_part(token.text);
-    if (names_.count(name) == 0) return;
+    const std::string_view name = token.name;
+    if (!names_.has(name)) return;
     const std::string key(name);
     const NamePlace place{std::string(token.text), facts_.file, token.line};
     if (name.size() != token.text.size()) {
@@ -274,6 +308,12 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
+// The first two bytes of a name of two or more.
+uint32_t pair_of(std::string_view name) {
+    return static_cast<unsigned char>(name[0]) |
+           static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8;
+}
+
 }  // namespace
 
 void UseIndex::add_declared(const FileFacts& facts) {
@@ -282,6 +322,10 @@ void UseIndex::add_declared(const FileFacts& facts) {
         const auto noted = declared_.emplace(constant.name, false);
         if (noted.second) {
             lookup_.emplace(noted.first->first, false);
+            if (constant.name.size() > 1) {
+                const uint32_t pair = pair_of(constant.name);
+                pairs_[pair / 64] |= uint64_t{1} << pair % 64;
+            }
             const auto places = sieve_places(constant.name, sieve_.size() * 64);
             sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
             sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
@@ -298,6 +342,10 @@ void UseIndex::add_declared(const FileFacts& facts) {
 
 // Never false for a declared name.
 bool UseIndex::may_be_declared(std::string_view name) const {
+    if (name.size() > 1) {
+        const uint32_t pair = pair_of(name);
+        if ((pairs_[pair / 64] >> pair % 64 & 1) == 0) return false;
+    }
     const auto places = sieve_places(name, sieve_.size() * 64);
     return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
@@ -310,7 +358,7 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
     std::unordered_set<std::string_view> found[3];  // the names found, for each kind
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
-    for (CodeToken token; walk.next(token);) {
+    for (CodeToken token; walk.next_word(token);) {
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
         switch (token.kind) {
@@ -321,13 +369,14 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
             case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
             default: continue;
         }
-        const std::string_view name = last_part(token.text);
+        const std::string_view name = token.name;
         if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
         if (!found[kind].insert(name).second) continue;
-        uses.push_back(NamePlace{std::string(token.text), file, token.line, kind});
+        uses.push_back(
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind});
     }
     return uses;
 }

@@ -121,7 +121,8 @@ public:
     // once.
     std::vector<NamePlace> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                      size_t file) const;
-    // Takes a file's uses, as find_uses() gives them; files may come in any order.
+    // Takes a file's uses, as find_uses() gives them; files may come in any order. It
+    // changes nothing find_uses() reads, so it may run while texts are searched.
     void add_uses(std::vector<NamePlace> uses);
 
     // The first use in code of `name` in path order in a file other than `file`, or
@@ -144,6 +145,9 @@ private:
     // Two bits for each declared name, at places its hash gives: most identifiers
     // find one of their two clear and need no lookup.
     std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
+    // A bit for the first two bytes of each declared name of two or more, looked at
+    // before the sieve, which must hash the whole name.
+    std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
     // For each name, its first uses in code in the two first files that use it: enough
     // to find the first in a file other than any one file.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;

@@ -9,6 +9,7 @@ enum ByteClass : unsigned char {
     CLASS_DIGIT = 2,        // "0" to "9"
     CLASS_IDENT = 4,        // letter, digit, "_" or "."
     CLASS_IDENT_START = 8,  // letter, "_" or "."
+    CLASS_NAME = 16,        // letter, digit or "_": an identifier character but "."
 };
 
 struct ByteClasses {
@@ -21,7 +22,7 @@ struct ByteClasses {
             of[c] = static_cast<unsigned char>(
                 (c == ' ' || c == '\t' || c == '\r' || c == '\n' ? CLASS_BLANK : 0) |
                 (digit ? CLASS_DIGIT : 0) | (start || digit ? CLASS_IDENT : 0) |
-                (start ? CLASS_IDENT_START : 0));
+                (start ? CLASS_IDENT_START : 0) | ((start || digit) && c != '.' ? CLASS_NAME : 0));
         }
     }
 };
@@ -41,6 +42,9 @@ inline bool is_ident_char(char c) {
 }
 inline bool is_ident_start(char c) {
     return has_class(c, CLASS_IDENT_START);
+}
+inline bool is_name_char(char c) {
+    return has_class(c, CLASS_NAME);
 }
 
 }  // namespace tovrin

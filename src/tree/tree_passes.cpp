@@ -11,30 +11,49 @@ namespace tovrin {
 
 namespace {
 
-// One pass over the files: `examine(i, text, defs)` learns what it looks for from each
-// file's text and collected constants, on the workers, and `take(i, found)` is handed
-// that in path order, with nothing for a file that cannot be read or examined.
+// What `examine(i, text, defs)` learns from file i's text and collected constants, or
+// nothing for a file that is no Java file or cannot be read or examined.
+template <class Found, class Examine>
+std::optional<Found> examined(const std::vector<TreeFile>& files, size_t i,
+                              const Examine& examine) {
+    if (!files[i].is_java()) return std::nullopt;
+    try {
+        const ReadFile file = read_whole(files[i]);
+        if (!file.error.empty()) return std::nullopt;
+        ConstantInliner inliner(file.source->data(), file.source->size(), TraceSink::discard());
+        inliner.collect_constants();
+        return examine(i, file.source->data(), inliner.defs);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// One pass over the files: each file is examined on the workers, and `take(i, found)`
+// is handed what was found in path order.
 template <class Found, class Examine, class Take>
 void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
                const char* stage, const Examine& examine, const Take& take) {
     run_in_order<std::optional<Found>>(
         files.size(), workers, 4 * static_cast<size_t>(workers),
-        [&files, &examine](size_t i) -> std::optional<Found> {
-            if (!files[i].is_java()) return std::nullopt;
-            try {
-                const ReadFile file = read_whole(files[i]);
-                if (!file.error.empty()) return std::nullopt;
-                ConstantInliner inliner(file.source->data(), file.source->size(),
-                                        TraceSink::discard());
-                inliner.collect_constants();
-                return examine(i, file.source->data(), inliner.defs);
-            } catch (const std::bad_alloc&) {
-                return std::nullopt;
-            }
-        },
+        [&files, &examine](size_t i) { return examined<Found>(files, i, examine); },
         [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
             take(i, found);
             progress.show(stage, i + 1, files.size());
+        });
+}
+
+// The same for a `take` that gives the same whatever order the files come in: each
+// worker hands on what it found itself, one at a time.
+template <class Found, class Examine, class Take>
+void pass_over_unordered(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
+                         const char* stage, const Examine& examine, const Take& take) {
+    size_t taken = 0;
+    run_unordered(
+        files.size(), workers,
+        [&files, &examine](size_t i) { return examined<Found>(files, i, examine); },
+        [&files, &progress, stage, &take, &taken](size_t i, std::optional<Found>& found) {
+            take(i, found);
+            progress.show(stage, ++taken, files.size());
         });
 }
 
@@ -58,7 +77,8 @@ void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Pro
             uses.add_declared(*facts);
         });
     if (uses.empty()) return;
-    pass_over<std::vector<NamePlace>>(
+    // The uses of each name are noted by the order of their files, not of their coming.
+    pass_over_unordered<std::vector<NamePlace>>(
         files, workers, progress, "looking for uses",
         [&uses](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
             return uses.find_uses(text, defs, i);

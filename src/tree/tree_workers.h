@@ -1,8 +1,11 @@
-// Work on many files by several threads, with every result taken in path order.
+// Work on many files by several threads, with every result taken in path order, or,
+// where the order makes no difference, as it comes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -135,6 +138,50 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
         consume(i, result);
     }
     for (std::thread& thread : threads) thread.join();
+}
+
+// Calls `produce(i)` and then `consume(i, result)` for every i below `count` on
+// `workers` threads, each claiming the next index from a shared counter, with no
+// hand-over between them; the calls of `consume` come one at a time, in no set order.
+// For results taken into a set, which any order gives alike. The first exception
+// either throws ends the run once the calls under way are done, and is thrown again
+// here.
+template <class Produce, class Consume>
+void run_unordered(size_t count, unsigned workers, Produce&& produce, Consume&& consume) {
+    const auto in_turn = [&] {
+        for (size_t i = 0; i < count; ++i) {
+            auto result = produce(i);
+            consume(i, result);
+        }
+    };
+    if (workers <= 1 || count <= 1) return in_turn();
+    std::atomic<size_t> next{0};
+    std::mutex consuming;
+    std::exception_ptr failure;
+    auto work = [&] {
+        hold_interrupts_in_this_thread();
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;) {
+                auto result = produce(i);
+                const std::lock_guard<std::mutex> held(consuming);
+                consume(i, result);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> held(consuming);
+            if (!failure) failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    // As in run_in_order(), a thread the system will not make is done without.
+    try {
+        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (threads.empty()) return in_turn();
+    for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tovrin

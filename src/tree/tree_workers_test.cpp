@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,58 @@ TEST(RunInOrder, TakesEveryResultInOrderWhicheverSideIsSlower) {
         for (size_t i = 0; i < c.count; ++i) expected.push_back(i);
         EXPECT_EQ(taken, expected)
             << c.count << " files, " << c.workers << " workers, window " << c.window;
+    }
+}
+
+// Every index is produced and taken once, and no two takes overlap, for any number of
+// workers and whichever side is slower.
+TEST(RunUnordered, TakesEveryResultOnceOneAtATime) {
+    struct Case {
+        size_t count;
+        unsigned workers;
+        bool slow_workers;
+        bool slow_consumer;
+    };
+    const Case cases[] = {
+        {0, 2, false, false}, {1, 2, false, false}, {1, 3, true, false}, {40, 1, true, false},
+        {40, 2, true, false}, {40, 2, false, true}, {40, 4, true, true}, {200, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> taken(c.count, 0);
+        bool taking = false;
+        run_unordered(
+            c.count, c.workers,
+            [&](size_t i) {
+                pause_if(c.slow_workers && i % 3 != 0);
+                return i * 10;
+            },
+            [&](size_t i, size_t& result) {
+                EXPECT_FALSE(taking) << "two takes at once";
+                taking = true;
+                EXPECT_EQ(result, i * 10);
+                ++taken[i];
+                pause_if(c.slow_consumer && i % 2 == 0);
+                taking = false;
+            });
+        EXPECT_EQ(taken, std::vector<int>(c.count, 1))
+            << c.count << " files, " << c.workers << " workers";
+    }
+}
+
+// An exception a worker meets ends the run and reaches the caller.
+TEST(RunUnordered, HandsOnTheFirstException) {
+    for (const unsigned workers : {1U, 2U, 4U}) {
+        size_t taken = 0;
+        EXPECT_THROW(run_unordered(
+                         100, workers,
+                         [](size_t i) {
+                             if (i == 7) throw std::runtime_error("produce");
+                             return i;
+                         },
+                         [&](size_t, size_t&) { ++taken; }),
+                     std::runtime_error)
+            << workers << " workers";
+        EXPECT_LT(taken, size_t{100});
     }
 }
 
