@@ -308,12 +308,6 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
-// The first two bytes of a name of two or more.
-uint32_t pair_of(std::string_view name) {
-    return static_cast<unsigned char>(name[0]) |
-           static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8;
-}
-
 }  // namespace
 
 void UseIndex::add_declared(const FileFacts& facts) {
@@ -323,7 +317,7 @@ void UseIndex::add_declared(const FileFacts& facts) {
         if (noted.second) {
             lookup_.emplace(noted.first->first, false);
             if (constant.name.size() > 1) {
-                const uint32_t pair = pair_of(constant.name);
+                const uint32_t pair = byte_pair(constant.name[0], constant.name[1]);
                 pairs_[pair / 64] |= uint64_t{1} << pair % 64;
             }
             const auto places = sieve_places(constant.name, sieve_.size() * 64);
@@ -343,7 +337,7 @@ void UseIndex::add_declared(const FileFacts& facts) {
 // Never false for a declared name.
 bool UseIndex::may_be_declared(std::string_view name) const {
     if (name.size() > 1) {
-        const uint32_t pair = pair_of(name);
+        const uint32_t pair = byte_pair(name[0], name[1]);
         if ((pairs_[pair / 64] >> pair % 64 & 1) == 0) return false;
     }
     const auto places = sieve_places(name, sieve_.size() * 64);

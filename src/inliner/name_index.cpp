@@ -102,12 +102,12 @@ void NameIndex::insert(size_t def, uint64_t hash) {
 void NameIndex::set_pairs(std::string_view name) {
     auto set_pair = [this](uint32_t pair) { pairs_[pair / 64] |= uint64_t{1} << (pair % 64); };
     if (name.size() > 1) {
-        set_pair(pair_of(name[0], name[1]));
+        set_pair(byte_pair(name[0], name[1]));
     } else {
         // A one-byte name is followed by whatever ends its run.
         for (int next = 0; next < 256; ++next) {
             if (!is_ident_char(static_cast<char>(next))) {
-                set_pair(pair_of(name[0], static_cast<char>(next)));
+                set_pair(byte_pair(name[0], static_cast<char>(next)));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inliner/constant_table.h"
+#include "inliner/name_hash.h"
 #include "scanner/text_search.h"
 
 namespace tovrin {
@@ -34,7 +35,7 @@ public:
     // Whether a name may begin with the two bytes at `p`: false means none does. For a
     // one-byte name the second byte is whatever ends the run.
     bool may_begin(const char* p) const {
-        const uint32_t pair = pair_of(p[0], p[1]);
+        const uint32_t pair = byte_pair(p[0], p[1]);
         return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
     }
 
@@ -75,10 +76,6 @@ private:
     void set_pairs(std::string_view name);
     void set_openers();
     uint32_t filter_bit(const char* name, size_t length) const;
-    static uint32_t pair_of(char first, char second) {
-        return static_cast<unsigned char>(first) |
-               static_cast<uint32_t>(static_cast<unsigned char>(second)) << 8;
-    }
 
     static constexpr int MIN_FILTER_LOG2 = 15;
     static constexpr int MAX_FILTER_LOG2 = 22;

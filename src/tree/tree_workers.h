@@ -26,6 +26,20 @@ void run_in_turn(size_t count, Produce&& produce, Consume&& consume) {
     }
 }
 
+// Starts `work` on up to `workers` threads. A thread the system will not make is done
+// without: the run goes on with the workers it got, or, where the list is empty, on
+// the calling thread alone.
+template <class Work>
+std::vector<std::thread> start_workers(unsigned workers, const Work& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    try {
+        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    return threads;
+}
+
 // Results handed from workers to one consumer in the order of their index, with the
 // workers at most `window` results ahead. Each side is woken only when it waits for
 // what the other just did, so handing a result over costs no wake-up while both are
@@ -124,14 +138,7 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
         while (handover.hand_in_and_claim(i, produce(i))) {
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    // A thread the system will not make is done without: the run goes on with the
-    // workers it got, or with none on the calling thread alone.
-    try {
-        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
+    std::vector<std::thread> threads = start_workers(workers, work);
     if (threads.empty()) return run_in_turn<Result>(count, produce, consume);
     for (size_t i = 0; i < count; ++i) {
         Result result = handover.take(i != 0);
@@ -148,13 +155,8 @@ void run_in_order(size_t count, unsigned workers, size_t window, Produce&& produ
 // here.
 template <class Produce, class Consume>
 void run_unordered(size_t count, unsigned workers, Produce&& produce, Consume&& consume) {
-    const auto in_turn = [&] {
-        for (size_t i = 0; i < count; ++i) {
-            auto result = produce(i);
-            consume(i, result);
-        }
-    };
-    if (workers <= 1 || count <= 1) return in_turn();
+    using Result = decltype(produce(size_t{0}));
+    if (workers <= 1 || count <= 1) return run_in_turn<Result>(count, produce, consume);
     std::atomic<size_t> next{0};
     std::mutex consuming;
     std::exception_ptr failure;
@@ -172,14 +174,8 @@ void run_unordered(size_t count, unsigned workers, Produce&& produce, Consume&& 
             next = count;
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    // As in run_in_order(), a thread the system will not make is done without.
-    try {
-        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
-    if (threads.empty()) return in_turn();
+    std::vector<std::thread> threads = start_workers(workers, work);
+    if (threads.empty()) return run_in_turn<Result>(count, produce, consume);
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
 }
