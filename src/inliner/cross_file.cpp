@@ -11,12 +11,6 @@ namespace tovrin {
 
 namespace {
 
-// What a token names: the part after its last dot.
-std::string_view last_part(std::string_view token) {
-    const size_t dot = token.rfind('.');
-    return dot == std::string_view::npos ? token : token.substr(dot + 1);
-}
-
 // A set of words, looked up by their hash only when a word's length and first byte
 // are those of a member: most words of code are none of them.
 class WordSet {
@@ -345,9 +339,9 @@ bool UseIndex::may_be_declared(std::string_view name) const {
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
 }
 
-std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                           size_t file) const {
-    std::vector<NamePlace> uses;
+std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                          size_t file) const {
+    std::vector<FoundUse> uses;
     if (lookup_.empty()) return uses;
     std::unordered_set<std::string_view> found[3];  // the names found, for each kind
     size_t next = 0;  // the next declaration whose name is still ahead
@@ -369,15 +363,17 @@ std::vector<NamePlace> UseIndex::find_uses(const char* text, const RecordTable<C
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
         if (!found[kind].insert(name).second) continue;
-        uses.push_back(
-            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind});
+        uses.push_back(FoundUse{
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
+            static_cast<size_t>(name.data() - token.text.data())});
     }
     return uses;
 }
 
-void UseIndex::add_uses(std::vector<NamePlace> uses) {
-    for (NamePlace& use : uses) {
-        std::string name(last_part(use.token));
+void UseIndex::add_uses(std::vector<FoundUse> uses) {
+    for (FoundUse& found : uses) {
+        std::string name(found.name());
+        NamePlace& use = found.place;
         if (use.kind != USE_CODE) {
             auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
             const auto noted = mentions.emplace(std::move(name), use);

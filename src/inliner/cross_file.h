@@ -53,6 +53,15 @@ struct NamePlace {
     UseKind kind = USE_CODE;
 };
 
+// A use find_uses() found: its place, and where in its token the name it uses begins
+// (after the token's last ".").
+struct FoundUse {
+    NamePlace place;
+    size_t name_at = 0;
+
+    std::string_view name() const { return std::string_view(place.token).substr(name_at); }
+};
+
 // A record of a file's constant table, as the analysis needs it.
 struct FileConstant {
     std::string name;
@@ -119,11 +128,11 @@ public:
     // every "#NAME" in code or comments; every identifier token inside a literal whose
     // last part is the name. Reads only the index, so several texts may be searched at
     // once.
-    std::vector<NamePlace> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                     size_t file) const;
+    std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                    size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
     // changes nothing find_uses() reads, so it may run while texts are searched.
-    void add_uses(std::vector<NamePlace> uses);
+    void add_uses(std::vector<FoundUse> uses);
 
     // The first use in code of `name` in path order in a file other than `file`, or
     // nullptr.

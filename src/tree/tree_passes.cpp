@@ -34,7 +34,7 @@ template <class Found, class Examine, class Take>
 void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
                const char* stage, const Examine& examine, const Take& take) {
     run_in_order<std::optional<Found>>(
-        files.size(), workers, 4 * static_cast<size_t>(workers),
+        files.size(), workers, handover_window(workers),
         [&files, &examine](size_t i) { return examined<Found>(files, i, examine); },
         [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
             take(i, found);
@@ -78,12 +78,12 @@ void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Pro
         });
     if (uses.empty()) return;
     // The uses of each name are noted by the order of their files, not of their coming.
-    pass_over_unordered<std::vector<NamePlace>>(
+    pass_over_unordered<std::vector<FoundUse>>(
         files, workers, progress, "looking for uses",
         [&uses](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
             return uses.find_uses(text, defs, i);
         },
-        [&uses](size_t, std::optional<std::vector<NamePlace>>& found) {
+        [&uses](size_t, std::optional<std::vector<FoundUse>>& found) {
             if (found) uses.add_uses(std::move(*found));
         });
 }

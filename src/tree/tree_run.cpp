@@ -80,9 +80,8 @@ int TreeRun::run(const std::vector<ListingError>& unlisted) {
     if (options_.cross_file != CROSS_IGNORE) {
         gather_cross_file(files_, workers_, progress_, uses_, to_rewrite_);
     }
-    const size_t window = 4 * static_cast<size_t>(workers_);
     run_in_order<FileResult>(
-        files_.size(), workers_, window, [this](size_t i) { return rewrite(i); },
+        files_.size(), workers_, handover_window(workers_), [this](size_t i) { return rewrite(i); },
         [this](size_t i, FileResult& result) {
             place_.finish(i, result);
             progress_.show("rewriting", i + 1, files_.size());

@@ -120,6 +120,14 @@ private:
     size_t workers_waiting_ = 0;
 };
 
+// How far the workers of a tree run may go ahead of its consumer. Each side is woken
+// once half the window has moved, so 16 results a worker wake a side about every 16
+// files (a window of 4 a worker cost three times the futex calls on the JDK tree), and
+// the results waiting stay a few dozen files' texts.
+inline size_t handover_window(unsigned workers) {
+    return 16 * static_cast<size_t>(workers);
+}
+
 // Calls `produce(i)` for every i below `count` on `workers` threads, and
 // `consume(i, result)` on the calling thread in the order of i, so that what the
 // consumer does (print, write files) is the same for any number of workers. Workers

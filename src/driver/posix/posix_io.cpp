@@ -115,13 +115,22 @@ int64_t read_some(void* file, char* buffer, size_t size, Failure& failure) {
     // Darwin fails a read of more than INT_MAX bytes at once.
     constexpr size_t MOST = size_t{1} << 30;
     if (size > MOST) size = MOST;
+    const int fd = *static_cast<int*>(file);
+    bool made_blocking = false;
     for (;;) {
-        const ssize_t n = ::read(*static_cast<int*>(file), buffer, size);
+        const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) return n;
-        if (errno != EINTR) {
-            failure = failure_of("read");
-            return n;
+        if (errno == EINTR) continue;
+        // Every descriptor read here was opened by this program, the non-blocking ones
+        // only so that the open could not wait on a FIFO. A regular file reads the same
+        // either way on most systems; where a read would wait, the descriptor is made
+        // blocking and read again, once: this spares two calls for every file elsewhere.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && !made_blocking && make_blocking(fd)) {
+            made_blocking = true;
+            continue;
         }
+        failure = failure_of("read");
+        return n;
     }
 }
 
@@ -182,8 +191,7 @@ SourceText::Status SourceText::read_opened(int fd, FileIdentity& identity, bool 
     }
     struct stat st;
     Status status = READ_FAILED;
-    // A regular file opened non-blocking is read blocking, as any other.
-    if (::fstat(fd, &st) != 0 || (only_regular && S_ISREG(st.st_mode) && !make_blocking(fd))) {
+    if (::fstat(fd, &st) != 0) {
         failure_ = failure_of("read");
     } else if (S_ISDIR(st.st_mode)) {
         // The system has no code for a folder opened for reading.
