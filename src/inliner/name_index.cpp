@@ -10,7 +10,9 @@ namespace tovrin {
 NameIndex::NameIndex(const ConstantTable& defs) : defs_(defs) {
     if (defs.size() >= NO_DEF) throw std::bad_alloc();
     for (const ConstantDef& def : defs) set_pairs(def.name());
-    set_openers();
+    // Most files of a tree declare nothing: their index opens no run, with no walk
+    // over the empty pairs to find that out.
+    if (!defs.empty()) set_openers();
 }
 
 // The first bytes of the pairs may_begin() lets through. Bit k of word w stands for a

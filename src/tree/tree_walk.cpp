@@ -120,9 +120,26 @@ std::string place_as_given(const fs::path& path, std::string& unplaced) {
     return place == "." ? "" : place;
 }
 
-// The path as compared for naming one path twice.
-std::string path_key(const std::string& path) {
-    return fs::u8path(path).lexically_normal().generic_u8string();
+// Whether the path already is its own key: ASCII, as every system reads it alike,
+// with no "\" or ":" (a separator or a root name on Windows), relative or from one
+// "/", and no part empty, "." or "..", so that normalizing would change nothing.
+// Nearly every walked path is, and asking spares the library's work for each file.
+bool is_plainly_normal(const std::string& path) {
+    size_t part = path.size() > 1 && path[0] == '/' ? 1 : 0;
+    for (size_t at = part;; ++at) {
+        const bool end = at == path.size();
+        if (end || path[at] == '/') {
+            const size_t length = at - part;
+            if (length == 0 || (length <= 2 && path.compare(part, length, "..", length) == 0)) {
+                return false;
+            }
+            if (end) return true;
+            part = at + 1;
+        } else if (static_cast<unsigned char>(path[at]) >= 0x80 || path[at] == '\\' ||
+                   path[at] == ':') {
+            return false;
+        }
+    }
 }
 
 bool in_path_order(const TreeFile& a, const TreeFile& b) {
@@ -162,6 +179,11 @@ void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
 }
 
 }  // namespace
+
+std::string path_key(const std::string& path) {
+    if (is_plainly_normal(path)) return path;
+    return fs::u8path(path).lexically_normal().generic_u8string();
+}
 
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
                        NamesOfOneFile names, OtherFiles others) {

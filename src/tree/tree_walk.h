@@ -63,6 +63,10 @@ enum OtherFiles { JAVA_FILES_ONLY, OTHER_FILES_TOO };
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
                        NamesOfOneFile names = NAME_ONCE, OtherFiles others = JAVA_FILES_ONLY);
 
+// The path as compared for naming one path twice: its lexically normal form, with "/"
+// between its parts.
+std::string path_key(const std::string& path);
+
 // Adds the files of `uses` (a listing of the --uses-from paths) to the run's
 // `listing` as FILE_FOR_USES, with no place under -o DIR, keeping path order. A file
 // the run already lists, by its path or as the same file, stays a file of the run.
