@@ -79,6 +79,43 @@ bool CodeWalk::next(CodeToken& token) {
     return false;
 }
 
+bool CodeWalk::next_code(CodeToken& token) {
+    while (*p_ != '\0') {
+        if (inside_ == IN_CODE) {
+            if (next_in_code(token)) return true;
+        } else if (inside_ == IN_LINE_COMMENT || inside_ == IN_BLOCK_COMMENT) {
+            pass_comment();
+        } else {
+            (void)pass_inside(token);  // a word inside a literal is no code
+        }
+    }
+    return false;
+}
+
+// Moves the cursor where next_in_comment() would leave the comment, counting its line
+// feeds: before the line feed that ends a line comment, after the first "*/" past a
+// block comment's opening, or at the end of the text. The "#NAME"s it passes hold no
+// byte that ends a comment, so skipping them ends it at the same place.
+void CodeWalk::pass_comment() {
+    const char* start = p_;
+    if (inside_ == IN_LINE_COMMENT) {
+        const char* feed = std::strchr(p_, '\n');
+        p_ = feed != nullptr ? feed : p_ + std::strlen(p_);
+        inside_ = feed != nullptr ? IN_CODE : inside_;
+        return;
+    }
+    // Slashes are rare inside comments, stars are not: look for the slash. Only a star
+    // at or after the cursor closes the comment with it.
+    const char* close = p_;
+    for (;;) {
+        close = std::strchr(close + 1, '/');
+        if (close == nullptr || close[-1] == '*') break;
+    }
+    p_ = close != nullptr ? close + 1 : p_ + std::strlen(p_);
+    line_ += count_line_feeds(start, p_);
+    if (close != nullptr) inside_ = IN_CODE;
+}
+
 // Steps through a comment or literal until it ends or a token comes, in a loop of its
 // own: most of the bytes of a text stand in comments.
 bool CodeWalk::pass_inside(CodeToken& token) {
@@ -96,7 +133,7 @@ bool CodeWalk::pass_inside(CodeToken& token) {
 }
 
 // Takes one step of the rules of where the walk stands: true with a token, or false
-// having passed a byte or two, or having left a comment or literal.
+// having passed a byte or two or a run of blanks, or having left a comment or literal.
 bool CodeWalk::step(CodeToken& token) {
     switch (inside_) {
         case IN_CODE: return next_in_code(token);
@@ -133,13 +170,16 @@ bool CodeWalk::hash_name(CodeToken& token) {
     return true;
 }
 
-// Takes one token of code, or passes one blank or the opening of a comment or literal
+// Takes one token of code, or passes a run of blanks or the opening of a comment or literal
 // (false then).
 bool CodeWalk::next_in_code(CodeToken& token) {
     const char c = *p_;
     if (is_blank(c)) {
-        line_ += c == '\n';
-        ++p_;
+        // The whole run at once: most blanks stand in runs of indentation.
+        do {
+            line_ += *p_ == '\n';
+            ++p_;
+        } while (is_blank(*p_));
         return false;
     }
     if (c == '/' && (p_[1] == '/' || p_[1] == '*')) {

@@ -33,13 +33,18 @@ struct CodeToken {
 // the text cuts off ends there (a string or character literal) or at the end of the
 // text (a text block).
 //
-// One walk is either stepped by next() or by next_word(), never by both.
+// One walk is stepped by one of next(), next_code() and next_word() alone.
 class CodeWalk {
 public:
     explicit CodeWalk(const char* text) : text_(text), p_(text) {}
 
     // The next token; false at the end of the text.
     bool next(CodeToken& token);
+
+    // The next token in code: the tokens next() would give but those inside comments
+    // and literals, the same ones in the same order with the same lines. A comment is
+    // passed to its end in one search.
+    bool next_code(CodeToken& token);
 
     // The next word, "#NAME" or word inside a literal: the tokens next() would give
     // but numbers and marks, the same ones in the same order, save that their line is
@@ -67,6 +72,7 @@ private:
 
     bool step(CodeToken& token);
     bool pass_inside(CodeToken& token);
+    void pass_comment();
     bool next_in_code(CodeToken& token);
     bool next_in_comment(CodeToken& token);
     bool next_in_literal(CodeToken& token);

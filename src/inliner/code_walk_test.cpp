@@ -44,6 +44,18 @@ std::vector<std::string> words(const std::string& text, bool by_next_word) {
     return tokens;
 }
 
+// The code tokens of a walk, each with where it begins in the text, by next() left
+// out what stands inside comments and literals, or by next_code().
+std::vector<std::string> code_tokens(const std::string& text, bool by_next_code) {
+    std::vector<std::string> tokens;
+    CodeWalk code(text.c_str());
+    for (CodeToken token; by_next_code ? code.next_code(token) : code.next(token);) {
+        if (token.kind == CODE_LITERAL_WORD || token.kind == CODE_HASH_NAME) continue;
+        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()));
+    }
+    return tokens;
+}
+
 struct Case {
     const char* what;
     const char* text;
@@ -111,12 +123,14 @@ const char* const WORD_CASES[] = {
 
 // Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every
 // byte of it stands at every place of a block, and the text ends at every place of one.
-TEST(CodeWalk, NextWordGivesTheWordsOfNext) {
+TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
     for (const char* text : WORD_CASES) {
         for (const char pad : {' ', 'a', '1', '"', '/'}) {
             for (size_t n = 0; n <= 130; ++n) {
                 const std::string padded = std::string(n, pad) + text;
                 ASSERT_EQ(words(padded, true), words(padded, false))
+                    << n << " x " << pad << ": " << text;
+                ASSERT_EQ(code_tokens(padded, true), code_tokens(padded, false))
                     << n << " x " << pad << ": " << text;
             }
         }
@@ -124,7 +138,7 @@ TEST(CodeWalk, NextWordGivesTheWordsOfNext) {
 }
 
 // Random texts over the bytes the rules care about, some words among them.
-TEST(CodeWalk, NextWordAgreesWithNextOnRandomTexts) {
+TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
     static const char* const PIECES[] = {"/",  "*",  "\"", "'",  "\\",   "#",    "\n",     " ",
                                          ".",  "0x", "1",  "a",  "MAX",  "_b.c", "\"\"\"", "/*",
                                          "*/", "//", "\r", "\t", "\xe9", "{",    "="};
@@ -135,6 +149,7 @@ TEST(CodeWalk, NextWordAgreesWithNextOnRandomTexts) {
         std::string text;
         for (size_t n = length(random); text.size() < n;) text += PIECES[piece(random)];
         ASSERT_EQ(words(text, true), words(text, false)) << text;
+        ASSERT_EQ(code_tokens(text, true), code_tokens(text, false)) << text;
     }
 }
 

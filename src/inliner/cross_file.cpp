@@ -44,10 +44,6 @@ private:
     uint64_t firsts_[4] = {};
 };
 
-bool is_code(const CodeToken& token) {
-    return token.kind == CODE_WORD || token.kind == CODE_NUMBER || token.kind == CODE_MARK;
-}
-
 bool is_mark(const CodeToken& token, char c) {
     return token.kind == CODE_MARK && token.text[0] == c;
 }
@@ -106,9 +102,10 @@ bool ends_declared_name(const CodeToken& after) {
 class AnnotationTrack {
 public:
     // Takes the next code token; returns the annotation that ends right before it, or
-    // one with an empty token.
-    NamePlace step(const CodeToken& token, size_t file) {
-        NamePlace ended;
+    // nullptr. What it returns stays until the next step: a step that ends an
+    // annotation begins none.
+    const NamePlace* step(const CodeToken& token, size_t file) {
+        const NamePlace* ended = nullptr;
         if (state_ == NAME && is_mark(token, '(')) {
             state_ = ARGUMENTS;
             depth_ = 1;
@@ -119,7 +116,7 @@ public:
             if (depth_ == 0) state_ = CLOSED;
             return ended;
         }
-        if (state_ == NAME || state_ == CLOSED) ended = current_;
+        if (state_ == NAME || state_ == CLOSED) ended = &current_;
         if (state_ == AT && token.kind == CODE_WORD && token.text != "interface") {
             state_ = NAME;
             current_ = NamePlace{"@" + std::string(token.text), file, token.line};
@@ -172,7 +169,7 @@ public:
     void take(const CodeToken& token);
 
 private:
-    void declaration_word(const CodeToken& token, const NamePlace& annotation);
+    void declaration_word(const CodeToken& token, const NamePlace* annotation);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
 
@@ -194,7 +191,7 @@ private:
 };
 
 void Examiner::take(const CodeToken& token) {
-    const NamePlace annotation = annotations_.step(token, facts_.file);
+    const NamePlace* annotation = annotations_.step(token, facts_.file);
     bodies_.step(token, facts_.file);
     if (has_candidate_ && ends_declared_name(token)) {
         facts_.declared.emplace(
@@ -217,13 +214,13 @@ void Examiner::take(const CodeToken& token) {
 }
 
 // A word of the run of modifiers (and "int") before a declaration's name.
-void Examiner::declaration_word(const CodeToken& token, const NamePlace& annotation) {
+void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotation) {
     const size_t file = facts_.file;
     if (!in_run_) {
         in_run_ = true;
         run_ = FileConstant{};
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
-        run_.annotation = annotation;
+        if (annotation != nullptr) run_.annotation = *annotation;
     }
     if (token.text != "int") {
         if (!run_.modifiers.empty()) run_.modifiers += ' ';
@@ -288,9 +285,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     if (defs.empty()) return facts;
     Examiner examiner(text, defs, facts);
     CodeWalk walk(text);
-    for (CodeToken token; walk.next(token);) {
-        if (is_code(token)) examiner.take(token);
-    }
+    for (CodeToken token; walk.next_code(token);) examiner.take(token);
     return facts;
 }
 
