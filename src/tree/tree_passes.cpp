@@ -12,16 +12,17 @@ namespace tovrin {
 namespace {
 
 // What `examine(i, text, defs)` learns from file i's text and collected constants, or
-// nothing for a file that is no Java file or cannot be read or examined.
-template <class Found, class Examine>
-std::optional<Found> examined(const std::vector<TreeFile>& files, size_t i,
-                              const Examine& examine) {
+// nothing for a file that is no Java file or cannot be read or examined. With
+// `collect(i)` false the table is left empty: the first pass found none there.
+template <class Found, class Examine, class Collect>
+std::optional<Found> examined(const std::vector<TreeFile>& files, size_t i, const Examine& examine,
+                              const Collect& collect) {
     if (!files[i].is_java()) return std::nullopt;
     try {
         const ReadFile file = read_whole(files[i]);
         if (!file.error.empty()) return std::nullopt;
         ConstantInliner inliner(file.source->data(), file.source->size(), TraceSink::discard());
-        inliner.collect_constants();
+        if (collect(i)) inliner.collect_constants();
         return examine(i, file.source->data(), inliner.defs);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
@@ -35,7 +36,9 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
                const char* stage, const Examine& examine, const Take& take) {
     run_in_order<std::optional<Found>>(
         files.size(), workers, handover_window(workers),
-        [&files, &examine](size_t i) { return examined<Found>(files, i, examine); },
+        [&files, &examine](size_t i) {
+            return examined<Found>(files, i, examine, [](size_t) { return true; });
+        },
         [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
             take(i, found);
             progress.show(stage, i + 1, files.size());
@@ -43,14 +46,19 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
 }
 
 // The same for a `take` that gives the same whatever order the files come in: each
-// worker hands on what it found itself, one at a time.
+// worker hands on what it found itself, one at a time. A file in which the first
+// pass found no constant is examined with an empty table, without collecting again.
 template <class Found, class Examine, class Take>
 void pass_over_unordered(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-                         const char* stage, const Examine& examine, const Take& take) {
+                         const char* stage, const std::vector<char>& found_before,
+                         const Examine& examine, const Take& take) {
     size_t taken = 0;
+    const auto collect = [&found_before](size_t i) { return found_before[i] != FOUND_NOTHING; };
     run_unordered(
         files.size(), workers,
-        [&files, &examine](size_t i) { return examined<Found>(files, i, examine); },
+        [&files, &examine, &collect](size_t i) {
+            return examined<Found>(files, i, examine, collect);
+        },
         [&files, &progress, stage, &take, &taken](size_t i, std::optional<Found>& found) {
             take(i, found);
             progress.show(stage, ++taken, files.size());
@@ -79,7 +87,7 @@ void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Pro
     if (uses.empty()) return;
     // The uses of each name are noted by the order of their files, not of their coming.
     pass_over_unordered<std::vector<FoundUse>>(
-        files, workers, progress, "looking for uses",
+        files, workers, progress, "looking for uses", found,
         [&uses](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
             return uses.find_uses(text, defs, i);
         },
