@@ -170,16 +170,21 @@ bool CodeWalk::hash_name(CodeToken& token) {
     return true;
 }
 
+// Passes the run of blanks at the cursor whole, counting its line feeds: most blanks
+// stand in runs of indentation.
+inline void CodeWalk::pass_blanks() {
+    do {
+        line_ += *p_ == '\n';
+        ++p_;
+    } while (is_blank(*p_));
+}
+
 // Takes one token of code, or passes a run of blanks or the opening of a comment or literal
 // (false then).
 bool CodeWalk::next_in_code(CodeToken& token) {
     const char c = *p_;
     if (is_blank(c)) {
-        // The whole run at once: most blanks stand in runs of indentation.
-        do {
-            line_ += *p_ == '\n';
-            ++p_;
-        } while (is_blank(*p_));
+        pass_blanks();
         return false;
     }
     if (c == '/' && (p_[1] == '/' || p_[1] == '*')) {

@@ -73,6 +73,7 @@ private:
     bool step(CodeToken& token);
     bool pass_inside(CodeToken& token);
     void pass_comment();
+    void pass_blanks();
     bool next_in_code(CodeToken& token);
     bool next_in_comment(CodeToken& token);
     bool next_in_literal(CodeToken& token);
