@@ -94,26 +94,16 @@ bool CodeWalk::next_code(CodeToken& token) {
 
 // Moves the cursor where next_in_comment() would leave the comment, counting its line
 // feeds: before the line feed that ends a line comment, after the first "*/" past a
-// block comment's opening, or at the end of the text. The "#NAME"s it passes hold no
-// byte that ends a comment, so skipping them ends it at the same place.
+// block comment's opening (its star at or after the cursor, so "/*/" closes nothing),
+// or at the end of the text. The "#NAME"s it passes hold no byte that ends a comment,
+// so skipping them ends it at the same place. The cursor stands on no terminating
+// zero, so the block comment's search may begin one byte on.
 void CodeWalk::pass_comment() {
-    const char* start = p_;
-    if (inside_ == IN_LINE_COMMENT) {
-        const char* feed = std::strchr(p_, '\n');
-        p_ = feed != nullptr ? feed : p_ + std::strlen(p_);
-        inside_ = feed != nullptr ? IN_CODE : inside_;
-        return;
-    }
-    // Slashes are rare inside comments, stars are not: look for the slash. Only a star
-    // at or after the cursor closes the comment with it.
-    const char* close = p_;
-    for (;;) {
-        close = std::strchr(close + 1, '/');
-        if (close == nullptr || close[-1] == '*') break;
-    }
-    p_ = close != nullptr ? close + 1 : p_ + std::strlen(p_);
-    line_ += count_line_feeds(start, p_);
-    if (close != nullptr) inside_ = IN_CODE;
+    const bool line = inside_ == IN_LINE_COMMENT;
+    const char* end = line ? line_end(p_) : star_slash_end(p_ + 1);
+    if (!line) line_ += count_line_feeds(p_, end);
+    p_ = end;
+    inside_ = IN_CODE;  // or the text is at its end, and so is the walk
 }
 
 // Steps through a comment or literal until it ends or a token comes, in a loop of its

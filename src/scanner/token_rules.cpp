@@ -23,14 +23,19 @@ bool token_begins_at(const char* text, const char* p) {
 
 const char* comment_end(const char* slash) {
     const char* const body = slash + 2;
-    if (slash[1] == '/') {
-        const char* feed = std::strchr(body, '\n');
-        return feed != nullptr ? feed : body + std::strlen(body);
-    }
+    return slash[1] == '/' ? line_end(body) : star_slash_end(body);
+}
+
+const char* line_end(const char* from) {
+    const char* feed = std::strchr(from, '\n');
+    return feed != nullptr ? feed : from + std::strlen(from);
+}
+
+const char* star_slash_end(const char* from) {
     // Slashes are rare inside comments, stars are not: look for the slash.
-    for (const char* close = body;; ++close) {
+    for (const char* close = from;; ++close) {
         close = std::strchr(close, '/');
-        if (close == nullptr) return body + std::strlen(body);
+        if (close == nullptr) return from + std::strlen(from);
         if (close[-1] == '*') return close + 1;
     }
 }

@@ -29,4 +29,10 @@ bool token_begins_at(const char* text, const char* p);
 // "/*/" is a whole comment. An unclosed comment runs to the terminating zero.
 const char* comment_end(const char* slash);
 
+// The two searches comment_end() is made of, for walks that begin them elsewhere: the
+// line feed at or after `from`, and just past the first "*/" whose "/" stands at or
+// after `from`; the terminating zero where there is none.
+const char* line_end(const char* from);
+const char* star_slash_end(const char* from);
+
 }  // namespace tovrin
