@@ -12,17 +12,17 @@ namespace tovrin {
 namespace {
 
 // What `examine(i, text, defs)` learns from file i's text and collected constants, or
-// nothing for a file that is no Java file or cannot be read or examined. With
-// `collect(i)` false the table is left empty: the first pass found none there.
-template <class Found, class Examine, class Collect>
+// nothing for a file that is no Java file or cannot be read or examined. Without
+// `collect` the table is left empty: the first pass found none there.
+template <class Found, class Examine>
 std::optional<Found> examined(const std::vector<TreeFile>& files, size_t i, const Examine& examine,
-                              const Collect& collect) {
+                              bool collect) {
     if (!files[i].is_java()) return std::nullopt;
     try {
         const ReadFile file = read_whole(files[i]);
         if (!file.error.empty()) return std::nullopt;
         ConstantInliner inliner(file.source->data(), file.source->size(), TraceSink::discard());
-        if (collect(i)) inliner.collect_constants();
+        if (collect) inliner.collect_constants();
         return examine(i, file.source->data(), inliner.defs);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
@@ -36,9 +36,7 @@ void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& p
                const char* stage, const Examine& examine, const Take& take) {
     run_in_order<std::optional<Found>>(
         files.size(), workers, handover_window(workers),
-        [&files, &examine](size_t i) {
-            return examined<Found>(files, i, examine, [](size_t) { return true; });
-        },
+        [&files, &examine](size_t i) { return examined<Found>(files, i, examine, true); },
         [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
             take(i, found);
             progress.show(stage, i + 1, files.size());
@@ -53,11 +51,10 @@ void pass_over_unordered(const std::vector<TreeFile>& files, unsigned workers, P
                          const char* stage, const std::vector<char>& found_before,
                          const Examine& examine, const Take& take) {
     size_t taken = 0;
-    const auto collect = [&found_before](size_t i) { return found_before[i] != FOUND_NOTHING; };
     run_unordered(
         files.size(), workers,
-        [&files, &examine, &collect](size_t i) {
-            return examined<Found>(files, i, examine, collect);
+        [&files, &examine, &found_before](size_t i) {
+            return examined<Found>(files, i, examine, found_before[i] != FOUND_NOTHING);
         },
         [&files, &progress, stage, &take, &taken](size_t i, std::optional<Found>& found) {
             take(i, found);
