@@ -39,6 +39,17 @@ listing() {
 windows=""
 grep -qs wine "$tree" && windows=1
 
+# While a file of the run cannot be read, every constant it could name stays: in the
+# fixture tree that is COMMENTED, used nowhere else. A run that keeps it as a use in
+# another file would is the reference for the others; in JSON its reason is told
+# apart: `unread_json FILE` turns that use into the file that could not be read.
+mkdir -p "$work/.uses"
+printf 'class Uses {\n    int c = p.Limits.COMMENTED;\n}\n' >"$work/.uses/Uses.java"
+keeps_commented="--uses-from $work/.uses"
+unread_json() {  # the file that could not be read, as named in the output
+    sed -e 's|"reason":"used-elsewhere","kept":true,"token":"p.Limits.COMMENTED","file":"[^"]*Uses.java","token_line":2|"reason":"unread-file","kept":true,"token":"","file":"'"$1"'","token_line":0|'
+}
+
 fresh_tree() {  # the fixture tree at $1, with its link to a folder
     cp -r "$fixture/src" "$1"
     [ -n "$windows" ] || ln -s p "$1/linked"
@@ -458,7 +469,7 @@ case_zero_byte() {
         rm -rf src out reference
         fresh_tree src
         # shellcheck disable=SC2086
-        "$tree" -q $args >reference.stdout 2>reference.stderr
+        "$tree" -q $keeps_commented $args >reference.stdout 2>reference.stderr
         [ "$written" = - ] || cp -r "$written" reference
         rm -rf src out
         fresh_tree src
@@ -468,7 +479,7 @@ case_zero_byte() {
         expect_eq status $? 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F Zero.java stdout)" "$zero_json"
+            expect_eq "its line" "$(grep -F '"path":"src/q/Zero.java"' stdout)" "$zero_json"
             expect_same "standard error" stderr reference.stderr
             ;;
         *)
@@ -478,8 +489,8 @@ case_zero_byte() {
             expect_same "standard error of the others" others.stderr reference.stderr
             ;;
         esac
-        grep -v -F -e Zero.java -e '{"totals":' stdout >others.stdout
-        grep -v -F '{"totals":' reference.stdout >reference.others
+        grep -v -F -e '"path":"src/q/Zero.java"' -e '{"totals":' stdout >others.stdout
+        grep -v -F '{"totals":' reference.stdout | unread_json src/q/Zero.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         expect_same "src/q/Zero.java" src/q/Zero.java zero.java
         if [ "$written" != - ]; then
@@ -516,8 +527,11 @@ case_special_file() {
         for input in "--files-from files" src; do
             rm -rf src out "reference $input"
             fresh_tree src
+            # Named, it keeps what it could name; walked, it is passed over.
+            keep=""
+            [ "$input" = src ] || keep=$keeps_commented
             # shellcheck disable=SC2086
-            run_bounded $args $input
+            run_bounded $keep $args $input
             mkdir "reference $input"
             mv run.* "reference $input"
             [ "$written" = - ] || mv "$written" "reference $input/written"
@@ -532,7 +546,7 @@ case_special_file() {
         expect_eq "status" "$(cat run.status)" 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F Pipe.java run.stdout)" "$pipe_json"
+            expect_eq "its line" "$(grep -F '"path":"Pipe.java"' run.stdout)" "$pipe_json"
             expect_same "standard error" run.stderr "$reference/run.stderr"
             ;;
         *)
@@ -542,8 +556,8 @@ case_special_file() {
             expect_same "standard error of the others" others.stderr "$reference/run.stderr"
             ;;
         esac
-        grep -v -F -e Pipe.java -e '{"totals":' run.stdout >others.stdout
-        grep -v -F '{"totals":' "$reference/run.stdout" >reference.others
+        grep -v -F -e '"path":"Pipe.java"' -e '{"totals":' run.stdout >others.stdout
+        grep -v -F '{"totals":' "$reference/run.stdout" | unread_json Pipe.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         [ -p Pipe.java ] || fail "Pipe.java is no longer a FIFO"
         [ "$written" = - ] || expect_same_tree "$written" "$reference/written"
@@ -589,7 +603,11 @@ case_unreadable_file() {
     expect_eq status $? 2
     expect_eq "error lines" "$(grep '^tovrin-tree:' stderr)" \
         "tovrin-tree: src/q/Secret.java: Permission denied"
-    expect_same_tree out "$fixture/expected"
+    # What it could name stays: the others are as with a use of COMMENTED.
+    mv src/q/Secret.java .
+    # shellcheck disable=SC2086
+    "$tree" -q $keeps_commented -o reference src
+    expect_same_tree out reference
 }
 
 case_missing_path() {

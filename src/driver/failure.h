@@ -42,6 +42,12 @@ inline Failure changed_during_run(const char* doing) {
     return Failure::with_words(doing, "changed during the run; left as it is");
 }
 
+// Why a new file made whole was not put in place: its holder withheld it, since what it
+// was decided on changed meanwhile.
+inline Failure withheld() {
+    return Failure::with_words("withhold", "not put in place");
+}
+
 // Why a file that was to be read was not: it is no regular file (a FIFO, a socket, a
 // device), which is never waited on.
 inline Failure not_a_regular_file() {

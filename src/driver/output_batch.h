@@ -55,6 +55,9 @@ public:
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
                  const std::vector<std::string_view>& text, const Refused& refused,
                  bool only_input);
+    // Whether each output is put in place as soon as it is added (Windows), so that
+    // nothing added waits for seal() or commit() to be put in place.
+    static bool places_when_added();
     // Whether the files added should be sealed before another is added: the batch
     // holds as many open files as it may.
     bool full() const;
@@ -68,6 +71,12 @@ public:
     void seal(const Placed& placed);
     // Puts every file added in place and tells of each.
     void commit(const Placed& placed);
+    // Puts none of the files not yet in place there: tells of those placed before as
+    // their outcome was, and of every other file added as withheld() and lets it go,
+    // its new file removed, so its path keeps its old content. An output written in
+    // place is done with when added (on Windows, every output is put in place when
+    // added): it is told of as written.
+    void abandon(const Placed& placed);
 
     // Each platform's own steps and files.
     struct Pipeline;

@@ -31,6 +31,10 @@ bool write_to_standard_output(void* destination, const char* data, size_t size);
 // that quit early (a closed pipe) failed; no failure when none did.
 Failure standard_output_failure();
 
+// Writes `size` bytes to standard error before it returns, resumed after a short
+// write; false when standard error failed (a reader that quit among the reasons).
+bool write_to_standard_error(const char* data, size_t size);
+
 // Writes a message to standard output; a failing standard output loses it.
 void say(const char* message, const char* path = nullptr);
 

@@ -34,6 +34,7 @@ enum NeedReason {
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
+    NEED_UNREAD,            // a file of the run could not be read whole: it may name it
 };
 
 // Whether the run is all the code there is. In an open world a public or protected

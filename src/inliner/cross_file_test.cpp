@@ -30,6 +30,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
+        case NEED_UNREAD: return "unread";
     }
     return "?";
 }

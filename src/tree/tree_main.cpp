@@ -6,79 +6,59 @@
 #include <vector>
 
 #include "driver/run_process.h"
+#include "tree/tree_console.h"
 #include "tree/tree_options.h"
-#include "tree/tree_output.h"
 #include "tree/tree_plan.h"
 #include "tree/tree_report.h"
 #include "tree/tree_run.h"
+#include "tree/tree_run_plan.h"
 #include "tree/tree_walk.h"
 
 namespace {
 
 constexpr int EXIT_TROUBLE = 2;
 
-void complain(const std::string& message) {
-    const std::string line = "tovrin-tree: " + message + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // The names of a --files-from list; false (reported) when it cannot be read.
-bool names_from_list(const tovrin::TreeOptions& options, std::vector<std::string>& names) {
-    const bool standard_input = options.files_from == "-";
-    std::FILE* list = standard_input ? stdin : std::fopen(options.files_from.c_str(), "rb");
+bool names_from_list(const tovrin::WalkPlan& walk, tovrin::Console& console,
+                     std::vector<std::string>& names) {
+    const bool standard_input = walk.files_from == "-";
+    std::FILE* list = standard_input ? stdin : std::fopen(walk.files_from.c_str(), "rb");
     if (list == nullptr) {
-        complain(options.files_from + ": cannot be opened");
+        console.say(walk.files_from + ": cannot be opened");
         return false;
     }
-    const bool read = tovrin::read_name_list(list, options.nul_separated, names);
+    const bool read = tovrin::read_name_list(list, walk.nul_separated, names);
     if (!standard_input) (void)std::fclose(list);
-    if (!read) complain(options.files_from + ": cannot be read");
+    if (!read) console.say(walk.files_from + ": cannot be read");
     return read;
 }
 
-std::string summary_line(const tovrin::TreeOptions& options, const tovrin::TreeSummary& s) {
-    std::string line = std::to_string(s.seen) + " files seen, " + std::to_string(s.changed) +
-                       " changed, " + std::to_string(s.unchanged) + " unchanged, " +
-                       std::to_string(s.failed) + " failed; " + std::to_string(s.inlined) +
-                       " constants inlined";
-    if (options.cross_file == tovrin::CROSS_KEEP) line += ", " + std::to_string(s.kept) + " kept";
-    if (options.cross_file == tovrin::CROSS_REPORT) {
-        line += ", " + std::to_string(s.kept) + " of them needed elsewhere";
-    }
-    return line;
-}
-
 // Whether standard output took everything written to it; a failure is reported.
-bool standard_output_kept() {
-    const std::string& error = tovrin::standard_output_error();
-    if (!error.empty()) complain("standard output: " + error);
+bool standard_output_kept(tovrin::Console& console) {
+    const std::string error = console.output_failure();
+    if (!error.empty()) console.say("standard output: " + error);
     return error.empty();
 }
 
-int run(const tovrin::TreeOptions& options) {
-    std::vector<std::string> names = options.paths;
-    const bool from_list = !options.files_from.empty();
-    if (from_list && !names_from_list(options, names)) return EXIT_TROUBLE;
-    tovrin::TreeListing listing = tovrin::list_files(
-        names, from_list ? tovrin::PLACE_AS_GIVEN : tovrin::PLACE_IN_FOLDER_GIVEN,
-        options.mode == tovrin::TREE_OUTPUT_FOLDER ? tovrin::NAME_EACH : tovrin::NAME_ONCE,
-        options.copy_files ? tovrin::OTHER_FILES_TOO : tovrin::JAVA_FILES_ONLY);
-    // Without the cross-file passes nothing is read from other files.
-    if (!options.uses_from.empty() && options.cross_file != tovrin::CROSS_IGNORE) {
-        tovrin::add_uses_from(listing,
-                              tovrin::list_files(options.uses_from, tovrin::PLACE_AS_GIVEN));
+int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
+    const tovrin::WalkPlan& walk = plan.walk;
+    std::vector<std::string> names = walk.paths;
+    if (!walk.files_from.empty() && !names_from_list(walk, console, names)) return EXIT_TROUBLE;
+    tovrin::TreeListing listing = tovrin::list_files(names, walk.place, walk.names, walk.others);
+    if (!walk.uses_from.empty()) {
+        tovrin::add_uses_from(listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN));
     }
-    if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
+    if (plan.place.destination == tovrin::RESULTS_UNDER_FOLDER) {
         const std::vector<std::string> refusals =
-            tovrin::output_refusals(options.output_folder, names, listing.files);
-        for (const std::string& refusal : refusals) complain(refusal + "; nothing is written");
+            tovrin::output_refusals(plan.place.output_folder, names, listing.files);
+        for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
         if (!refusals.empty()) return EXIT_TROUBLE;
     }
     tovrin::TreeSummary summary;
-    int status = tovrin::run_tree(options, listing, summary);
-    if (options.json) tovrin::print_out(tovrin::json_totals(summary, options.cross_file));
-    if (!standard_output_kept()) status = EXIT_TROUBLE;
-    if (!options.quiet && !options.json) complain(summary_line(options, summary));
+    int status = tovrin::run_tree(plan, listing, console, summary);
+    if (plan.print.json) console.out(tovrin::json_totals(summary, plan.print));
+    if (!standard_output_kept(console)) status = EXIT_TROUBLE;
+    if (plan.print.summary) console.say(tovrin::summary_line(summary, plan.print));
     return status;
 }
 
@@ -90,23 +70,23 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = tovrin::command_line(argc, argv);
     tovrin::TreeOptions options;
     std::string error;
-    if (!tovrin::parse_tree_options(
-            std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1),
-                                     arguments.end()),
-            options, error)) {
-        complain(error + " (tovrin-tree --help tells more)");
+    const bool parsed = tovrin::parse_tree_options(
+        std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+        options, error);
+    const tovrin::RunPlan plan = tovrin::plan_run(options, tovrin::stderr_is_terminal());
+    tovrin::Console console(plan.print.progress);
+    if (!parsed) {
+        console.say(error + " (tovrin-tree --help tells more)");
         return EXIT_TROUBLE;
     }
     if (options.help || options.version) {
-        const std::string text =
-            options.help ? tovrin::tree_usage() : "tovrin-tree " TOVRIN_VERSION "\n";
-        tovrin::print_out(text);
-        return standard_output_kept() ? 0 : EXIT_TROUBLE;
+        console.out(options.help ? tovrin::tree_usage() : "tovrin-tree " TOVRIN_VERSION "\n");
+        return standard_output_kept(console) ? 0 : EXIT_TROUBLE;
     }
     try {
-        return run(options);
+        return run(plan, console);
     } catch (const std::bad_alloc&) {
-        complain("not enough memory");
+        console.say("not enough memory");
         return EXIT_TROUBLE;
     }
 }

@@ -80,7 +80,7 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "--json") return options.json = true;
     if (a == "-v" || a == "--verbose") return options.verbose = true;
     if (a == "--closed-world") {
-        options.world = CLOSED_WORLD;
+        options.closed_world = true;
         return true;
     }
     if (a == "-0") return options.nul_separated = true;

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "inliner/cross_file.h"
-
 namespace tovrin {
 
 enum TreeMode { TREE_NO_MODE, TREE_OUTPUT_FOLDER, TREE_IN_PLACE, TREE_CHECK, TREE_DIFF };
@@ -15,7 +13,7 @@ struct TreeOptions {
     TreeMode mode = TREE_NO_MODE;
     std::string output_folder;  // with TREE_OUTPUT_FOLDER
     CrossFileMode cross_file = CROSS_KEEP;
-    World world = OPEN_WORLD;  // CLOSED_WORLD with --closed-world
+    bool closed_world = false;  // --closed-world: the PATHs are all the code there is
     bool quiet = false;
     bool verbose = false;  // -v: a line for each kept constant, as report mode prints
     bool json = false;

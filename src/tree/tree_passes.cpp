@@ -1,95 +1,103 @@
 #include "tree/tree_passes.h"
 
 #include <new>
-#include <optional>
+#include <utility>
 
 #include "inliner/constant_inliner.h"
-#include "tree/tree_read.h"
-#include "tree/tree_workers.h"
 
 namespace tovrin {
 
+void PassFindings::fail(size_t i, const Failure& why) {
+    if (found[i] == FOUND_FAILED) return;
+    found[i] = FOUND_FAILED;
+    failure[i] = why;
+    analysis.fail_file(i);
+}
+
 namespace {
 
-// What `examine(i, text, defs)` learns from file i's text and collected constants, or
-// nothing for a file that is no Java file or cannot be read or examined. Without
-// `collect` the table is left empty: the first pass found none there.
+// What one pass learnt of one file: its findings, or why it failed.
+template <class Found>
+struct Examined {
+    Found found{};
+    FileIdentity identity;
+    Failure failure;
+};
+
+// Reads file i whole and hands its text and collected constants to `examine`. Without
+// `collect` the table is left empty: the first pass found none there. A file that is
+// not as `before` (where given) was fails as changed during the run.
 template <class Found, class Examine>
-std::optional<Found> examined(const std::vector<TreeFile>& files, size_t i, const Examine& examine,
-                              bool collect) {
-    if (!files[i].is_java()) return std::nullopt;
+Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const Examine& examine,
+                         bool collect, const FileIdentity* before) {
+    Examined<Found> out;
     try {
-        const ReadFile file = read_whole(files[i]);
-        if (!file.error.empty()) return std::nullopt;
-        ConstantInliner inliner(file.source->data(), file.source->size(), TraceSink::discard());
+        const ReadFile text = read(file);
+        out.identity = text.identity;
+        if (text.failed()) {
+            out.failure = text.failure;
+            return out;
+        }
+        if (before != nullptr && !same_unchanged(*before, text.identity)) {
+            out.failure = changed_during_run("read");
+            return out;
+        }
+        ConstantInliner inliner(text.source->data(), text.source->size(), TraceSink::discard());
         if (collect) inliner.collect_constants();
-        return examine(i, file.source->data(), inliner.defs);
+        out.found = examine(i, text.source->data(), inliner.defs);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        out.failure = out_of_memory();
     }
-}
-
-// One pass over the files: each file is examined on the workers, and `take(i, found)`
-// is handed what was found in path order.
-template <class Found, class Examine, class Take>
-void pass_over(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-               const char* stage, const Examine& examine, const Take& take) {
-    run_in_order<std::optional<Found>>(
-        files.size(), workers, handover_window(workers),
-        [&files, &examine](size_t i) { return examined<Found>(files, i, examine, true); },
-        [&files, &progress, stage, &take](size_t i, std::optional<Found>& found) {
-            take(i, found);
-            progress.show(stage, i + 1, files.size());
-        });
-}
-
-// The same for a `take` that gives the same whatever order the files come in: each
-// worker hands on what it found itself, one at a time. A file in which the first
-// pass found no constant is examined with an empty table, without collecting again.
-template <class Found, class Examine, class Take>
-void pass_over_unordered(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-                         const char* stage, const std::vector<char>& found_before,
-                         const Examine& examine, const Take& take) {
-    size_t taken = 0;
-    run_unordered(
-        files.size(), workers,
-        [&files, &examine, &found_before](size_t i) {
-            return examined<Found>(files, i, examine, found_before[i] != FOUND_NOTHING);
-        },
-        [&files, &progress, stage, &take, &taken](size_t i, std::optional<Found>& found) {
-            take(i, found);
-            progress.show(stage, ++taken, files.size());
-        });
+    return out;
 }
 
 }  // namespace
 
-void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-                       UseIndex& uses, std::vector<char>& found) {
-    found.assign(files.size(), FOUND_NOTHING);
-    pass_over<FileFacts>(
-        files, workers, progress, "looking for constants",
-        [](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
-            return examine_file(text, defs, i);
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                PassFindings& findings, FileReader read) {
+    findings.found.assign(files.size(), FOUND_NOTHING);
+    findings.identity.assign(files.size(), FileIdentity{});
+    findings.failure.assign(files.size(), Failure{});
+    // Declarations are noted in path order, which the reasons given follow.
+    run_in_order<Examined<FileFacts>>(
+        files.size(), workers, handover_window(workers),
+        [&](size_t i) {
+            if (!files[i].is_java()) return Examined<FileFacts>{};
+            return examined<FileFacts>(
+                files[i], i, read,
+                [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
+                    return examine_file(text, defs, n);
+                },
+                true, nullptr);
         },
-        [&files, &uses, &found](size_t i, std::optional<FileFacts>& facts) {
+        [&](size_t i, Examined<FileFacts>& file) {
+            console.progress("looking for constants", i + 1, files.size());
             if (!files[i].is_java()) return;
-            if (!facts) {
-                found[i] = FOUND_UNREADABLE;
-                return;
-            }
-            if (!facts->constants.empty()) found[i] = FOUND_CONSTANTS;
-            uses.add_declared(*facts);
+            findings.identity[i] = file.identity;
+            if (file.failure.failed()) return findings.fail(i, file.failure);
+            if (!file.found.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
+            findings.analysis.declare(file.found);
         });
-    if (uses.empty()) return;
-    // The uses of each name are noted by the order of their files, not of their coming.
-    pass_over_unordered<std::vector<FoundUse>>(
-        files, workers, progress, "looking for uses", found,
-        [&uses](size_t i, const char* text, const RecordTable<ConstantDef>& defs) {
-            return uses.find_uses(text, defs, i);
+    if (!findings.analysis.needs_uses()) return;
+    // Each file's uses are noted whatever order the files come in.
+    size_t taken = 0;
+    run_unordered(
+        files.size(), workers,
+        [&](size_t i) {
+            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
+                return Examined<std::vector<FoundUse>>{};
+            }
+            return examined<std::vector<FoundUse>>(
+                files[i], i, read,
+                [&findings](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
+                    return findings.analysis.find_uses(text, defs, n);
+                },
+                findings.found[i] != FOUND_NOTHING, &findings.identity[i]);
         },
-        [&uses](size_t, std::optional<std::vector<FoundUse>>& found) {
-            if (found) uses.add_uses(std::move(*found));
+        [&](size_t i, Examined<std::vector<FoundUse>>& file) {
+            console.progress("looking for uses", ++taken, files.size());
+            if (file.failure.failed()) return findings.fail(i, file.failure);
+            findings.analysis.add_uses(std::move(file.found));
         });
 }
 

@@ -1,24 +1,70 @@
 // The cross-file passes of a tovrin-tree run, which learn what other files need before
-// any file is rewritten.
+// any file is rewritten, and what became of each file on the way.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
-#include "inliner/cross_file.h"
-#include "tree/tree_progress.h"
+#include "driver/failure.h"
+#include "driver/file_identity.h"
+#include "tree/tree_analysis.h"
+#include "tree/tree_console.h"
+#include "tree/tree_read.h"
 #include "tree/tree_walk.h"
+#include "tree/tree_workers.h"
 
 namespace tovrin {
 
-// What the first pass found in a file.
-enum FoundInFile : char { FOUND_NOTHING, FOUND_CONSTANTS, FOUND_UNREADABLE };
+// What the passes found in a file.
+enum FoundInFile : char {
+    FOUND_NOTHING,    // read whole with no constant, or no Java file
+    FOUND_CONSTANTS,  // read whole, with constants: to be rewritten
+    FOUND_FAILED,     // not read whole, or changed between two reads
+};
+
+// What the passes learnt: the analysis of the whole run, and for each file what was
+// found in it, the identity it was first read with, and why it failed.
+struct PassFindings {
+    CrossFileAnalysis analysis;
+    std::vector<char> found;             // FoundInFile, for each file; empty: no passes ran
+    std::vector<FileIdentity> identity;  // each Java file as first read
+    std::vector<Failure> failure;        // the first failure of each failed file
+
+    bool ran() const { return !found.empty(); }
+    bool failed(size_t i) const { return ran() && found[i] == FOUND_FAILED; }
+    // Notes that file i failed for `why`, unless it failed before; every constant it
+    // could name is then kept.
+    void fail(size_t i, const Failure& why);
+};
+
+// How a pass reads a file: read_whole, or in tests a reader that fails on purpose.
+using FileReader = ReadFile (*)(const TreeFile& file);
 
 // Reads the Java files on `workers` threads, first for the names of the constants that
 // other files may use, then, when there are any, for where the files use them, and
-// notes both in `uses`. `found` gets what the first pass found in each file
-// (FOUND_NOTHING for a file that is no Java file). A file that cannot be read is
-// passed over here; its rewrite reports it.
-void gather_cross_file(const std::vector<TreeFile>& files, unsigned workers, Progress& progress,
-                       UseIndex& uses, std::vector<char>& found);
+// notes both in `findings`. A file that cannot be read or examined whole, or that is
+// not the file it was in the first pass, fails there with its reason.
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                PassFindings& findings, FileReader read = read_whole);
+
+// The files read whole in the passes that are no longer as they were read, in path
+// order (`which(i)` picks the files to look at), looked at on `workers` threads.
+template <class Which>
+std::vector<size_t> changed_files(const std::vector<TreeFile>& files, const PassFindings& findings,
+                                  unsigned workers, const Which& which) {
+    std::vector<size_t> changed;
+    run_unordered(
+        files.size(), workers,
+        [&](size_t i) {
+            return files[i].is_java() && !findings.failed(i) && which(i) &&
+                   !still_as_read(files[i], findings.identity[i]);
+        },
+        [&changed](size_t i, bool found) {
+            if (found) changed.push_back(i);
+        });
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
 
 }  // namespace tovrin

@@ -9,65 +9,75 @@ namespace tovrin {
 
 namespace fs = std::filesystem;
 
-Placement::Placement(const TreeOptions& options, const std::vector<TreeFile>& files, Tell tell)
-    : options_(options), files_(files), tell_(std::move(tell)) {
+Placement::Placement(const PlacePlan& plan, const std::vector<TreeFile>& files)
+    : plan_(plan), files_(files), handed_over_(files.size(), false) {
     for (const TreeFile& file : files) {
         if (file.identity.regular) inputs_.push_back({file.identity.volume, file.identity.index});
     }
     std::sort(inputs_.begin(), inputs_.end());
 }
 
-// Writes what a file came to, on the thread that consumes; it is printed and counted
-// once it stands where it goes.
-void Placement::finish(size_t i, FileResult& result) {
-    result.index = i;
-    if (result.file.error.empty()) result.file.error = write(i, result);
-    result.spans.clear();
-    result.file.source.reset();
-    result.file.folder.reset();
-    waiting_.push_back(std::move(result));
-    if (batch_.full())
-        batch_.seal([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
-    tell_ready();
+void Placement::add(FileRecord record) {
+    if (!record.failed()) write(record);
+    if (record.in_batch && record.removes_shared) ++shared_waiting_;
+    record.spans.clear();
+    record.file.source.reset();
+    record.file.folder.reset();
+    waiting_.push_back(std::move(record));
 }
 
-// Puts every file of the batch in place, then tells of every file waiting.
-void Placement::flush() {
-    batch_.commit([this](size_t n, const Failure& outcome) { on_placed(n, outcome); });
-    tell_ready();
+OutputBatch::Placed Placement::placed() {
+    return [this](size_t n, const Failure& outcome) { on_placed(n, outcome); };
+}
+
+void Placement::seal() {
+    batch_.seal(placed());
+}
+
+void Placement::drain() {
+    batch_.commit(placed());
+}
+
+void Placement::withhold(const std::string& changed) {
+    withheld_for_ = changed;
+    batch_.abandon(placed());
+    withheld_for_.clear();
+}
+
+bool Placement::next(FileRecord& record) {
+    if (waiting_.empty() || waiting_.front().in_batch) return false;
+    record = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++taken_;
+    return true;
 }
 
 void Placement::on_placed(size_t n, const Failure& outcome) {
-    FileResult& result = waiting_[batched_[n] - told_];
-    result.in_batch = false;
-    if (outcome.failed()) result.file.error = write_failure(result, outcome);
-}
-
-// Tells of the files waiting, in order, up to the first still in the batch.
-void Placement::tell_ready() {
-    while (!waiting_.empty() && !waiting_.front().in_batch) {
-        tell_(waiting_.front());
-        waiting_.pop_front();
-        ++told_;
+    FileRecord& record = waiting_[batched_[n] - taken_];
+    record.in_batch = false;
+    if (record.removes_shared) --shared_waiting_;
+    if (!outcome.failed()) return;
+    if (outcome.doing() == std::string(withheld().doing()) && !withheld_for_.empty()) {
+        record.fail(FAILED_WITHHELD, outcome, withheld_for_);
+    } else {
+        record.fail(FAILED_WRITE, outcome, record.target);
     }
 }
 
-// Writes the result where the mode wants it, into the batch; why not, or empty.
-std::string Placement::write(size_t i, FileResult& result) {
-    if (files_[i].role == FILE_FOR_USES) return std::string();
-    if (options_.mode == TREE_IN_PLACE && !result.changed) return std::string();
+// Writes the result where the plan wants it, into the batch.
+void Placement::write(FileRecord& record) {
+    const size_t i = record.index;
+    if (files_[i].role == FILE_FOR_USES) return;
+    if (plan_.destination == RESULTS_NOWHERE) return;
+    if (plan_.destination == RESULTS_IN_PLACE && !record.changed) return;
     FolderHandle folder;
     std::string name;
-    if (options_.mode == TREE_OUTPUT_FOLDER) {
-        std::string error = output_target(i, result, folder, name);
-        if (!error.empty()) return error;
-    } else if (options_.mode == TREE_IN_PLACE) {
-        // Into the very folder the file was read from.
-        result.target = files_[i].path;
-        folder = result.file.folder;
-        name = files_[i].name;
+    if (plan_.destination == RESULTS_UNDER_FOLDER) {
+        if (!output_target(record, folder, name)) return;
     } else {
-        return std::string();
+        // Into the very folder the file was read from.
+        folder = record.file.folder;
+        name = files_[i].name;
     }
     // -o never writes over an input, even one reached through a link or another name.
     const OutputBatch::Refused refused = [this](const FileIdentity& found) {
@@ -76,57 +86,63 @@ std::string Placement::write(size_t i, FileResult& result) {
     };
     const OutputBatch::Refused none;
     // -i replaces each file only as it was read: an edit made since is never lost.
-    const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    const OutputBatch::Added added = batch_.add_in(folder, name, result.file.identity, result.spans,
+    const bool to_folder = plan_.destination == RESULTS_UNDER_FOLDER;
+    const OutputBatch::Added added = batch_.add_in(folder, name, record.file.identity, record.spans,
                                                    to_folder ? refused : none, !to_folder);
     if (added.added()) {
         batched_.push_back(i);
-        result.in_batch = true;
-        return std::string();
+        handed_over_[i] = true;
+        record.in_batch = true;
+    } else if (added.refused) {
+        record.fail(FAILED_INPUT_THERE, Failure(), record.target);
+    } else {
+        record.fail(FAILED_WRITE, added.failure, record.target);
     }
-    if (added.refused) return "its result would replace " + result.target + ", which is an input";
-    return write_failure(result, added.failure);
 }
 
-// Where -o puts the result: its folder, made and open, and its name there; why not, or
-// empty.
-std::string Placement::output_target(size_t i, FileResult& result, FolderHandle& folder,
-                                     std::string& name) {
-    const std::string& relative = files_[i].relative;
-    if (relative.empty()) return "has no place under the -o folder: " + files_[i].unplaced;
-    result.target = options_.output_folder + "/" + relative;
+// Where -o puts the result: its folder, made and open, and its name there; false with
+// the record failed where it has none.
+bool Placement::output_target(FileRecord& record, FolderHandle& folder, std::string& name) {
+    const TreeFile& file = files_[record.index];
+    const std::string& relative = file.relative;
+    if (relative.empty()) {
+        record.fail(FAILED_NO_PLACE, Failure(), file.unplaced);
+        return false;
+    }
+    record.target = plan_.output_folder + "/" + relative;
     const size_t slash = relative.rfind('/');
     const std::string inner = slash == std::string::npos ? "" : relative.substr(0, slash);
     name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
     if (made_ && inner == made_folder_) {
         folder = made_;
-        return std::string();
+        return true;
     }
-    std::string error = open_output_folder(result.target, inner, folder);
-    if (!error.empty()) return error;
+    const Failure failure = open_output_folder(inner, folder);
+    if (failure.failed()) {
+        record.fail(FAILED_FOLDER, failure, record.target);
+        return false;
+    }
     made_folder_ = inner;
     made_ = folder;
-    return std::string();
+    return true;
 }
 
 // Opens the -o folder (made first where missing, its path followed as named, once),
 // then makes and opens each folder of `inner` below it in turn, never through a link.
-std::string Placement::open_output_folder(const std::string& target, const std::string& inner,
-                                          FolderHandle& open) {
-    const std::string cannot = "cannot make the folder of " + target + ": ";
+Failure Placement::open_output_folder(const std::string& inner, FolderHandle& open) {
     if (!output_root_) {
         std::error_code error;
-        fs::create_directories(fs::u8path(options_.output_folder), error);
+        fs::create_directories(fs::u8path(plan_.output_folder), error);
         // Something other than a folder stands where one must be made: one standard
         // library tells so as "File exists", another as "Not a directory"; the latter is
         // said everywhere, so the message is the same on every platform.
         if (error == std::errc::file_exists) {
             error = std::make_error_code(std::errc::not_a_directory);
         }
-        if (error) return cannot + error.message();
+        if (error) return Failure("mkdir", error.value());
         FileIdentity identity;
-        const Failure failure = open_named_folder(options_.output_folder, output_root_, identity);
-        if (failure.failed()) return cannot + failure.reason();
+        const Failure failure = open_named_folder(plan_.output_folder, output_root_, identity);
+        if (failure.failed()) return failure;
     }
     open = output_root_;
     size_t from = 0;
@@ -135,17 +151,11 @@ std::string Placement::open_output_folder(const std::string& target, const std::
         if (end == std::string::npos) end = inner.size();
         FolderHandle below;
         const Failure failure = make_folder_in(open, inner.substr(from, end - from), below);
-        if (failure.failed()) return cannot + failure.reason();
+        if (failure.failed()) return failure;
         open = below;
         from = end + 1;
     }
-    return std::string();
-}
-
-// The report of a result that could not be written, with the system's reason.
-std::string Placement::write_failure(const FileResult& result, const Failure& failure) const {
-    if (options_.mode == TREE_IN_PLACE) return failure.reason();
-    return "cannot write " + result.target + ": " + failure.reason();
+    return Failure();
 }
 
 }  // namespace tovrin

@@ -1,49 +1,14 @@
 #include "tree/tree_report.h"
 
 #include <algorithm>
-#include <dtl/dtl.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tree/tree_analysis.h"
 #include "tree/tree_names.h"
-#include "tree/tree_output.h"
 
 namespace tovrin {
 
 namespace {
-
-// The lines of a text, each with its line feed (the last may have none).
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t feed = text.find('\n');
-        const size_t size = feed == std::string_view::npos ? text.size() : feed + 1;
-        lines.push_back(text.substr(0, size));
-        text.remove_prefix(size);
-    }
-    return lines;
-}
-
-template <class Element>
-void append_line(std::string& out, const char* mark, const Element& element) {
-    const std::string_view line = element.first;
-    out += mark;
-    out.append(line.data(), line.size());
-    if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
-}
-
-template <class Elements>
-void append_lines(std::string& out, const Elements& elements) {
-    for (const auto& element : elements) {
-        const dtl::edit_t type = element.second.type;
-        append_line(out, type == dtl::SES_ADD ? "+" : type == dtl::SES_DELETE ? "-" : " ", element);
-    }
-}
-
-// "START,COUNT" of a hunk's range; an empty range names the line before it.
-std::string range(long long start, long long count) {
-    if (count == 0 && start > 0) --start;
-    return std::to_string(start) + "," + std::to_string(count);
-}
 
 // A file's name in JSON: its text, or where that is not UTF-8 its bytes, so that no
 // two names print alike.
@@ -77,38 +42,36 @@ const char* reason_name(NeedReason reason) {
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
+        case NEED_UNREAD: return "unread-file";
     }
     return "";
 }
 
 }  // namespace
 
-void print(std::FILE* stream, const std::string& text) {
-    (void)std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-std::string unified_diff(const std::string& path, std::string_view before, std::string_view after) {
-    if (before == after) return std::string();
-    const std::vector<std::string_view> a = lines_of(before);
-    const std::vector<std::string_view> b = lines_of(after);
-    dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
-    diff.compose();
-    diff.composeUnifiedHunks();
-    const std::string name = diff_name(path);
-    std::string out = "--- " + name + "\n+++ " + name + "\n";
-    for (const auto& hunk : diff.getUniHunks()) {
-        out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
-        append_lines(out, hunk.common[0]);
-        append_lines(out, hunk.change);
-        append_lines(out, hunk.common[1]);
+std::string failure_words(const FileFailure& failure) {
+    const std::string reason = failure.cause.reason();
+    switch (failure.step) {
+        case NOT_FAILED:
+        case FAILED_READ: break;
+        case FAILED_NO_PLACE: return "has no place under the -o folder: " + failure.detail;
+        case FAILED_FOLDER: return "cannot make the folder of " + failure.detail + ": " + reason;
+        case FAILED_INPUT_THERE:
+            return "its result would replace " + failure.detail + ", which is an input";
+        case FAILED_WRITE:
+            // In place the path is the file's own, told already.
+            if (!failure.detail.empty()) return "cannot write " + failure.detail + ": " + reason;
+            break;
+        case FAILED_WITHHELD:
+            return "not written: " + failure.detail + " changed during the run; left as it is";
     }
-    return out;
+    return reason;
 }
 
 std::string report_line(const std::string& path, const KeptConstant& constant,
-                        const std::vector<TreeFile>& files, bool kept) {
+                        const RunPaths& paths, bool kept) {
     const NamePlace& place = constant.place;
-    const std::string where = files[place.file].path + ":" + std::to_string(place.line);
+    const std::string where = paths.of(place.file) + ":" + std::to_string(place.line);
     std::string line = path + ":" + std::to_string(constant.line) + ": " + constant.name +
                        (kept ? " kept: " : " needed: ");
     switch (constant.reason) {
@@ -136,49 +99,78 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
             line += "used here and declared with value " + place.token + " in " + where;
             break;
         case NEED_SPACED_QUALIFIER: line += "used as " + place.token + " in " + where; break;
+        case NEED_UNREAD: line += paths.of(place.file) + " could not be read"; break;
     }
     return line + "\n";
 }
 
-std::string json_line(const FileReport& report, const std::vector<TreeFile>& files,
-                      CrossFileMode cross_file) {
+namespace {
+
+// An object on one line, with its line end. An error or a diff holds the file's text or
+// a name; a byte there that is not UTF-8 is shown as U+FFFD.
+std::string json_text(const nlohmann::ordered_json& object) {
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// The JSON object of a file or folder that failed.
+std::string json_failure(const std::string& path, const std::string& words) {
     nlohmann::ordered_json object;
-    object["path"] = json_name(report.path);
-    object["status"] = report.status;
-    if (!report.error.empty()) {
-        object["error"] = {{"path", json_name(report.path)}, {"reason", report.error}};
+    object["path"] = json_name(path);
+    object["status"] = "failed";
+    object["error"] = {{"path", json_name(path)}, {"reason", words}};
+    object["inlined"] = 0;
+    return json_text(object);
+}
+
+}  // namespace
+
+// The file's JSON object: its inlined constants and, with the cross-file passes, its
+// needed ones, each flagged kept or not.
+std::string FileReporter::json_line(const FileRecord& record) const {
+    const std::string& path = paths_.of(record.index);
+    if (record.failed()) return json_failure(path, failure_words(record.failure));
+    nlohmann::ordered_json object;
+    object["path"] = json_name(path);
+    object["status"] = record.changed ? "changed" : "unchanged";
+    object["inlined"] = record.inlined;
+    nlohmann::ordered_json inlined = nlohmann::ordered_json::array();
+    for (const FileConstant& c : record.inlined_constants) {
+        inlined.push_back({{"name", c.name},
+                           {"line", c.name_line},
+                           {"value", c.value},
+                           {"modifiers", words_of(c.modifiers)}});
     }
-    object["inlined"] = report.inlined;
-    if (report.inlined_constants != nullptr) {
+    object["inlined_constants"] = inlined;
+    if (plan_.cross_file) {
         nlohmann::ordered_json constants = nlohmann::ordered_json::array();
-        for (const FileConstant& c : *report.inlined_constants) {
-            constants.push_back({{"name", c.name},
-                                 {"line", c.name_line},
-                                 {"value", c.value},
-                                 {"modifiers", words_of(c.modifiers)}});
-        }
-        object["inlined_constants"] = constants;
-    }
-    if (cross_file != CROSS_IGNORE && report.needed != nullptr) {
-        nlohmann::ordered_json constants = nlohmann::ordered_json::array();
-        for (const KeptConstant& c : *report.needed) {
+        for (const KeptConstant& c : record.kept) {
             constants.push_back({{"name", c.name},
                                  {"line", c.line},
                                  {"reason", reason_name(c.reason)},
-                                 {"kept", cross_file == CROSS_KEEP},
+                                 {"kept", plan_.needed_kept},
                                  {"token", c.place.token},
-                                 {"file", json_name(files[c.place.file].path)},
+                                 {"file", json_name(paths_.of(c.place.file))},
                                  {"token_line", c.place.line}});
         }
         object["needed"] = constants;
     }
-    if (report.diff != nullptr) object["diff"] = *report.diff;
-    // An error or a diff holds the file's text or a name; a byte there that is not
-    // UTF-8 is shown as U+FFFD.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    if (plan_.prints_diffs) object["diff"] = record.diff;
+    return json_text(object);
 }
 
-std::string json_totals(const TreeSummary& summary, CrossFileMode cross_file) {
+std::string summary_line(const TreeSummary& s, const PrintPlan& plan) {
+    std::string line = std::to_string(s.seen) + " files seen, " + std::to_string(s.changed) +
+                       " changed, " + std::to_string(s.unchanged) + " unchanged, " +
+                       std::to_string(s.failed) + " failed; " + std::to_string(s.inlined) +
+                       " constants inlined";
+    if (plan.cross_file && plan.needed_kept) line += ", " + std::to_string(s.kept) + " kept";
+    if (plan.cross_file && !plan.needed_kept) {
+        line += ", " + std::to_string(s.kept) + " of them needed elsewhere";
+    }
+    return line;
+}
+
+std::string json_totals(const TreeSummary& summary, const PrintPlan& plan) {
     const nlohmann::ordered_json totals = {
         {"seen", summary.seen},
         {"changed", summary.changed},
@@ -186,55 +178,37 @@ std::string json_totals(const TreeSummary& summary, CrossFileMode cross_file) {
         {"failed", summary.failed},
         {"inlined", summary.inlined},
         {"needed", summary.kept},
-        {"kept", cross_file == CROSS_KEEP ? summary.kept : size_t{0}}};
+        {"kept", plan.cross_file && plan.needed_kept ? summary.kept : size_t{0}}};
     return nlohmann::ordered_json{{"totals", totals}}.dump() + "\n";
 }
 
-FileReporter::FileReporter(const TreeOptions& options, const std::vector<TreeFile>& files,
-                           Progress& progress)
-    : options_(options), files_(files), progress_(progress) {}
-
-void FileReporter::report(size_t i, const FileResult& result) {
-    const std::string& path = files_[i].path;
-    if (options_.json) {
-        FileReport r;
-        r.path = path;
-        r.status = result.changed ? "changed" : "unchanged";
-        r.inlined = result.inlined;
-        r.inlined_constants = &result.inlined_constants;
-        r.needed = &result.kept;
-        if (options_.mode == TREE_DIFF) r.diff = &result.diff;
-        print_out(json_line(r, files_, options_.cross_file));
+void FileReporter::report(const FileRecord& record) {
+    const std::string& path = paths_.of(record.index);
+    if (plan_.json) {
+        console_.out(json_line(record));
         return;
     }
-    // Kept constants are counted by the summary and told one by one only when asked
-    // for; report mode's needed constants are what it is run for.
-    const bool tells_needed = options_.cross_file == CROSS_REPORT || options_.verbose;
-    const bool prints = (tells_needed && !result.kept.empty()) ||
-                        (result.changed && options_.mode == TREE_CHECK) || !result.diff.empty();
-    if (prints) progress_.erase();
-    if (tells_needed) {
-        for (const KeptConstant& kept : result.kept) {
-            print(stderr, report_line(path, kept, files_, options_.cross_file == CROSS_KEEP));
+    if (record.failed()) {
+        fail(path, failure_words(record.failure));
+        return;
+    }
+    if (plan_.tells_needed) {
+        for (const KeptConstant& kept : record.kept) {
+            console_.err(report_line(path, kept, paths_, plan_.needed_kept));
         }
     }
-    if (options_.mode == TREE_CHECK && result.changed) {
-        print_out(path + (options_.zero_terminated ? '\0' : '\n'));
+    if (plan_.lists_changed && record.changed) {
+        console_.out(path + (plan_.zero_terminated ? '\0' : '\n'));
     }
-    if (options_.mode == TREE_DIFF) print_out(result.diff);
+    if (plan_.prints_diffs) console_.out(record.diff);
 }
 
-void FileReporter::fail(const std::string& path, const std::string& reason) {
-    if (options_.json) {
-        FileReport r;
-        r.path = path;
-        r.status = "failed";
-        r.error = reason;
-        print_out(json_line(r, files_, options_.cross_file));
-    } else {
-        progress_.erase();
-        print(stderr, "tovrin-tree: " + path + ": " + reason + "\n");
+void FileReporter::fail(const std::string& path, const std::string& words) {
+    if (plan_.json) {
+        console_.out(json_failure(path, words));
+        return;
     }
+    console_.say(path + ": " + words);
 }
 
 }  // namespace tovrin

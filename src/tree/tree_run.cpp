@@ -1,184 +1,147 @@
 #include "tree/tree_run.h"
 
-#include <cstdio>
-#include <cstring>
-#include <new>
-#include <thread>
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
-#include "driver/run_process.h"
-#include "inliner/cross_file.h"
 #include "tree/tree_passes.h"
 #include "tree/tree_place.h"
-#include "tree/tree_progress.h"
-#include "tree/tree_read.h"
-#include "tree/tree_report.h"
-#include "tree/tree_result.h"
+#include "tree/tree_record.h"
+#include "tree/tree_rewrite.h"
 #include "tree/tree_workers.h"
 
 namespace tovrin {
 
 namespace {
 
-bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
-    size_t at = 0;
-    for (const TextSpan& span : spans) {
-        if (span.size() > source.size() - at ||
-            std::memcmp(span.data(), source.data() + at, span.size()) != 0)
-            return false;
-        at += span.size();
-    }
-    return at == source.size();
-}
-
-size_t distinct_names(const RecordTable<ConstantDef>& defs) {
-    std::unordered_set<std::string_view> names;
-    for (const ConstantDef& def : defs) names.insert(def.name());
-    return names.size();
-}
-
 class TreeRun {
 public:
-    TreeRun(const TreeOptions& options, const std::vector<TreeFile>& files, TreeSummary& summary)
-        : options_(options),
-          files_(files),
+    TreeRun(const RunPlan& plan, const TreeListing& listing, Console& console, TreeSummary& summary)
+        : plan_(plan),
+          files_(listing.files),
+          unlisted_(listing.errors),
+          console_(console),
           summary_(summary),
-          progress_(stderr_is_terminal() && !options.quiet),
-          reporter_(options, files, progress_),
-          place_(options, files, [this](FileResult& result) { tell(result); }) {
-        workers_ = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
-        if (workers_ == 0) workers_ = 1;
-    }
+          reporter_(plan.print, RunPaths{files_, unlisted_}, console),
+          rewriter_{files_, findings_, plan.analysis, plan.place.destination},
+          place_(plan.place, files_),
+          changed_(files_.size(), false) {}
 
-    int run(const std::vector<ListingError>& unlisted);
+    int run();
 
 private:
-    FileResult rewrite(size_t i) const;
-    void rewrite_text(size_t i, FileResult& result) const;
-    void tell(FileResult& result);
+    void take(FileRecord record);
+    void before_commit();
+    void tell_placed();
+    void tell(FileRecord& record);
 
-    const TreeOptions& options_;
+    const RunPlan& plan_;
     const std::vector<TreeFile>& files_;
+    const std::vector<ListingError>& unlisted_;
+    Console& console_;
     TreeSummary& summary_;
-    Progress progress_;
     FileReporter reporter_;
-    unsigned workers_ = 1;
-    UseIndex uses_;
-    // For each file, what the first pass found in it (FoundInFile): a file it read whole
-    // without a constant is left as it is.
-    std::vector<char> to_rewrite_;
-    bool change_found_ = false;
+    PassFindings findings_;
+    Rewriter rewriter_;
     Placement place_;
+    std::vector<bool> changed_;  // files found changed since the passes read them
+    bool change_found_ = false;
 };
 
-int TreeRun::run(const std::vector<ListingError>& unlisted) {
-    for (const ListingError& error : unlisted) {
+int TreeRun::run() {
+    for (size_t k = 0; k < unlisted_.size(); ++k) {
         ++summary_.seen;
         ++summary_.failed;
-        reporter_.fail(error.path, error.reason);
+        reporter_.fail(unlisted_[k].path, unlisted_[k].reason);
+        // What a folder that could not be listed holds could name any constant.
+        findings_.analysis.fail_file(files_.size() + k);
     }
-    if (options_.cross_file != CROSS_IGNORE) {
-        gather_cross_file(files_, workers_, progress_, uses_, to_rewrite_);
-    }
-    run_in_order<FileResult>(
-        files_.size(), workers_, handover_window(workers_), [this](size_t i) { return rewrite(i); },
-        [this](size_t i, FileResult& result) {
-            place_.finish(i, result);
-            progress_.show("rewriting", i + 1, files_.size());
+    const unsigned workers = plan_.analysis.workers;
+    if (plan_.analysis.cross_file) run_passes(files_, workers, console_, findings_);
+    run_in_order<FileRecord>(
+        files_.size(), workers, handover_window(workers),
+        [this](size_t i) { return rewriter_.rewrite(i); },
+        [this](size_t i, FileRecord& record) {
+            take(std::move(record));
+            console_.progress("rewriting", i + 1, files_.size());
         });
-    place_.flush();
-    progress_.erase();
+    before_commit();
+    place_.drain();
+    tell_placed();
+    console_.erase_progress();
     if (summary_.failed != 0) return 2;
     return change_found_ ? 1 : 0;
 }
 
-FileResult TreeRun::rewrite(size_t i) const {
-    FileResult result;
-    try {
-        if (files_[i].role == FILE_FOR_USES) {
-            // Read again only to tell why the passes could not read it.
-            const bool unread = !to_rewrite_.empty() && to_rewrite_[i] == FOUND_UNREADABLE;
-            if (unread) result.file = read_whole(files_[i]);
-            return result;
-        }
-        // A file read whole without a constant, or copied, has its content for result,
-        // which only -o needs to read again, to write it.
-        const bool as_it_is =
-            !files_[i].is_java() || (!to_rewrite_.empty() && to_rewrite_[i] == FOUND_NOTHING);
-        if (as_it_is && options_.mode != TREE_OUTPUT_FOLDER) return result;
-        result.file = read_whole(files_[i]);
-        const SourceText& source = *result.file.source;
-        if (!result.file.error.empty()) return result;
-        if (as_it_is) {
-            result.spans.push_back({source.data(), source.size()});
-        } else {
-            rewrite_text(i, result);
-        }
-    } catch (const std::bad_alloc&) {
-        result.spans.clear();
-        result.diff.clear();
-        result.file.error = "Not enough memory";
+// Takes the next record in path order to its place.
+void TreeRun::take(FileRecord record) {
+    // A file's constants decided before another file was known to have failed are
+    // decided again, knowing it.
+    if (record.removes_shared && record.failures_known != findings_.analysis.failures()) {
+        record = rewriter_.rewrite(record.index);
     }
-    return result;
+    // A file that could not be read again may since hold anything.
+    if (record.failed() && record.failure.step == FAILED_READ && !findings_.failed(record.index)) {
+        findings_.analysis.fail_file(record.index);
+    }
+    place_.add(std::move(record));
+    if (place_.full()) {
+        before_commit();
+        place_.seal();
+    }
+    tell_placed();
 }
 
-// The file's result: tovrin's, but for the constants kept.
-void TreeRun::rewrite_text(size_t i, FileResult& result) const {
-    const SourceText& source = *result.file.source;
-    ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
-    if (options_.cross_file != CROSS_IGNORE || options_.json) {
-        inliner.collect_constants();
-        FileFacts facts = examine_file(source.data(), inliner.defs, i);
-        std::vector<bool> stays(facts.constants.size(), false);
-        if (options_.cross_file != CROSS_IGNORE) {
-            result.kept = needed_constants(facts, &uses_, options_.world);
-        }
-        if (options_.cross_file == CROSS_KEEP) {
-            stays = records_kept(facts, result.kept);
-            inliner.remove_records(stays);
-        }
-        if (options_.json) {
-            for (size_t r = 0; r < stays.size(); ++r) {
-                if (!stays[r]) result.inlined_constants.push_back(std::move(facts.constants[r]));
-            }
-        }
+// Before results that inline constants other files could name are put in place, looks
+// at the files whose texts decided them: each must still be as the passes read it. If
+// one changed, none of the results waiting is put in place, and the changed files fail.
+void TreeRun::before_commit() {
+    if (!place_.holds_shared_removals() || OutputBatch::places_when_added()) return;
+    // Under -o the run's own files are read again, each checked as it is; only files
+    // read for their uses are not. A file handed to the batch is looked at by it.
+    const bool to_folder = plan_.place.destination == RESULTS_UNDER_FOLDER;
+    const std::vector<size_t> changed =
+        changed_files(files_, findings_, plan_.analysis.workers, [&](size_t i) {
+            return !place_.handed_over(i) && !changed_[i] &&
+                   (!to_folder || files_[i].role == FILE_FOR_USES);
+        });
+    if (changed.empty()) return;
+    for (const size_t i : changed) {
+        changed_[i] = true;
+        findings_.analysis.fail_file(i);
     }
-    inliner.run(result.spans);
-    result.inlined = distinct_names(inliner.defs);
-    result.changed = !same_text(result.spans, source);
-    if (options_.mode == TREE_DIFF && result.changed) {
-        std::string after;
-        for (const TextSpan& span : result.spans) after.append(span.data(), span.size());
-        result.diff =
-            unified_diff(files_[i].path, std::string_view(source.data(), source.size()), after);
-    }
+    place_.withhold(files_[changed.front()].path);
 }
 
-// Prints and counts what a file came to.
-void TreeRun::tell(FileResult& result) {
-    const size_t i = result.index;
+void TreeRun::tell_placed() {
+    for (FileRecord record; place_.next(record);) tell(record);
+}
+
+// Counts and reports what a file came to.
+void TreeRun::tell(FileRecord& record) {
+    const size_t i = record.index;
+    if (changed_[i] && !record.failed()) record.fail(FAILED_READ, changed_during_run("look"));
     // A file read for uses or copied is told of only when it fails.
-    if (files_[i].role != FILE_OF_RUN && result.file.error.empty()) return;
+    if (files_[i].role != FILE_OF_RUN && !record.failed()) return;
     ++summary_.seen;
-    if (!result.file.error.empty()) {
+    if (record.failed()) {
         ++summary_.failed;
-        reporter_.fail(files_[i].path, result.file.error);
+        reporter_.report(record);
         return;
     }
-    ++(result.changed ? summary_.changed : summary_.unchanged);
-    summary_.inlined += result.inlined;
-    summary_.kept += result.kept.size();
-    if (result.changed && (options_.mode == TREE_CHECK || options_.mode == TREE_DIFF)) {
-        change_found_ = true;
-    }
-    reporter_.report(i, result);
+    ++(record.changed ? summary_.changed : summary_.unchanged);
+    summary_.inlined += record.inlined;
+    summary_.kept += record.kept.size();
+    if (record.changed && plan_.change_fails) change_found_ = true;
+    reporter_.report(record);
 }
 
 }  // namespace
 
-int run_tree(const TreeOptions& options, const TreeListing& listing, TreeSummary& summary) {
-    TreeRun run(options, listing.files, summary);
-    return run.run(listing.errors);
+int run_tree(const RunPlan& plan, const TreeListing& listing, Console& console,
+             TreeSummary& summary) {
+    TreeRun run(plan, listing, console, summary);
+    return run.run();
 }
 
 }  // namespace tovrin

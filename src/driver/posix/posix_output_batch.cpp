@@ -111,6 +111,23 @@ void OutputBatch::Pipeline::commit(const Placed& placed) {
     syncing.tell(placed);
 }
 
+void OutputBatch::Pipeline::abandon(const Placed& placed) {
+    wait();
+    placing.tell(placed);
+    const auto let_go = [&placed](std::vector<std::unique_ptr<OutputFile::State>>& files,
+                                  size_t first) {
+        // A file written in place is done with; a new file goes with its state.
+        for (size_t k = 0; k < files.size(); ++k) {
+            placed(first + k, files[k]->replacing() ? withheld() : Failure());
+        }
+        files.clear();
+    };
+    let_go(syncing.files, syncing.first);
+    syncing.protocol.take({});
+    let_go(adding, added - adding.size());
+    named = 0;
+}
+
 OutputBatch::OutputBatch() : pipeline_(std::make_unique<Pipeline>()) {}
 
 OutputBatch::~OutputBatch() = default;
@@ -132,6 +149,14 @@ void OutputBatch::seal(const Placed& placed) {
 
 void OutputBatch::commit(const Placed& placed) {
     pipeline_->commit(placed);
+}
+
+bool OutputBatch::places_when_added() {
+    return false;
+}
+
+void OutputBatch::abandon(const Placed& placed) {
+    pipeline_->abandon(placed);
 }
 
 }  // namespace tovrin

@@ -43,6 +43,7 @@ struct OutputBatch::Pipeline {
     bool full() const { return adding.size() >= limit || named >= NAMED_LIMIT; }
     void seal(const Placed& placed);
     void commit(const Placed& placed);
+    void abandon(const Placed& placed);
 
     // How many files with a temporary name a step takes before it is sealed. Each such
     // file is synced on its own anyway, so a small step costs only a folder sync and a

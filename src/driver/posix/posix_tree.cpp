@@ -11,6 +11,7 @@
 #include "driver/run_process.h"
 #include "posix_file_calls.h"
 #include "posix_interrupts.h"
+#include "posix_io.h"
 
 namespace tovrin {
 
@@ -33,6 +34,10 @@ std::string Failure::reason() const {
     if (code_ == 0) return "Input/output error";
     char buffer[256] = "";
     return reason_text(::strerror_r(code_, buffer, sizeof buffer), buffer);
+}
+
+bool write_to_standard_error(const char* data, size_t size) {
+    return write_fully(2, data, size);
 }
 
 bool stderr_is_terminal() {

@@ -40,7 +40,15 @@ bool OutputBatch::full() const {
     return pipeline_->waiting >= 1;
 }
 
+bool OutputBatch::places_when_added() {
+    return true;
+}
+
 void OutputBatch::seal(const Placed& placed) {
+    commit(placed);
+}
+
+void OutputBatch::abandon(const Placed& placed) {
     commit(placed);
 }
 

@@ -33,6 +33,10 @@ std::string Failure::reason() const {
     return length == 0 ? "Error " + std::to_string(error) : std::string(buffer, length);
 }
 
+bool write_to_standard_error(const char* data, size_t size) {
+    return write_handle(GetStdHandle(STD_ERROR_HANDLE), data, size);
+}
+
 bool stderr_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
 }

@@ -1,0 +1,32 @@
+// The rewrite of one file of a tovrin-tree run: its text read again, what the passes
+// decided for it applied, and its result made. Works on one record and hands it on.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "tree/tree_passes.h"
+#include "tree/tree_record.h"
+#include "tree/tree_run_plan.h"
+#include "tree/tree_walk.h"
+
+namespace tovrin {
+
+// What the rewrite of every file reads: the run's files, what the passes found, and
+// how to analyse and where the results go. Several files may be rewritten at once.
+struct Rewriter {
+    const std::vector<TreeFile>& files;
+    const PassFindings& findings;
+    const AnalysisPlan& plan;
+    Destination destination;
+
+    // The record of file i: read again and rewritten where it may change (or, under -o,
+    // read to be written as it is); a file that failed in the passes, or that is not
+    // the file they read, carries its failure. Never throws.
+    FileRecord rewrite(size_t i) const;
+
+private:
+    void rewrite_text(FileRecord& record) const;
+};
+
+}  // namespace tovrin

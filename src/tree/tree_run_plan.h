@@ -1,0 +1,73 @@
+// The options of a tovrin-tree run turned once into a plan: what to walk, how to
+// analyse, where results go and how they are printed. Each stage takes its own part.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inliner/cross_file.h"
+#include "tree/tree_options.h"
+#include "tree/tree_walk.h"
+
+namespace tovrin {
+
+// What the run lists, and how.
+struct WalkPlan {
+    std::vector<std::string> paths;
+    std::string files_from;  // empty: the PATHs name the files; "-": standard input
+    bool nul_separated = false;
+    // Read for their uses only; empty where the cross-file passes do not run.
+    std::vector<std::string> uses_from;
+    PlaceOfResults place = PLACE_IN_FOLDER_GIVEN;
+    NamesOfOneFile names = NAME_ONCE;
+    OtherFiles others = JAVA_FILES_ONLY;
+};
+
+// How each file is analysed and rewritten.
+struct AnalysisPlan {
+    bool cross_file = true;  // the passes that learn what other files need run
+    bool keeps = true;       // what other code needs stays; else it is only reported
+    World world = OPEN_WORLD;
+    bool lists_inlined = false;  // each file's inlined constants are listed (--json)
+    bool diffs = false;          // a changed file's diff is made
+    unsigned workers = 1;
+};
+
+// Where the results go.
+enum Destination {
+    RESULTS_NOWHERE,      // --check, --diff: nothing is written
+    RESULTS_IN_PLACE,     // -i
+    RESULTS_UNDER_FOLDER  // -o DIR
+};
+
+struct PlacePlan {
+    Destination destination = RESULTS_NOWHERE;
+    std::string output_folder;  // with RESULTS_UNDER_FOLDER
+};
+
+// How what each file came to is printed.
+struct PrintPlan {
+    bool json = false;
+    bool lists_changed = false;  // --check: the path of each file that would change
+    bool zero_terminated = false;
+    bool prints_diffs = false;
+    bool tells_needed = false;  // a report line for each constant other code needs
+    bool needed_kept = true;    // those constants stay (keep), or are only reported
+    bool cross_file = true;     // JSON objects list the needed constants
+    bool summary = true;        // the summary line on standard error
+    bool progress = false;      // a progress line, where standard error is a terminal
+};
+
+struct RunPlan {
+    WalkPlan walk;
+    AnalysisPlan analysis;
+    PlacePlan place;
+    PrintPlan print;
+    bool change_fails = false;  // --check, --diff: a change found ends the run with 1
+};
+
+// The plan of a run with these options; `terminal` tells whether standard error is a
+// terminal.
+RunPlan plan_run(const TreeOptions& options, bool terminal);
+
+}  // namespace tovrin
