@@ -135,7 +135,7 @@ void TreeRun::rewrite_text(size_t i, FileResult& result) const {
         }
         if (options_.cross_file == CROSS_KEEP) {
             stays = records_kept(facts, result.kept);
-            inliner.remove_records(stays);
+            inliner.keep_declarations(stays);
         }
         if (options_.json) {
             for (size_t r = 0; r < stays.size(); ++r) {
