@@ -42,14 +42,14 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     return size + 1;
 }
 
-void ConstantInliner::remove_records(const std::vector<bool>& removed) {
-    size_t kept = 0;
+void ConstantInliner::keep_declarations(const std::vector<bool>& kept) {
+    size_t inlined = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
-        if (i < removed.size() && removed[i]) continue;
-        defs[kept] = defs[i];
-        ++kept;
+        if (i < kept.size() && kept[i]) continue;
+        defs[inlined] = defs[i];
+        ++inlined;
     }
-    defs.truncate(kept);
+    defs.truncate(inlined);
 }
 
 // The rewrite pass token by token, for its trace: every token in MODE_RAW, one trace

@@ -47,10 +47,11 @@ public:
     // the table as it stands.
     void collect_constants();
 
-    // Takes out of the table every record whose flag in `removed` (one for each
-    // record, in table order) is set; the others keep their order. After
-    // collect_constants(), run() then gives the result of a text whose table lacks them.
-    void remove_records(const std::vector<bool>& removed);
+    // Keeps as written the declarations of the records whose flag in `kept` (one for
+    // each record, in table order; missing flags are clear) is set: they leave the
+    // table, so run() neither removes them nor inlines their names; the other records
+    // keep their order. Called after collect_constants().
+    void keep_declarations(const std::vector<bool>& kept);
 
 private:
     size_t length();

@@ -2,21 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace tovrin {
 namespace {
 
-// Runs the whole analysis over a run of files (texts in path order) and gives what the
-// first file keeps, one "NAME:reason:token@file:line" entry for each kept name, and the
-// first file's rewrite without the kept records.
+// Runs the whole analysis over a run of files (texts in path order), the files of
+// `failed` unread, and gives what the first file keeps, one
+// "NAME:reason:token@file:line/place line" entry for each kept name, and the first
+// file's rewrite without the kept records.
 struct RunResult {
     std::vector<std::string> kept;
     std::string output;
 };
 
 const char* reason_name(NeedReason reason) {
+    if (reason == NEED_UNREAD) return "unread";
     switch (reason) {
         case NEED_USED_ELSEWHERE: return "elsewhere";
         case NEED_QUALIFIED_USE: return "qualified";
@@ -35,31 +38,54 @@ const char* reason_name(NeedReason reason) {
     return "?";
 }
 
-RunResult analyse(const std::vector<std::string>& files, World world, bool reverse_merge = false) {
-    UseIndex index;
+std::vector<std::string> kept_entries(const std::vector<KeptConstant>& kept) {
+    std::vector<std::string> entries;
+    entries.reserve(kept.size());
+    for (const KeptConstant& k : kept) {
+        entries.push_back(k.name + ":" + reason_name(k.reason) + ":" + k.place.token + "@" +
+                          std::to_string(k.place.file) + ":" + std::to_string(k.line) + "/" +
+                          std::to_string(k.place.line));
+    }
+    return entries;
+}
+
+// The analysis of a run whose files of `failed` could not be read: they are neither
+// declared nor searched.
+CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool reverse_merge,
+                               const std::vector<size_t>& failed) {
+    CrossFileAnalysis analysis;
+    const auto read = [&failed](size_t f) {
+        return std::find(failed.begin(), failed.end(), f) == failed.end();
+    };
     for (size_t f = 0; f < files.size(); ++f) {
+        if (!read(f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        index.add_declared(examine_file(files[f].c_str(), inliner.defs, f));
+        analysis.declare(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f));
     }
+    for (const size_t f : failed) analysis.fail_file(f);
+    if (!analysis.needs_uses()) return analysis;
     for (size_t i = 0; i < files.size(); ++i) {
         const size_t f = reverse_merge ? files.size() - 1 - i : i;
+        if (!read(f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        index.add_uses(index.find_uses(files[f].c_str(), inliner.defs, f));
+        analysis.add_uses(analysis.find_uses(files[f].c_str(), inliner.defs, f));
     }
+    return analysis;
+}
+
+RunResult analyse(const std::vector<std::string>& files, World world, bool reverse_merge = false,
+                  const std::vector<size_t>& failed = {}) {
+    const CrossFileAnalysis analysis = run_analysis(files, reverse_merge, failed);
     ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
     inliner.collect_constants();
-    const FileFacts facts = examine_file(files[0].c_str(), inliner.defs, 0);
-    std::vector<KeptConstant> needed = needed_constants(facts, &index, world);
-    inliner.remove_records(records_kept(facts, needed));
+    const Decision decision =
+        analysis.decide(CrossFileAnalysis::examine(files[0].c_str(), inliner.defs, 0), world);
+    inliner.keep_declarations(decision.records);
     RunResult result;
     inliner.run(result.output);
-    for (const KeptConstant& k : needed) {
-        result.kept.push_back(k.name + ":" + reason_name(k.reason) + ":" + k.place.token + "@" +
-                              std::to_string(k.place.file) + ":" + std::to_string(k.line) + "/" +
-                              std::to_string(k.place.line));
-    }
+    result.kept = kept_entries(decision.kept);
     return result;
 }
 
@@ -69,6 +95,7 @@ struct Case {
     std::vector<std::string> kept;
     std::string output;
     World world = OPEN_WORLD;
+    std::vector<size_t> failed = {};  // the files that could not be read
 };
 
 const std::string OTHER = "class O {\n  int f() { return 0; }\n}\n";
@@ -151,7 +178,7 @@ const Case CASES[] = {
 template <size_t N>
 void expect_rows(const Case (&cases)[N]) {
     for (const Case& c : cases) {
-        const RunResult result = analyse(c.files, c.world);
+        const RunResult result = analyse(c.files, c.world, false, c.failed);
         EXPECT_EQ(result.kept, c.kept) << c.what;
         EXPECT_EQ(result.output, c.output) << c.what;
     }
@@ -298,46 +325,84 @@ TEST(CrossFile, FirstUseInPathOrder) {
     EXPECT_EQ(analyse(files, OPEN_WORLD, true).kept, expected);
 }
 
-// Each record's modifiers are the words written before its type, in their order, and
-// its line is the line of its name: "NAME:line:modifiers" for each record.
-TEST(CrossFile, ModifiersAsWritten) {
-    const struct {
-        const char* text;
-        std::vector<std::string> records;
-    } cases[] = {
-        {"class A {\n  private static final int A = 1;\n}\n", {"A:2:private static final"}},
-        {"class A {\n  final static private int B = 2;\n}\n", {"B:2:final static private"}},
-        {"interface I {\n  final int C = 3;\n}\n", {"C:2:final"}},
-        {"class A {\n  public final static int D = 4;\n  private final int E = 5;\n}\n",
-         {"D:2:public final static", "E:3:private final"}},
-        {"class A {\n  protected static final\n  int F = 6;\n}\n", {"F:3:protected static final"}},
-    };
-    for (const auto& c : cases) {
-        ConstantInliner inliner(c.text, TraceSink::discard());
-        inliner.collect_constants();
-        std::vector<std::string> records;
-        for (const FileConstant& constant : examine_file(c.text, inliner.defs, 0).constants) {
-            records.push_back(constant.name + ":" + std::to_string(constant.name_line) + ":" +
-                              constant.modifiers);
-        }
-        EXPECT_EQ(records, c.records) << c.text;
-    }
+// While a file could not be read, every constant that is not private stays, as that
+// file may use it; one kept for a reason of its own tells that one, and private ones
+// are decided as before.
+const Case UNREAD_CASES[] = {
+    {"not private, used nowhere, another file unread: kept",
+     {MAX_DECL, OTHER, "class B { int x = A.MAX; }\n"},
+     {"MAX:unread:@2:2/0"},
+     MAX_DECL,
+     CLOSED_WORLD,
+     {2}},
+    {"the first unread file in path order, whatever order they failed in",
+     {"class A {\n  static final int MAX = 5;\n" + OWN_USE, OTHER, OTHER, OTHER},
+     {"MAX:unread:@1:2/0"},
+     "class A {\n  static final int MAX = 5;\n" + OWN_USE,
+     CLOSED_WORLD,
+     {3, 1, 2}},
+    {"its use in another file is told first",
+     {MAX_DECL, "class B { int x = A.MAX; }\n", OTHER},
+     {"MAX:elsewhere:A.MAX@1:2/1"},
+     MAX_DECL,
+     OPEN_WORLD,
+     {2}},
+    {"private, another file unread: inlined",
+     {PRIVATE_MAX + OWN_USE, OTHER},
+     {},
+     "class A {\n  int m = 5;\n}\n",
+     CLOSED_WORLD,
+     {1}},
+    {"private, kept for its own file's reason as before",
+     {"class A {\n  @Deprecated\n  private static final int MAX = 5;\n" + OWN_USE, OTHER},
+     {"MAX:annotated:@Deprecated@0:3/2"},
+     "class A {\n  @Deprecated\n  private static final int MAX = 5;\n" + OWN_USE,
+     CLOSED_WORLD,
+     {1}},
+    {"the line of its first record that is not private",
+     {"class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+      OTHER},
+     {"S:unread:@1:3/0"},
+     "class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+     CLOSED_WORLD,
+     {1}},
+    {"a private constant on its line stays with it",
+     {"class A {\n  final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n", OTHER},
+     {"K:unread:@1:2/0", "L:line:K@0:2/2"},
+     "class A {\n  final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n",
+     CLOSED_WORLD,
+     {1}},
+    {"a file read only for its uses counts the same",
+     {"class A {\n  static final int MAX = 5;\n" + OWN_USE},
+     {"MAX:unread:@1:2/0"},
+     "class A {\n  static final int MAX = 5;\n" + OWN_USE,
+     CLOSED_WORLD,
+     {1}},
+};
+
+TEST(CrossFile, KeepsWhatAnUnreadFileMayUse) {
+    expect_rows(UNREAD_CASES);
 }
 
-// A use in the declaring file itself is no use by another file.
-TEST(CrossFile, OwnUseIsNoOtherUse) {
-    const std::vector<std::string> files = {MAX_DECL, "class B { A.MAX(); }\n"};
-    UseIndex index;
-    ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
+// A report names what is needed, not what only shares its line, and inlines every
+// record; a rewrite keeps both.
+TEST(CrossFile, ReportKeepsNoRecord) {
+    const std::string text =
+        "class A {\n  public final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n";
+    const std::vector<std::string> files = {text, "class B { int y = A.K; }\n"};
+    const CrossFileAnalysis analysis = run_analysis(files, false, {});
+    ConstantInliner inliner(text.c_str(), text.size(), TraceSink::discard());
     inliner.collect_constants();
-    index.add_declared(examine_file(files[0].c_str(), inliner.defs, 0));
-    index.add_uses(index.find_uses(files[0].c_str(), inliner.defs, 0));
-    EXPECT_EQ(index.use_outside("MAX", 0), nullptr);
-    const RecordTable<ConstantDef> none;
-    index.add_uses(index.find_uses(files[1].c_str(), none, 1));
-    ASSERT_NE(index.use_outside("MAX", 0), nullptr);
-    EXPECT_EQ(index.use_outside("MAX", 0)->token, "A.MAX");
-    EXPECT_EQ(index.use_outside("MAX", 1)->file, 0u);
+    const FileFacts facts = CrossFileAnalysis::examine(text.c_str(), inliner.defs, 0);
+    const Decision report = analysis.decide(facts, CLOSED_WORLD, DECIDE_TO_REPORT);
+    EXPECT_EQ(kept_entries(report.kept), std::vector<std::string>{"K:elsewhere:A.K@1:2/1"});
+    EXPECT_EQ(report.records, std::vector<bool>(2, false));
+    const Decision keep = analysis.decide(facts, CLOSED_WORLD, DECIDE_TO_KEEP);
+    EXPECT_EQ(kept_entries(keep.kept),
+              (std::vector<std::string>{"K:elsewhere:A.K@1:2/1", "L:line:K@0:2/2"}));
+    EXPECT_EQ(keep.records, std::vector<bool>(2, true));
+    EXPECT_TRUE(keep.keeps(1));
+    EXPECT_FALSE(keep.keeps(2));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& c
             return examined<FileFacts>(
                 files[i], i, read,
                 [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    return examine_file(text, defs, n);
+                    return CrossFileAnalysis::examine(text, defs, n);
                 },
                 true, nullptr);
         },

@@ -8,7 +8,7 @@
 
 #include "driver/failure.h"
 #include "driver/file_identity.h"
-#include "tree/tree_analysis.h"
+#include "inliner/cross_file.h"
 #include "tree/tree_console.h"
 #include "tree/tree_read.h"
 #include "tree/tree_walk.h"

@@ -67,9 +67,9 @@ std::vector<std::string> kept_in_first(const PassFindings& findings,
     ReadFile read = scripted_read(files[0]);
     ConstantInliner inliner(read.source->data(), read.source->size(), TraceSink::discard());
     inliner.collect_constants();
-    const FileFacts facts = examine_file(read.source->data(), inliner.defs, 0);
+    const FileFacts facts = CrossFileAnalysis::examine(read.source->data(), inliner.defs, 0);
     std::vector<std::string> kept;
-    for (const KeptConstant& k : findings.analysis.decide(facts, OPEN_WORLD, true).kept) {
+    for (const KeptConstant& k : findings.analysis.decide(facts, OPEN_WORLD).kept) {
         kept.push_back(k.name + (k.reason == NEED_UNREAD ? " unread" : " used"));
     }
     return kept;
@@ -100,6 +100,7 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
          {"SIZE used", "OTHER unread"}},
     };
     script.folder = std::filesystem::temp_directory_path() / "tovrin-tree-passes-test";
+    std::filesystem::remove_all(script.folder);
     std::filesystem::create_directories(script.folder);
     for (const Case& c : cases) {
         script.texts = {

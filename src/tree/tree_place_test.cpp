@@ -25,7 +25,10 @@ std::string content_of(const fs::path& path) {
 
 // A folder of files A.java to D.java, each holding its own name, listed for a run.
 struct Tree {
-    fs::path root = fs::temp_directory_path() / "tovrin-tree-place-test";
+    // A folder of the test's own, as tests may run at once.
+    fs::path root =
+        fs::temp_directory_path() /
+        ("tovrin-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     TreeListing listing;
 
     Tree() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "tree/tree_analysis.h"
 #include "tree/tree_names.h"
 
 namespace tovrin {

@@ -77,18 +77,19 @@ void Rewriter::rewrite_text(FileRecord& record) const {
     ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
     if (plan.cross_file || plan.lists_inlined) {
         inliner.collect_constants();
-        FileFacts facts = examine_file(source.data(), inliner.defs, record.index);
-        std::vector<bool> stays(facts.constants.size(), false);
+        FileFacts facts = CrossFileAnalysis::examine(source.data(), inliner.defs, record.index);
+        Decision decision;
         if (plan.cross_file) {
             record.failures_known = findings.analysis.failures();
-            Decision decision = findings.analysis.decide(facts, plan.world, plan.keeps);
+            decision = findings.analysis.decide(facts, plan.world,
+                                                plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
             record.kept = std::move(decision.kept);
-            stays = std::move(decision.stays);
         }
-        if (plan.keeps) inliner.remove_records(stays);
-        for (size_t r = 0; r < stays.size(); ++r) {
-            if (stays[r]) continue;
-            if (!facts.constants[r].is_private) record.removes_shared = true;
+        if (plan.keeps) inliner.keep_declarations(decision.records);
+        for (size_t r = 0; r < facts.constants.size(); ++r) {
+            if (decision.keeps(r)) continue;
+            // Only a kept constant is decided on the other files' texts.
+            if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
             if (plan.lists_inlined)
                 record.inlined_constants.push_back(std::move(facts.constants[r]));
         }

@@ -1,0 +1,107 @@
+// The types the cross-file analysis hands between its parts and to its callers: what
+// a file's text tells of its constants, where names stand, and why a constant stays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tovrin {
+
+// Why a constant stays as it stands in its own file.
+enum NeedReason {
+    NEED_USED_ELSEWHERE,    // not private, and another file names it
+    NEED_QUALIFIED_USE,     // its own file names it qualified, which the rewrite leaves alone
+    NEED_DIFFERENT_VALUES,  // its own file declares it again with another value
+    NEED_SAME_LINE,         // not needed itself: it shares a line with a kept declaration
+    NEED_PUBLIC,            // public, protected or an interface's: code outside the run may use it
+    NEED_HASH_REFERENCE,    // "#NAME" stands in a file of the run (javadoc's {@value #NAME})
+    NEED_ANNOTATED,         // an annotation stands right before its declaration
+    NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
+    NEED_NAME_DECLARED,     // its own file declares something else by its name
+    NEED_SPANS_LINES,       // its declaration does not stand on one line
+    NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
+    NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
+    // Not private, needed for no other reason, and a file of the run could not be read
+    // whole or changed between its reads: the uses it holds are unknown. Its place is
+    // the first such file in path order, with an empty token.
+    NEED_UNREAD,
+};
+
+// Whether the run is all the code there is. In an open world a public or protected
+// constant may be used by code outside the run, so it stays.
+enum World { OPEN_WORLD, CLOSED_WORLD };
+
+// How a file names a constant: in code, as "#NAME" (in code or a comment), or inside
+// a string, character or text-block literal.
+enum UseKind { USE_CODE, USE_HASH, USE_LITERAL };
+
+// A token that names a constant: the token as it stands, the file it is in (its index
+// in the run's path order) and its line.
+struct NamePlace {
+    std::string token;
+    size_t file = 0;
+    int64_t line = 0;
+    UseKind kind = USE_CODE;
+};
+
+// A use find_uses() found: its place, and where in its token the name it uses begins
+// (after the token's last ".").
+struct FoundUse {
+    NamePlace place;
+    size_t name_at = 0;
+
+    std::string_view name() const { return std::string_view(place.token).substr(name_at); }
+};
+
+// A record of a file's constant table, as the analysis needs it.
+struct FileConstant {
+    std::string name;
+    std::string value;
+    int64_t line = 0;         // the line of the declaration's ";"
+    int64_t name_line = 0;    // the line of its name
+    bool is_private = false;  // "private" stands in the modifiers before the name
+    // "public" or "protected" there, or "interface" for a member of an interface's
+    // body, public without the word; the token is empty for none of these.
+    NamePlace visibility;
+    NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
+    NamePlace first_word;  // the declaration's first word, where it begins
+    // The modifier words before the name, in the order written, one space between
+    // (the type word not among them).
+    std::string modifiers;
+};
+
+// What one file's own text tells about its constants.
+struct FileFacts {
+    size_t file = 0;                      // the file's index in the run's path order
+    std::vector<FileConstant> constants;  // in table order
+    // For each name of the table, the first token of the file's code with two or more
+    // parts whose last part is that name.
+    std::unordered_map<std::string, NamePlace> qualified;
+    // For each name of the table, its first place in the file's code, other than its
+    // collected declarations: where it stands alone (`used`), where it stands as the
+    // name of another declaration (`declared`: after a type, before "=", ";", ",",
+    // ")", "(" or ":"), and where it stands after a word that ends in a dot
+    // (`spaced`: "Limits. MIN", which the rewrite would change).
+    std::unordered_map<std::string, NamePlace> used;
+    std::unordered_map<std::string, NamePlace> declared;
+    std::unordered_map<std::string, NamePlace> spaced;
+};
+
+// One constant a file keeps: the line of the name of its first record concerned, why,
+// and the place that makes it so (for NEED_DIFFERENT_VALUES and NEED_SHADOWED the other
+// declaration, its value as token; for NEED_SAME_LINE the kept declaration on the
+// line, its name as token; for NEED_PUBLIC the modifier; for NEED_SPANS_LINES the
+// declaration's first word or its ";", on a line other than the name's; for
+// NEED_UNREAD the file that could not be read, with an empty token and line 0).
+struct KeptConstant {
+    std::string name;
+    int64_t line = 0;
+    NeedReason reason = NEED_USED_ELSEWHERE;
+    NamePlace place;
+};
+
+}  // namespace tovrin

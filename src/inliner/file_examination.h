@@ -1,0 +1,16 @@
+// The examination of one file: what its own text tells about the constants collected
+// from it. Reads the text alone; several texts may be examined at once.
+#pragma once
+
+#include <cstddef>
+
+#include "inliner/constant_inliner.h"
+#include "inliner/cross_file_types.h"
+
+namespace tovrin {
+
+// Reads the facts of the zero-terminated text whose collected table is `defs` (its
+// names are views into the text); `file` is the text's index in the run.
+FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, size_t file);
+
+}  // namespace tovrin

@@ -1,0 +1,133 @@
+#include "inliner/use_index.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "inliner/code_walk.h"
+#include "inliner/name_hash.h"
+
+namespace tovrin {
+
+namespace {
+
+// The two places of a name in a sieve of `bits` bits, a power of two.
+std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
+    const uint64_t hash = fnv1a(name);
+    return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
+}
+
+}  // namespace
+
+void UseIndex::add_declared(const FileFacts& facts) {
+    std::unordered_set<std::string> values;  // "NAME=VALUE" already noted for this file
+    for (const FileConstant& constant : facts.constants) {
+        const auto noted = declared_.emplace(constant.name, false);
+        if (noted.second) {
+            lookup_.emplace(noted.first->first, false);
+            if (constant.name.size() > 1) {
+                const uint32_t pair = byte_pair(constant.name[0], constant.name[1]);
+                pairs_[pair / 64] |= uint64_t{1} << pair % 64;
+            }
+            const auto places = sieve_places(constant.name, sieve_.size() * 64);
+            sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
+            sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
+        }
+        if (constant.is_private) continue;
+        noted.first->second = true;
+        lookup_[noted.first->first] = true;
+        if (values.insert(constant.name + "=" + constant.value).second) {
+            values_[constant.name].push_back(
+                NamePlace{constant.value, facts.file, constant.name_line});
+        }
+    }
+}
+
+// Never false for a declared name.
+bool UseIndex::may_be_declared(std::string_view name) const {
+    if (name.size() > 1) {
+        const uint32_t pair = byte_pair(name[0], name[1]);
+        if ((pairs_[pair / 64] >> pair % 64 & 1) == 0) return false;
+    }
+    const auto places = sieve_places(name, sieve_.size() * 64);
+    return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
+           (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
+}
+
+std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                          size_t file) const {
+    std::vector<FoundUse> uses;
+    if (lookup_.empty()) return uses;
+    std::unordered_set<std::string_view> found[3];  // the names found, for each kind
+    size_t next = 0;  // the next declaration whose name is still ahead
+    CodeWalk walk(text);
+    for (CodeToken token; walk.next_word(token);) {
+        while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
+        UseKind kind = USE_CODE;
+        switch (token.kind) {
+            case CODE_WORD:
+                if (next < defs.size() && defs[next].name().data() == token.text.data()) continue;
+                break;
+            case CODE_HASH_NAME: kind = USE_HASH; break;
+            case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
+            default: continue;
+        }
+        const std::string_view name = token.name;
+        if (!may_be_declared(name)) continue;
+        const auto declared = lookup_.find(name);
+        // A private constant is named in code by its own file alone.
+        if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
+        if (!found[kind].insert(name).second) continue;
+        uses.push_back(FoundUse{
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
+            static_cast<size_t>(name.data() - token.text.data())});
+    }
+    return uses;
+}
+
+void UseIndex::add_uses(std::vector<FoundUse> uses) {
+    for (FoundUse& found : uses) {
+        std::string name(found.name());
+        NamePlace& use = found.place;
+        if (use.kind != USE_CODE) {
+            auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
+            const auto noted = mentions.emplace(std::move(name), use);
+            if (!noted.second && use.file < noted.first->second.file) noted.first->second = use;
+            continue;
+        }
+        std::vector<NamePlace>& first = uses_[name];
+        // One use for each file, the files in path order, two at most.
+        const auto at = std::find_if(first.begin(), first.end(),
+                                     [&](const NamePlace& p) { return p.file >= use.file; });
+        if (at != first.end() && at->file == use.file) continue;
+        first.insert(at, std::move(use));
+        if (first.size() > 2) first.pop_back();
+    }
+}
+
+const NamePlace* UseIndex::use_outside(const std::string& name, size_t file) const {
+    const auto found = uses_.find(name);
+    if (found == uses_.end()) return nullptr;
+    for (const NamePlace& use : found->second) {
+        if (use.file != file) return &use;
+    }
+    return nullptr;
+}
+
+const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) const {
+    const auto& mentions = kind == USE_HASH ? hashes_ : literals_;
+    const auto found = mentions.find(name);
+    return found == mentions.end() ? nullptr : &found->second;
+}
+
+const NamePlace* UseIndex::other_value(const std::string& name, size_t file,
+                                       const std::string& value) const {
+    const auto found = values_.find(name);
+    if (found == values_.end()) return nullptr;
+    for (const NamePlace& declaration : found->second) {
+        if (declaration.file != file && declaration.token != value) return &declaration;
+    }
+    return nullptr;
+}
+
+}  // namespace tovrin

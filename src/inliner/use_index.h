@@ -1,0 +1,115 @@
+// The run-wide index of the cross-file analysis: the names of the run's constants,
+// their non-private declarations, and the first places where files use them.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
+#include "inliner/cross_file_types.h"
+
+namespace tovrin {
+
+// The names of the run's constants, the non-private declarations of each, and the
+// first places where files use them.
+class UseIndex {
+public:
+    // Notes the names of a file's constants, and its declarations that are not private.
+    // Files come in path order.
+    void add_declared(const FileFacts& facts);
+    bool empty() const { return declared_.empty(); }
+
+    // The first use of each noted name in the text, for each kind of use, in the order
+    // they are met: every identifier token in code that is the name of a non-private
+    // constant or ends in "." and that name, except the names of the text's own
+    // declarations (`defs`, collected from it), which declare a constant and use none;
+    // every "#NAME" in code or comments; every identifier token inside a literal whose
+    // last part is the name. Reads only the index, so several texts may be searched at
+    // once.
+    std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                    size_t file) const;
+    // Takes a file's uses, as find_uses() gives them; files may come in any order. It
+    // changes nothing find_uses() reads, so it may run while texts are searched.
+    void add_uses(std::vector<FoundUse> uses);
+    // Notes that file `file` could not be read whole, or changed between its reads:
+    // the uses it holds are unknown. Files may come in any order, and from any thread
+    // while others decide: what a decision reads of it is one value, read once.
+    void add_unread(size_t file) { unread_.add(file); }
+
+    // The first file in path order that add_unread() noted, or none.
+    std::optional<size_t> first_unread() const { return unread_.first(); }
+    // How many times add_unread() was called: a decision made when it was lower may
+    // have kept too little.
+    size_t unread_count() const { return unread_.count(); }
+
+    // The first use in code of `name` in path order in a file other than `file`, or
+    // nullptr.
+    const NamePlace* use_outside(const std::string& name, size_t file) const;
+    // The first "#NAME" (USE_HASH) or use inside a literal (USE_LITERAL) of `name` in
+    // path order, in any file; nullptr when there is none.
+    const NamePlace* first_mention(UseKind kind, const std::string& name) const;
+    // The first non-private declaration of `name` in path order in a file other than
+    // `file` whose value is not `value` (its value as token), or nullptr.
+    const NamePlace* other_value(const std::string& name, size_t file,
+                                 const std::string& value) const;
+
+private:
+    bool may_be_declared(std::string_view name) const;
+
+    // Each name, and whether a declaration of it is not private.
+    std::unordered_map<std::string, bool> declared_;
+    std::unordered_map<std::string_view, bool> lookup_;  // views of declared_'s keys
+    // Two bits for each declared name, at places its hash gives: most identifiers
+    // find one of their two clear and need no lookup.
+    std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
+    // A bit for the first two bytes of each declared name of two or more, looked at
+    // before the sieve, which must hash the whole name.
+    std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
+    // For each name, its first uses in code in the two first files that use it: enough
+    // to find the first in a file other than any one file.
+    std::unordered_map<std::string, std::vector<NamePlace>> uses_;
+    // For each name, its first "#NAME" and its first use inside a literal.
+    std::unordered_map<std::string, NamePlace> hashes_;
+    std::unordered_map<std::string, NamePlace> literals_;
+    // For each name, its non-private declarations with a value not met before for the
+    // name in their file, in path order: the value as token.
+    std::unordered_map<std::string, std::vector<NamePlace>> values_;
+    // The files that could not be read whole: the first in path order, and how many
+    // were noted. Copied as the values they hold.
+    class Unread {
+    public:
+        Unread() = default;
+        Unread(const Unread& other) : first_(other.first_.load()), count_(other.count_.load()) {}
+        Unread& operator=(const Unread& other) {
+            first_ = other.first_.load();
+            count_ = other.count_.load();
+            return *this;
+        }
+        void add(size_t file) {
+            size_t first = first_.load();
+            while (file < first && !first_.compare_exchange_weak(first, file)) {
+            }
+            ++count_;
+        }
+        std::optional<size_t> first() const {
+            const size_t first = first_.load();
+            return first == NONE ? std::nullopt : std::optional<size_t>(first);
+        }
+        size_t count() const { return count_.load(); }
+
+    private:
+        static constexpr size_t NONE = static_cast<size_t>(-1);
+        std::atomic<size_t> first_{NONE};
+        std::atomic<size_t> count_{0};
+    };
+    Unread unread_;
+};
+
+}  // namespace tovrin

@@ -1,0 +1,33 @@
+#include "inliner/use_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inliner/constant_inliner.h"
+#include "inliner/file_examination.h"
+
+namespace tovrin {
+namespace {
+
+const std::string MAX_DECL = "class A {\n  public static final int MAX = 5;\n  int m = MAX;\n}\n";
+
+// A use in the declaring file itself is no use by another file.
+TEST(CrossFile, OwnUseIsNoOtherUse) {
+    const std::vector<std::string> files = {MAX_DECL, "class B { A.MAX(); }\n"};
+    UseIndex index;
+    ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
+    inliner.collect_constants();
+    index.add_declared(examine_file(files[0].c_str(), inliner.defs, 0));
+    index.add_uses(index.find_uses(files[0].c_str(), inliner.defs, 0));
+    EXPECT_EQ(index.use_outside("MAX", 0), nullptr);
+    const RecordTable<ConstantDef> none;
+    index.add_uses(index.find_uses(files[1].c_str(), none, 1));
+    ASSERT_NE(index.use_outside("MAX", 0), nullptr);
+    EXPECT_EQ(index.use_outside("MAX", 0)->token, "A.MAX");
+    EXPECT_EQ(index.use_outside("MAX", 1)->file, 0u);
+}
+
+}  // namespace
+}  // namespace tovrin
