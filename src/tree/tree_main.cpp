@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "driver/run_process.h"
+#include "driver/source_text.h"
 #include "tree/tree_options.h"
 #include "tree/tree_output.h"
 #include "tree/tree_plan.h"
@@ -24,16 +28,22 @@ void complain(const std::string& message) {
 
 // The names of a --files-from list; false (reported) when it cannot be read.
 bool names_from_list(const tovrin::TreeOptions& options, std::vector<std::string>& names) {
-    const bool standard_input = options.files_from == "-";
-    std::FILE* list = standard_input ? stdin : std::fopen(options.files_from.c_str(), "rb");
-    if (list == nullptr) {
-        complain(options.files_from + ": cannot be opened");
+    using tovrin::SourceText;
+    SourceText list;
+    list.keep_zero_bytes();
+    tovrin::FileIdentity identity;
+    const SourceText::Status status = options.files_from == "-"
+                                          ? list.read_standard_input()
+                                          : list.read_file(options.files_from.c_str(), identity);
+    if (status == SourceText::READ_NO_MEMORY) throw std::bad_alloc();
+    if (status != SourceText::READ_OK) {
+        const bool opened = std::string(list.failure().doing()) != "open";
+        complain(options.files_from + (opened ? ": cannot be read" : ": cannot be opened"));
         return false;
     }
-    const bool read = tovrin::read_name_list(list, options.nul_separated, names);
-    if (!standard_input) (void)std::fclose(list);
-    if (!read) complain(options.files_from + ": cannot be read");
-    return read;
+    tovrin::read_name_list(std::string_view(list.data(), list.size()), options.nul_separated,
+                           names);
+    return true;
 }
 
 std::string summary_line(const tovrin::TreeOptions& options, const tovrin::TreeSummary& s) {
@@ -70,7 +80,8 @@ int run(const tovrin::TreeOptions& options) {
     }
     if (options.mode == tovrin::TREE_OUTPUT_FOLDER) {
         const std::vector<std::string> refusals =
-            tovrin::output_refusals(options.output_folder, names, listing.files);
+            tovrin::output_refusals(options.output_folder, names, listing.files,
+                                    tovrin::names_ignore_case(options.output_folder));
         for (const std::string& refusal : refusals) complain(refusal + "; nothing is written");
         if (!refusals.empty()) return EXIT_TROUBLE;
     }

@@ -1,13 +1,10 @@
 #include "tree/tree_place.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 namespace tovrin {
-
-namespace fs = std::filesystem;
 
 Placement::Placement(const TreeOptions& options, const std::vector<TreeFile>& files, Tell tell)
     : options_(options), files_(files), tell_(std::move(tell)) {
@@ -77,8 +74,10 @@ std::string Placement::write(size_t i, FileResult& result) {
     const OutputBatch::Refused none;
     // -i replaces each file only as it was read: an edit made since is never lost.
     const bool to_folder = options_.mode == TREE_OUTPUT_FOLDER;
-    const OutputBatch::Added added = batch_.add_in(folder, name, result.file.identity, result.spans,
-                                                   to_folder ? refused : none, !to_folder);
+    const std::string_view old_text(result.file.source->data(), result.file.source->size());
+    const OutputBatch::Added added =
+        batch_.add_in(folder, name, result.file.identity, result.spans, old_text,
+                      to_folder ? refused : none, !to_folder);
     if (added.added()) {
         batched_.push_back(i);
         result.in_batch = true;
@@ -115,17 +114,7 @@ std::string Placement::open_output_folder(const std::string& target, const std::
                                           FolderHandle& open) {
     const std::string cannot = "cannot make the folder of " + target + ": ";
     if (!output_root_) {
-        std::error_code error;
-        fs::create_directories(fs::u8path(options_.output_folder), error);
-        // Something other than a folder stands where one must be made: one standard
-        // library tells so as "File exists", another as "Not a directory"; the latter is
-        // said everywhere, so the message is the same on every platform.
-        if (error == std::errc::file_exists) {
-            error = std::make_error_code(std::errc::not_a_directory);
-        }
-        if (error) return cannot + error.message();
-        FileIdentity identity;
-        const Failure failure = open_named_folder(options_.output_folder, output_root_, identity);
+        const Failure failure = make_named_folder(options_.output_folder, output_root_);
         if (failure.failed()) return cannot + failure.reason();
     }
     open = output_root_;
