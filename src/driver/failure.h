@@ -21,20 +21,43 @@ public:
         return failure;
     }
 
+    // The same failure, of an output written in place over its input whose old text
+    // could not be written back after it: reason() says so after the failure's own
+    // words.
+    Failure not_restored() const {
+        Failure failure = *this;
+        failure.not_restored_ = true;
+        return failure;
+    }
+
     bool failed() const { return doing_ != nullptr; }
+    // Whether the file the failed step wrote was left holding neither its old text nor
+    // the new one (see not_restored).
+    bool left_torn() const { return not_restored_; }
     const char* doing() const { return doing_ != nullptr ? doing_ : ""; }
     int code() const { return code_; }
 
     // The system's words for the code ("Permission denied"), without a full stop;
     // "Input/output error" where the system gave no code; the own words of a failure
-    // made with_words.
+    // made with_words; followed by NOT_RESTORED_WORDS for a failure not_restored.
     std::string reason() const;
 
+    // What reason() adds for a failure not_restored.
+    static constexpr const char* NOT_RESTORED_WORDS = "; its old text could not be written back";
+
 private:
+    // reason() but for NOT_RESTORED_WORDS, in each platform's own words.
+    std::string own_reason() const;
+
     const char* doing_ = nullptr;
     int code_ = 0;
     const char* words_ = nullptr;
+    bool not_restored_ = false;
 };
+
+inline std::string Failure::reason() const {
+    return not_restored_ ? own_reason() + NOT_RESTORED_WORDS : own_reason();
+}
 
 // Why an output that was to replace its own input was not written: the input is no
 // longer the file it was when read (`doing` names the step that found it out).

@@ -27,6 +27,33 @@ Failure open_named_folder(const std::string& path, FolderHandle& folder, FileIde
 Failure open_folder_of_file(const std::string& path, FolderHandle& folder, FileIdentity& identity,
                             std::string& folder_path, std::string& name);
 
+// Makes the folder at `path`, a path the user named, with each folder of the path that
+// is missing, its links followed as named, and opens it. Where something that is no
+// folder (a file, a link that leads nowhere) stands at the path or any folder of it, the
+// failure's reason is "Not a directory", in those words on every platform.
+Failure make_named_folder(const std::string& path, FolderHandle& folder);
+
+// A path the user named, resolved as far as it exists.
+struct ResolvedPath {
+    // Absolute: the longest leading part of the path that exists with its links
+    // followed (and on POSIX its ".." taken as the system takes them), the rest appended
+    // with "." and ".." taken away by the names alone. Windows makes the path full
+    // (taking ".." by the names) before it follows anything. Empty when not even the
+    // current folder can be told.
+    std::string path;
+    bool exists = false;  // the whole path leads to something
+    bool folder = false;  // it leads to a folder, its links followed
+};
+ResolvedPath resolve_named_path(const std::string& path);
+
+// Whether the folder at `path` (a path the user named, followed as named), or where it
+// does not exist the nearest folder of the path that does, compares names without
+// regard to letter case, so that names differing only in case name one file there.
+// macOS asks the volume; Windows tells true unless the folder is marked case-sensitive;
+// Linux tells true only of a folder with the case-folding flag (ext4, f2fs); other
+// systems tell false.
+bool names_ignore_case(const std::string& path);
+
 // Opens the folder `name` in `parent`, never through a link: a link, or anything else
 // there that is no folder, fails as "Not a directory".
 Failure open_folder_in(const FolderHandle& parent, const std::string& name, FolderHandle& folder,

@@ -51,10 +51,14 @@ public:
     // both when opened and just before the new file takes its place, nothing is written
     // there and the failure is changed_during_run's; an entry that is gone is not made
     // anew. Such an input with several hard links is written in place, as OutputFile
-    // writes a hard-linked output, so that every name shows the result.
+    // writes a hard-linked output, so that every name shows the result; `old_text` is
+    // what it held when read (used only then): when that write fails after it began,
+    // the old text is written back, cut to its length and synced before the write's
+    // failure is returned, which is made not_restored() where that fails too.
+    // `old_text` must outlive the call.
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
-                 const std::vector<std::string_view>& text, const Refused& refused,
-                 bool only_input);
+                 const std::vector<std::string_view>& text, std::string_view old_text,
+                 const Refused& refused, bool only_input);
     // Whether each output is put in place as soon as it is added (Windows), so that
     // nothing added waits for seal() or commit() to be put in place.
     static bool places_when_added();

@@ -2,6 +2,8 @@
 // output path is asked, and the input an output may be told to replace only.
 #pragma once
 
+#include <string_view>
+
 #include "driver/file_identity.h"
 #include "driver/output_batch.h"
 #include "driver/output_file.h"
@@ -25,6 +27,13 @@ public:
         only_input_ = true;
         read_ = input;
     }
+    // Before the write: `old_text` is what the input held when read, which a write in
+    // place over it that fails after its first byte writes back before failing. It must
+    // outlive the write.
+    void restore_on_failure(std::string_view old_text) {
+        old_text_ = old_text;
+        restores_ = true;
+    }
     bool refused() const { return refused_found_; }
 
 protected:
@@ -34,6 +43,8 @@ protected:
     FileIdentity read_;           // that input, as it was read
     bool refused_found_ = false;  // the file found was one `refused` named
     bool changed_found_ = false;  // the file found was not the input as read
+    std::string_view old_text_;   // the input's text as read, where restores_
+    bool restores_ = false;       // a failed write in place writes old_text_ back
 };
 
 }  // namespace tovrin

@@ -35,6 +35,10 @@ public:
         return read_path(path, identity, true);
     }
 
+    // As read_file, for standard input, from where it stands to its end; a failure is
+    // one to read, never to open.
+    Status read_standard_input();
+
     // As read_regular_file, for the entry `name` of `folder`: a symbolic link there is
     // not followed and fails as no regular file.
     Status read_regular_file_in(const FolderHandle& folder, const std::string& name,

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "driver/run_process.h"
+#include "driver/source_text.h"
 #include "tree/tree_console.h"
 #include "tree/tree_options.h"
 #include "tree/tree_plan.h"
@@ -21,16 +25,21 @@ constexpr int EXIT_TROUBLE = 2;
 // The names of a --files-from list; false (reported) when it cannot be read.
 bool names_from_list(const tovrin::WalkPlan& walk, tovrin::Console& console,
                      std::vector<std::string>& names) {
-    const bool standard_input = walk.files_from == "-";
-    std::FILE* list = standard_input ? stdin : std::fopen(walk.files_from.c_str(), "rb");
-    if (list == nullptr) {
-        console.say(walk.files_from + ": cannot be opened");
+    using tovrin::SourceText;
+    SourceText list;
+    list.keep_zero_bytes();
+    tovrin::FileIdentity identity;
+    const SourceText::Status status = walk.files_from == "-"
+                                          ? list.read_standard_input()
+                                          : list.read_file(walk.files_from.c_str(), identity);
+    if (status == SourceText::READ_NO_MEMORY) throw std::bad_alloc();
+    if (status != SourceText::READ_OK) {
+        const bool opened = std::string(list.failure().doing()) != "open";
+        console.say(walk.files_from + (opened ? ": cannot be read" : ": cannot be opened"));
         return false;
     }
-    const bool read = tovrin::read_name_list(list, walk.nul_separated, names);
-    if (!standard_input) (void)std::fclose(list);
-    if (!read) console.say(walk.files_from + ": cannot be read");
-    return read;
+    tovrin::read_name_list(std::string_view(list.data(), list.size()), walk.nul_separated, names);
+    return true;
 }
 
 // Whether standard output took everything written to it; a failure is reported.
@@ -50,7 +59,8 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
     }
     if (plan.place.destination == tovrin::RESULTS_UNDER_FOLDER) {
         const std::vector<std::string> refusals =
-            tovrin::output_refusals(plan.place.output_folder, names, listing.files);
+            tovrin::output_refusals(plan.place.output_folder, names, listing.files,
+                                    tovrin::names_ignore_case(plan.place.output_folder));
         for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
         if (!refusals.empty()) return EXIT_TROUBLE;
     }

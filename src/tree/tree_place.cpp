@@ -1,13 +1,10 @@
 #include "tree/tree_place.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 namespace tovrin {
-
-namespace fs = std::filesystem;
 
 Placement::Placement(const PlacePlan& plan, const std::vector<TreeFile>& files)
     : plan_(plan), files_(files), handed_over_(files.size(), false) {
@@ -87,8 +84,10 @@ void Placement::write(FileRecord& record) {
     const OutputBatch::Refused none;
     // -i replaces each file only as it was read: an edit made since is never lost.
     const bool to_folder = plan_.destination == RESULTS_UNDER_FOLDER;
-    const OutputBatch::Added added = batch_.add_in(folder, name, record.file.identity, record.spans,
-                                                   to_folder ? refused : none, !to_folder);
+    const std::string_view old_text(record.file.source->data(), record.file.source->size());
+    const OutputBatch::Added added =
+        batch_.add_in(folder, name, record.file.identity, record.spans, old_text,
+                      to_folder ? refused : none, !to_folder);
     if (added.added()) {
         batched_.push_back(i);
         handed_over_[i] = true;
@@ -131,17 +130,7 @@ bool Placement::output_target(FileRecord& record, FolderHandle& folder, std::str
 // then makes and opens each folder of `inner` below it in turn, never through a link.
 Failure Placement::open_output_folder(const std::string& inner, FolderHandle& open) {
     if (!output_root_) {
-        std::error_code error;
-        fs::create_directories(fs::u8path(plan_.output_folder), error);
-        // Something other than a folder stands where one must be made: one standard
-        // library tells so as "File exists", another as "Not a directory"; the latter is
-        // said everywhere, so the message is the same on every platform.
-        if (error == std::errc::file_exists) {
-            error = std::make_error_code(std::errc::not_a_directory);
-        }
-        if (error) return Failure("mkdir", error.value());
-        FileIdentity identity;
-        const Failure failure = open_named_folder(plan_.output_folder, output_root_, identity);
+        const Failure failure = make_named_folder(plan_.output_folder, output_root_);
         if (failure.failed()) return failure;
     }
     open = output_root_;

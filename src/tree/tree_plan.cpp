@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <system_error>
 #include <utility>
+
+#include "driver/folder.h"
 
 namespace tovrin {
 
@@ -12,24 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The place's name as the output's file system tells names apart.
-std::string place_key(const std::string& relative) {
+// The place's name as the output's file system tells names apart: letter case aside
+// where it `ignores_case`.
+std::string place_key(const std::string& relative, bool ignores_case) {
     std::string key = fs::u8path(relative).lexically_normal().generic_u8string();
-#if defined(_WIN32) || defined(__APPLE__)
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-#endif
+    if (ignores_case) {
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    }
     return key;
-}
-
-// The path with its links followed as far as it exists, for telling whether one path
-// lies inside another.
-fs::path resolved(const std::string& path) {
-    std::error_code error;
-    const fs::path p = fs::u8path(path);
-    fs::path real = fs::weakly_canonical(p, error);
-    if (error) real = fs::absolute(p, error).lexically_normal();
-    return real;
 }
 
 // Whether `inner` lies below `outer`, not being it.
@@ -49,14 +41,14 @@ bool strictly_inside(const fs::path& inner, const fs::path& outer) {
 
 std::vector<std::string> output_refusals(const std::string& output,
                                          const std::vector<std::string>& names,
-                                         const std::vector<TreeFile>& files) {
+                                         const std::vector<TreeFile>& files, bool ignores_case) {
     std::vector<std::string> refusals;
-    const fs::path out = resolved(output);
+    const fs::path out = fs::u8path(resolve_named_path(output).path);
     for (const std::string& name : names) {
-        const fs::path in = resolved(name);
-        std::error_code error;
+        const ResolvedPath given = resolve_named_path(name);
+        const fs::path in = fs::u8path(given.path);
         std::string refusal;
-        if (fs::is_directory(in, error) && strictly_inside(out, in)) {
+        if (given.folder && strictly_inside(out, in)) {
             refusal.append("the -o folder ").append(output);
             refusal.append(" lies inside the input folder ").append(name);
         } else if (strictly_inside(in, out)) {
@@ -68,7 +60,7 @@ std::vector<std::string> output_refusals(const std::string& output,
     std::map<std::string, const TreeFile*> places;
     for (const TreeFile& file : files) {
         if (file.relative.empty()) continue;
-        const auto taken = places.emplace(place_key(file.relative), &file);
+        const auto taken = places.emplace(place_key(file.relative, ignores_case), &file);
         if (!taken.second) {
             refusals.push_back(taken.first->second->path + " and " + file.path +
                                " would both have their result at " + output + "/" +

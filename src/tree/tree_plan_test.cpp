@@ -9,11 +9,13 @@ namespace tovrin {
 namespace {
 
 // Two inputs whose results would have one place under -o DIR are refused in one
-// message naming both; distinct places, and files with no place, are not.
+// message naming both; distinct places, and files with no place, are not. Places
+// differing in letter case alone are one where the -o folder ignores case.
 TEST(TreePlan, RefusesTwoResultsInOnePlace) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> files;  // path, place under DIR
         std::vector<std::string> refusals;
+        bool ignores_case = false;
     };
     const Case cases[] = {
         {{{"a/A.java", "a/A.java"}, {"b/A.java", "b/A.java"}}, {}},
@@ -23,6 +25,10 @@ TEST(TreePlan, RefusesTwoResultsInOnePlace) {
          {"x/A.java and y/A.java would both have their result at out/p/A.java",
           "x/A.java and z/A.java would both have their result at out/p/A.java"}},
         {{{"/x/A.java", ""}, {"/y/A.java", ""}}, {}},
+        {{{"x/A.java", "p/A.java"}, {"y/a.java", "P/a.java"}}, {}, false},
+        {{{"x/A.java", "p/A.java"}, {"y/a.java", "P/a.java"}},
+         {"x/A.java and y/a.java would both have their result at out/p/A.java"},
+         true},
     };
     for (const Case& c : cases) {
         std::vector<TreeFile> files;
@@ -31,7 +37,8 @@ TEST(TreePlan, RefusesTwoResultsInOnePlace) {
             files.back().path = file.first;
             files.back().relative = file.second;
         }
-        EXPECT_EQ(output_refusals("out", {}, files), c.refusals) << c.files[0].first;
+        EXPECT_EQ(output_refusals("out", {}, files, c.ignores_case), c.refusals)
+            << c.files[0].first;
     }
 }
 

@@ -228,20 +228,15 @@ void add_uses_from(TreeListing& listing, TreeListing uses) {
     for (ListingError& error : uses.errors) listing.errors.push_back(std::move(error));
 }
 
-bool read_name_list(std::FILE* list, bool nul_separated, std::vector<std::string>& names) {
-    const int end = nul_separated ? 0 : static_cast<unsigned char>('\n');
-    std::string name;
-    for (int c = std::fgetc(list); c != EOF; c = std::fgetc(list)) {
-        if (c != end) {
-            name += static_cast<char>(c);
-            continue;
-        }
-        if (!nul_separated && !name.empty() && name.back() == '\r') name.pop_back();
-        if (!name.empty()) names.push_back(name);
-        name.clear();
+void read_name_list(std::string_view list, bool nul_separated, std::vector<std::string>& names) {
+    const char end = nul_separated ? '\0' : '\n';
+    while (!list.empty()) {
+        const size_t at = list.find(end);
+        std::string_view name = list.substr(0, at);
+        list.remove_prefix(at == std::string_view::npos ? list.size() : at + 1);
+        if (!nul_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
+        if (!name.empty()) names.emplace_back(name);
     }
-    if (!name.empty()) names.push_back(name);
-    return std::ferror(list) == 0;
 }
 
 }  // namespace tovrin

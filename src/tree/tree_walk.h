@@ -1,9 +1,9 @@
 // Which files a tovrin-tree run works on.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/file_identity.h"
@@ -73,8 +73,10 @@ std::string path_key(const std::string& path);
 // What could not be listed there is added to the listing's errors.
 void add_uses_from(TreeListing& listing, TreeListing uses);
 
-// Reads the names of a --files-from list, one a line or each ending in a zero byte.
-// A name that is a folder is walked like a PATH. False when the list cannot be read.
-bool read_name_list(std::FILE* list, bool nul_separated, std::vector<std::string>& names);
+// Adds the names of a --files-from list, its bytes read whole, to `names`: one a line
+// (a carriage return before the line end taken off) or each ending in a zero byte, the
+// last one's end optional, empty names left out. A name that is a folder is walked like
+// a PATH.
+void read_name_list(std::string_view list, bool nul_separated, std::vector<std::string>& names);
 
 }  // namespace tovrin

@@ -48,5 +48,30 @@ TEST(PathKey, IsTheLexicallyNormalForm) {
     }
 }
 
+// A --files-from list's bytes make its names: one a line, a carriage return before a
+// line end taken off, or each ending in a zero byte; empty names are left out and the
+// last name needs no end. The names are added after those given.
+TEST(TreeWalk, ReadsTheNamesOfAList) {
+    struct Case {
+        std::string list;
+        bool nul_separated;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", false, {"given"}},
+        {"a\nb/c.java\n", false, {"given", "a", "b/c.java"}},
+        {"a\r\n\n\nlast", false, {"given", "a", "last"}},
+        {"in\rside\r\r\n", false, {"given", "in\rside\r"}},
+        {std::string("a b\0c\nd\0\0", 9), true, {"given", "a b", "c\nd"}},
+        {std::string("x\r\0y", 4), true, {"given", "x\r", "y"}},
+        {std::string("a\0b\n", 4), false, {"given", std::string("a\0b", 3)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names{"given"};
+        read_name_list(c.list, c.nul_separated, names);
+        EXPECT_EQ(names, c.names) << c.list;
+    }
+}
+
 }  // namespace
 }  // namespace tovrin

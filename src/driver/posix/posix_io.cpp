@@ -169,6 +169,17 @@ SourceText::Status SourceText::read_path(const char* path, FileIdentity& identit
     return read_opened(::open(path, O_RDONLY | O_CLOEXEC | flags), identity, only_regular);
 }
 
+SourceText::Status SourceText::read_standard_input() {
+    int fd = STDIN_FILENO;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // The system has no code for a folder read from.
+        failure_ = S_ISDIR(st.st_mode) ? Failure("read", 0) : failure_of("read");
+        return READ_FAILED;
+    }
+    return read_all(&fd, -1);
+}
+
 SourceText::Status SourceText::read_regular_file_in(const FolderHandle& folder,
                                                     const std::string& name,
                                                     FileIdentity& identity) {

@@ -48,9 +48,13 @@ OutputBatch::Pipeline::Pipeline() : limit(batch_limit()) {}
 OutputBatch::Added OutputBatch::Pipeline::add_in(const FolderHandle& in, const std::string& name,
                                                  const FileIdentity& input,
                                                  const std::vector<std::string_view>& text,
-                                                 const Refused& refused, bool only_input) {
+                                                 std::string_view old_text, const Refused& refused,
+                                                 bool only_input) {
     auto file = std::make_unique<OutputFile::State>();
-    if (only_input) file->replace_only(input);
+    if (only_input) {
+        file->replace_only(input);
+        file->restore_on_failure(old_text);
+    }
     const Failure opened = file->open_entry_in(in, name, input, &refused);
     return take(std::move(file), opened, text);
 }
@@ -135,8 +139,9 @@ OutputBatch::~OutputBatch() = default;
 OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
                                        const FileIdentity& input,
                                        const std::vector<std::string_view>& text,
-                                       const Refused& refused, bool only_input) {
-    return pipeline_->add_in(folder, name, input, text, refused, only_input);
+                                       std::string_view old_text, const Refused& refused,
+                                       bool only_input) {
+    return pipeline_->add_in(folder, name, input, text, old_text, refused, only_input);
 }
 
 bool OutputBatch::full() const {

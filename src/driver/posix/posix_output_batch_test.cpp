@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,7 +31,8 @@ FolderHandle opened(const Folder& folder) {
 OutputBatch::Added add(OutputBatch::Pipeline& batch, const FolderHandle& folder,
                        const std::string& name, const FileIdentity& input,
                        bool only_input = false) {
-    return batch.add_in(folder, name, input, RESULT, OutputBatch::Refused(), only_input);
+    return batch.add_in(folder, name, input, RESULT, std::string_view(), OutputBatch::Refused(),
+                        only_input);
 }
 
 // A batch shows nothing at its paths before the commit, then every result: a new
@@ -177,6 +181,84 @@ TEST(OutputBatch, ReplacesOnlyTheInputAsItWasRead) {
             EXPECT_EQ(get(folder / "Other.java"), row.left);
             EXPECT_EQ(stat_of(in).st_ino, stat_of(folder / "Other.java").st_ino);
         }
+    }
+}
+
+// Files above `limit` bytes cannot be written while it lives: a write that would pass
+// it writes what fits, and the next fails with EFBIG (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lower = before_;
+        lower.rlim_cur = limit;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &before_), 0);
+        (void)std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    struct rlimit before_ {};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// An input with a second name is written in place; when that write fails partway
+// (past a file size limit: a short write, then EFBIG), the input's old text is written
+// back and cut to its length before the write's failure is told: both names show the
+// old text byte for byte. Where the old text is itself past the limit and cannot be
+// written back whole, the failure says so. Each row: the old text's size, the new
+// text's, and whether the old text can be written back.
+TEST(OutputBatch, InputWrittenInPlaceGetsItsOldTextBackWhenTheWriteFails) {
+    constexpr rlim_t LIMIT = 4096;
+    struct Row {
+        size_t old_size;
+        size_t new_size;
+        bool restored;
+    };
+    const Row rows[] = {
+        {100, 4 * LIMIT, true},
+        {3000, LIMIT + 1, true},
+        {0, 2 * LIMIT, true},
+        {2 * LIMIT, 3 * LIMIT, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("old " + std::to_string(row.old_size) + ", new " +
+                     std::to_string(row.new_size));
+        Folder folder;
+        const std::string in = folder / "In.java";
+        std::string old_text;
+        for (size_t k = 0; k < row.old_size; ++k) old_text += static_cast<char>('a' + k % 26);
+        put(in, old_text);
+        ASSERT_EQ(link(in.c_str(), (folder / "Other.java").c_str()), 0);
+        const FileIdentity read = identity_of(in);
+        const std::string new_text(row.new_size, 'N');
+        OutputBatch::Added added;
+        {
+            const FileSizeLimit limit(LIMIT);
+            OutputBatch::Pipeline batch;
+            added = batch.add_in(opened(folder), "In.java", read, {new_text}, old_text,
+                                 OutputBatch::Refused(), true);
+        }
+        ASSERT_TRUE(added.failure.failed());
+        EXPECT_EQ(added.failure.code(), EFBIG);
+        EXPECT_STREQ(added.failure.doing(), "write");
+        EXPECT_EQ(added.failure.left_torn(), !row.restored);
+        const std::string reason = Failure("write", EFBIG).reason();
+        EXPECT_EQ(added.failure.reason(),
+                  row.restored ? reason : reason + Failure::NOT_RESTORED_WORDS);
+        if (row.restored) {
+            const std::string left = get(in);
+            EXPECT_TRUE(left == old_text) << "In.java holds " << left.size() << " bytes, "
+                                          << std::count(left.begin(), left.end(), 'N') << " new";
+            EXPECT_EQ(stat_of(in).st_size, static_cast<off_t>(row.old_size));
+        }
+        EXPECT_EQ(stat_of(in).st_ino, stat_of(folder / "Other.java").st_ino);
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Other.java"}));
     }
 }
 

@@ -332,14 +332,23 @@ void OutputFile::State::sync_folder() const {
 
 // An output that is not replaced is written over under an exclusive lock, so that two
 // runs never mix, with its room reserved first and the rest of its old content cut
-// off only after the result is in it.
+// off only after the result is in it. An input whose old text is known gets it back
+// when the write fails once begun; errno stays the write's.
 bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text) {
     bool written = true;
     if (regular_in_place_) {
         const uint64_t size = size_of(text);
-        written = lock_exclusive(fd_) && still_unchanged() && reserve_room(fd_, size) &&
-                  write_spans(fd_, text) && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
-                  sync_file(fd_);
+        written = lock_exclusive(fd_) && still_unchanged() && reserve_room(fd_, size);
+        // Nothing of the file has been touched before this point.
+        if (written) {
+            written = write_spans(fd_, text) && ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+                      sync_file(fd_);
+            if (!written && restores_) {
+                const int error = errno;
+                not_restored_ = !write_back_old_text();
+                errno = error;
+            }
+        }
     } else {
         written = write_spans(fd_, text);
     }
@@ -348,11 +357,20 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
     return written && closed;
 }
 
+// Puts the input's old text back over a write in place that failed, whole: from the
+// start, cut to its length, and synced.
+bool OutputFile::State::write_back_old_text() {
+    return ::lseek(fd_, 0, SEEK_SET) == 0 && write_spans(fd_, {old_text_}) &&
+           ::ftruncate(fd_, static_cast<off_t>(old_text_.size())) == 0 && sync_file(fd_);
+}
+
 // Writes the new file, or the output held in place whole.
 Failure OutputFile::State::write(const std::vector<std::string_view>& text) {
     const bool written = replacing_ ? write_spans(fd_, text) : write_in_place(text);
     if (written) return Failure();
-    return changed_found_ ? changed_during_run("write") : failure_of("write");
+    if (changed_found_) return changed_during_run("write");
+    const Failure failure = failure_of("write");
+    return not_restored_ ? failure.not_restored() : failure;
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,

@@ -70,6 +70,7 @@ private:
     bool keep_attributes(const struct stat* existing, int existing_fd);
     bool still_unchanged();
     bool write_in_place(const std::vector<std::string_view>& text);
+    bool write_back_old_text();
     bool link_in();
     void discard_temporary();
 
@@ -85,6 +86,7 @@ private:
     int slot_ = -1;                   // where the interrupt handler notes that name
     bool not_regular_found_ = false;  // no regular file stood at a name in a folder held
     bool never_wait_ = false;         // the entry is opened without waiting, whatever it is
+    bool not_restored_ = false;       // a failed write in place could not write back the old text
 };
 
 // For tests: whether the outputs opened from now on may use an unnamed file where the

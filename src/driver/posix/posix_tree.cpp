@@ -29,7 +29,7 @@ namespace {
 
 void use_binary_streams() {}
 
-std::string Failure::reason() const {
+std::string Failure::own_reason() const {
     if (words_ != nullptr) return words_;
     if (code_ == 0) return "Input/output error";
     char buffer[256] = "";

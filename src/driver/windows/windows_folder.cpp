@@ -54,7 +54,107 @@ Failure take_folder(const std::string& path, FolderHandle& folder, FileIdentity&
     return Failure();
 }
 
+// The length of the root of a full path (\\?\C:\, \\?\UNC\server\share\), which
+// is never made; the whole path where it has no such root.
+size_t root_length(const std::wstring& full) {
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        const size_t server = full.find(L'\\', 8);
+        const size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+        return share == std::wstring::npos ? full.size() : share + 1;
+    }
+    if (full.compare(0, 4, L"\\\\?\\") == 0 && full.size() >= 7 && full[5] == L':') return 7;
+    return full.size();
+}
+
+// The folder at `full` made where missing; "Not a directory" where something else is
+// there, in the words of every platform.
+Failure make_one_folder(const std::wstring& full) {
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (CreateDirectoryW(full.c_str(), nullptr)) return Failure();
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return failure_here("mkdir");
+        attributes = GetFileAttributesW(full.c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return Failure::with_words("mkdir", "Not a directory");
+    }
+    return Failure();
+}
+
+// The final path of what `full` leads to, its links followed; empty where it cannot
+// be opened.
+std::wstring final_path(const std::wstring& full) {
+    const HANDLE handle =
+        CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+    std::wstring found(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, &found[0], 32768, 0);
+    CloseHandle(handle);
+    found.resize(length > 0 && length < 32768 ? length : 0);
+    return found;
+}
+
+// The longest leading part of the full path `full` that exists, by where it ends.
+size_t existing_length(const std::wstring& full) {
+    size_t end = full.size();
+    while (end > 0 && GetFileAttributesW(full.substr(0, end).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const size_t slash = full.rfind(L'\\', end - 1);
+        if (slash == std::wstring::npos || slash < 4) return 0;
+        end = slash;
+    }
+    return end;
+}
+
 }  // namespace
+
+Failure make_named_folder(const std::string& path, FolderHandle& folder) {
+    const std::wstring full = full_path(wide(path.c_str()));
+    if (full.empty()) return failure_here("mkdir");
+    for (size_t end = root_length(full); end < full.size(); ++end) {
+        if (full[end] != L'\\') continue;
+        const Failure failure = make_one_folder(full.substr(0, end));
+        if (failure.failed()) return failure;
+    }
+    const Failure failure = make_one_folder(full);
+    if (failure.failed()) return failure;
+    FileIdentity identity;
+    return open_named_folder(path, folder, identity);
+}
+
+ResolvedPath resolve_named_path(const std::string& path) {
+    ResolvedPath resolved;
+    const std::wstring full = full_path(wide(path.c_str()));
+    if (full.empty()) return resolved;
+    const size_t end = existing_length(full);
+    const std::wstring followed = end == 0 ? std::wstring() : final_path(full.substr(0, end));
+    const std::wstring rest = full.substr(end);
+    resolved.path = narrow((followed.empty() ? full.substr(0, end) : followed).c_str());
+    resolved.path += narrow(rest.c_str());
+    resolved.exists = end == full.size();
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    resolved.folder = resolved.exists && attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return resolved;
+}
+
+bool names_ignore_case(const std::string& path) {
+    const std::wstring full = full_path(wide(path.c_str()));
+    const size_t end = existing_length(full);
+    if (end == 0) return true;
+    const HANDLE handle = CreateFileW(full.substr(0, end).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    // A folder marked case-sensitive (fsutil file setCaseSensitiveInfo) tells names
+    // apart by case; every other folder, and a system that cannot tell, does not.
+    FILE_CASE_SENSITIVE_INFO info{};
+    const bool marked =
+        GetFileInformationByHandleEx(handle, FileCaseSensitiveInfo, &info, sizeof info) &&
+        (info.Flags & 1) != 0;
+    CloseHandle(handle);
+    return !marked;
+}
 
 std::string OpenFolder::inside(const std::string& name) const {
     return (fs::u8path(path) / fs::u8path(name)).u8string();

@@ -127,6 +127,15 @@ SourceText::Status SourceText::read_path(const char* path, FileIdentity& identit
     return status;
 }
 
+SourceText::Status SourceText::read_standard_input() {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+        failure_ = failure_of("read");
+        return READ_FAILED;
+    }
+    return read_all(in, -1);
+}
+
 SourceText::Status SourceText::read_regular_file_in(const FolderHandle& folder,
                                                     const std::string& name,
                                                     FileIdentity& identity) {

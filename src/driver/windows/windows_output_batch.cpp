@@ -24,10 +24,14 @@ OutputBatch::~OutputBatch() = default;
 OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::string& name,
                                        const FileIdentity& input,
                                        const std::vector<std::string_view>& text,
-                                       const Refused& refused, bool only_input) {
+                                       std::string_view old_text, const Refused& refused,
+                                       bool only_input) {
     const std::string path = folder->inside(name);
     OutputFile::State file;
-    if (only_input) file.replace_only(input);
+    if (only_input) {
+        file.replace_only(input);
+        file.restore_on_failure(old_text);
+    }
     Added outcome;
     outcome.failure = file.open(path.c_str(), input, &refused);
     outcome.refused = file.refused();

@@ -28,7 +28,8 @@ void OutputFile::State::discard_temporary() {
 // place: not a regular file (a device, including the names the system maps to one,
 // or a pipe), a file with several hard links, or a file whose folder refuses a new
 // file (access denied). Any other failure to make the new file fails the run and
-// leaves the file as it was. The input itself is always replaced.
+// leaves the file as it was. The input itself is always replaced, but where it is to
+// be replaced only as read and has other names.
 bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
                                  const Refused* refused) {
     const std::wstring name = full_path(wide(path));
@@ -64,7 +65,9 @@ bool OutputFile::State::open_any(const char* path, const FileIdentity& input,
     const bool is_input = same_file(found, input);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool linked = GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks > 1;
-    if (!is_input && (!found.regular || linked)) {
+    // An input with other names, to be replaced only as read, is written where it is,
+    // as a hard-linked output is, so that every name shows the result.
+    if ((!is_input || only_input_) && (!found.regular || linked)) {
         handle_ = existing;
         in_place_regular_ = found.regular;
         return true;
@@ -147,25 +150,47 @@ bool replace_keeping_attributes(const std::wstring& target, const std::wstring& 
     return placed;
 }
 
-// Writes the spans over the start of a regular file held in place: under an exclusive
-// lock, so that two runs never interleave; the final size reserved before the first
-// old byte is overwritten, so that a full disk shows first; cut to that size and
-// flushed to the disk after.
-bool write_over(HANDLE file, const std::vector<std::string_view>& text) {
-    LARGE_INTEGER total{}, size{}, start{};
-    for (std::string_view span : text) total.QuadPart += static_cast<LONGLONG>(span.size());
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return false;
-    bool written = GetFileSizeEx(file, &size) != 0;
-    if (written && size.QuadPart < total.QuadPart) {
-        written = SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    }
-    written = written && SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+// Writes the spans from the start of the file and cuts it to their length, flushed to
+// the disk.
+bool write_from_start(HANDLE file, const std::vector<std::string_view>& text,
+                      const LARGE_INTEGER& total) {
+    const LARGE_INTEGER start{};
+    bool written = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
     for (std::string_view span : text) {
         if (written && span.size() != 0) written = write_handle(file, span.data(), span.size());
     }
-    written = written && SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
-              FlushFileBuffers(file);
+    return written && SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+           FlushFileBuffers(file);
+}
+
+// Writes the spans over the start of a regular file held in place: under an exclusive
+// lock, so that two runs never interleave; the final size reserved before the first
+// old byte is overwritten, so that a full disk shows first; cut to that size and
+// flushed to the disk after. Where `old_text` is given (an input written in place), a
+// failure once the file has grown or been written over writes it back the same way,
+// before the lock goes; `restored` tells whether that worked. The last error stays
+// the write's.
+bool write_over(HANDLE file, const std::vector<std::string_view>& text,
+                const std::string_view* old_text, bool& restored) {
+    LARGE_INTEGER total{}, size{};
+    for (std::string_view span : text) total.QuadPart += static_cast<LONGLONG>(span.size());
+    OVERLAPPED whole{};
+    restored = true;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return false;
+    bool written = GetFileSizeEx(file, &size) != 0;
+    // Nothing of the file has been touched before this point.
+    const bool touched = written;
+    if (written && size.QuadPart < total.QuadPart) {
+        written = SetFilePointerEx(file, total, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    }
+    written = written && write_from_start(file, text, total);
+    if (!written && touched && old_text != nullptr) {
+        const DWORD error = GetLastError();
+        LARGE_INTEGER old_size{};
+        old_size.QuadPart = static_cast<LONGLONG>(old_text->size());
+        restored = write_from_start(file, {*old_text}, old_size);
+        SetLastError(error);
+    }
     (void)UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     return written;
 }
@@ -191,8 +216,10 @@ Failure OutputFile::State::put_in_place() {
 
 Failure OutputFile::State::commit(const std::vector<std::string_view>& text) {
     bool written = true;
+    bool restored = true;
     if (!replacing_ && in_place_regular_) {
-        written = write_over(static_cast<HANDLE>(handle_), text);
+        written = write_over(static_cast<HANDLE>(handle_), text, restores_ ? &old_text_ : nullptr,
+                             restored);
     } else {
         for (std::string_view span : text) {
             if (written && span.size() != 0)
@@ -200,7 +227,8 @@ Failure OutputFile::State::commit(const std::vector<std::string_view>& text) {
         }
     }
     if (replacing_) return written ? put_in_place() : failure_of("write");
-    const Failure failure = written ? Failure() : failure_of("write");
+    Failure failure = written ? Failure() : failure_of("write");
+    if (!restored) failure = failure.not_restored();
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = nullptr;
     if (failure.failed()) return failure;

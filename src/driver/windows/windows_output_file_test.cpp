@@ -120,7 +120,7 @@ OutputBatch::Added add(OutputBatch& batch, const Folder& folder, const std::stri
     FolderHandle handle;
     FileIdentity identity;
     EXPECT_FALSE(open_named_folder(folder / ".", handle, identity).failed());
-    return batch.add_in(handle, name, input, RESULT, refused, only_input);
+    return batch.add_in(handle, name, input, RESULT, std::string_view(), refused, only_input);
 }
 
 // A file at an output path that the batch's question refuses is left as it was, and
@@ -206,6 +206,24 @@ TEST(WindowsOutputBatch, ReplacesOnlyTheInputAsItWasRead) {
         EXPECT_EQ(folder.names(),
                   (std::set<std::string>{row.left != nullptr ? "In.java" : "Away.java"}));
     }
+}
+
+// An input with a second name, to be replaced only as read, is written in place: both
+// names show the result and stay one file, with nothing left beside them.
+TEST(WindowsOutputBatch, WritesAnInputWithASecondNameInPlace) {
+    Folder folder;
+    const std::string in = folder / "In.java";
+    put(in, "in, longer than the new text\n");
+    fs::create_hard_link(fs::u8path(in), fs::u8path(folder / "Other.java"));
+    OutputBatch batch;
+    const OutputBatch::Added added =
+        add(batch, folder, "In.java", identity(in), OutputBatch::Refused(), true);
+    EXPECT_TRUE(added.added()) << added.failure.reason();
+    batch.commit([](size_t, const Failure&) {});
+    EXPECT_EQ(get(in), WRITTEN);
+    EXPECT_EQ(get(folder / "Other.java"), WRITTEN);
+    EXPECT_TRUE(same_entry(identity(in), identity(folder / "Other.java")));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"In.java", "Other.java"}));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void use_binary_streams() {
     (void)_setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::string Failure::reason() const {
+std::string Failure::own_reason() const {
     if (words_ != nullptr) return words_;
     const DWORD error = static_cast<DWORD>(code_);
     if (error == 0) return "Input/output error";
