@@ -237,7 +237,13 @@ ssize_t read(int fd, void* buffer, size_t size) {
 // bytes to write.
 static ssize_t write_fault(int fd, size_t size) {
     const enum due due = due_of(fd);
-    if (due == DUE_WRITES_FAIL || due == DUE_NEXT_WRITE_FAILS) return -1;
+    if (due == DUE_WRITES_FAIL) return -1;
+    // The write after a short one fails once, as a disk that recovers: what comes
+    // after it (putting the old text back) goes through.
+    if (due == DUE_NEXT_WRITE_FAILS) {
+        __atomic_store_n(&due_on[fd], (unsigned char)DUE_NOTHING, __ATOMIC_SEQ_CST);
+        return -1;
+    }
     if (due != DUE_SHORT_WRITE || size <= 8) return 0;
     __atomic_store_n(&due_on[fd], (unsigned char)DUE_NEXT_WRITE_FAILS, __ATOMIC_SEQ_CST);
     return (ssize_t)(size / 2);
