@@ -19,6 +19,7 @@ tree=$1
 tovrin=$2
 case_name=$3
 fixture=$(cd "$(dirname "$0")/tree" && pwd)
+root=$(cd "$fixture/../.." && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -181,10 +182,21 @@ ROWS
 
 # The hook of .pre-commit-hooks.yaml, run as pre-commit runs it (from the top of the
 # work tree, on the files staged), keeps what the whole tree needs.
+# A field of one hook of .pre-commit-hooks.yaml, as written there.
+hook_field() {  # hook id, field
+    awk -v id="$1" -v field="$2" '/^- id: / { this = ($3 == id) }
+        this && $1 == field ":" { sub("^ *" field ": *", ""); print }' "$root/.pre-commit-hooks.yaml"
+}
+# The command pre-commit runs for a hook: its entry without the program's name in
+# `entry`, its args as words in `args`.
+hook_command() {  # hook id
+    entry=$(hook_field "$1" entry | sed -n 's/^tovrin-tree //p')
+    args=$(hook_field "$1" args | sed -n 's/^\[\(.*\)\]$/\1/p' | tr -d ',')
+    [ -n "$entry" ] || fail ".pre-commit-hooks.yaml has no hook $1 that runs tovrin-tree"
+}
+
 case_pre_commit_hook() {
-    manifest="$fixture/../../.pre-commit-hooks.yaml"
-    entry=$(sed -n 's/^  entry: tovrin-tree //p' "$manifest")
-    args=$(sed -n 's/^  args: \[\(.*\)\]$/\1/p' "$manifest" | tr -d ',')
+    hook_command tovrin-tree
     fresh_tree src
     # shellcheck disable=SC2086
     "$tree" $entry $args src/p/Limits.java >stdout 2>stderr
@@ -192,6 +204,81 @@ case_pre_commit_hook() {
     expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
     expect_eq "standard error" "$(cat stderr)" \
         'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+}
+
+# The hook tovrin-tree-fix, run as pre-commit runs it, in a git work tree, on the Java
+# file staged: it rewrites that file in place, and no other, deciding as a run over the
+# whole tree would; git then sees the change (so pre-commit fails the hook), and once
+# the result is staged a second run changes nothing.
+case_pre_commit_fix_hook() {
+    command -v git >/dev/null || skip "no git"
+    hook_command tovrin-tree-fix
+    fresh_tree repo
+    cd repo || return
+    export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+    git init -q . && git add . ':!p/Limits.java' &&
+        git -c user.name=tovrin -c user.email=tovrin@localhost commit -q -m tree &&
+        git add p/Limits.java || { fail "git could not make the work tree"; return; }
+    staged=$(git diff --cached --name-only -- '*.java')
+    expect_eq "files staged" "$staged" p/Limits.java
+    for run in first second; do
+        # shellcheck disable=SC2086
+        "$tree" $entry $args $staged >../stdout 2>../stderr
+        expect_eq "$run run: status" $? 0
+        expect_eq "$run run: standard output" "$(cat ../stdout)" ""
+        expect_same "$run run: p/Limits.java" p/Limits.java "$fixture/expected/p/Limits.java"
+        if [ $run = first ]; then
+            git diff --quiet && fail "git sees no file the hook changed"
+            expect_eq "files the hook changed" "$(git diff --name-only)" p/Limits.java
+            expect_eq "first run: standard error" "$(cat ../stderr)" \
+                'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+            git add p/Limits.java
+        else
+            git diff --quiet || fail "the second run changed $(git diff --name-only)"
+            expect_eq "second run: standard error" "$(cat ../stderr)" \
+                'tovrin-tree: 1 files seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept'
+        fi
+    done
+    cd .. || return
+}
+
+# The example project the README shows (examples/shop): tovrin-tree --diff prints the
+# diff stored beside the fixture tree, the very lines of the README's diff block, and
+# the summary line the README quotes; -v tells the kept constant as the README does.
+case_example_diff() {
+    mkdir examples && cp -r "$root/examples/shop" examples/shop
+    "$tree" --diff examples/shop >stdout 2>stderr
+    expect_eq status $? 1
+    expect_same "the diff" stdout "$fixture/example_shop.diff"
+    expect_eq "standard error" "$(cat stderr)" \
+        'tovrin-tree: 3 files seen, 2 changed, 1 unchanged, 0 failed; 2 constants inlined, 1 kept'
+    sed -n '/^```diff$/,/^```$/p' "$root/README.md" | sed '1d;$d' >readme.diff
+    expect_same "the README's diff" readme.diff "$fixture/example_shop.diff"
+    "$tree" -v -q --check examples/shop >/dev/null 2>verbose
+    expect_eq "-v: standard error" "$(cat verbose)" "examples/shop/src/main/java/shop/Cart.java:8: \
+MAX_ITEMS kept: used as Cart.MAX_ITEMS in examples/shop/src/main/java/shop/Checkout.java:19"
+    for line in "$(cat stderr)" "$(cat verbose)"; do
+        grep -q -F -x -e "    $line" "$root/README.md" || fail "the README lacks the line $line"
+    done
+}
+
+# The example project compiles before and after tovrin-tree -o, and prints the same.
+case_example_compiles() {
+    if ! command -v javac >/dev/null || ! command -v java >/dev/null; then
+        skip "no javac/java"
+    fi
+    cp -r "$root/examples/shop" shop
+    "$tree" -q -o out shop || fail "tovrin-tree -o failed"
+    diff -r shop out >/dev/null && fail "tovrin-tree -o changed nothing"
+    for side in shop out; do
+        mkdir "$side.classes"
+        # shellcheck disable=SC2046
+        javac -d "$side.classes" $(find "$side" -name '*.java' | LC_ALL=C sort) ||
+            fail "$side does not compile"
+        java -cp "$side.classes" shop.Shop >"$side.stdout" || fail "$side does not run"
+    done
+    expect_eq "what the example prints" "$(cat shop.stdout)" "paid 1780 cents for 2 of at most 50 items"
+    expect_same "what the rewritten example prints" out.stdout shop.stdout
 }
 
 # --copy-files: -o also copies every other regular file of the folders walked, byte for
