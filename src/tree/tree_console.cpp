@@ -4,6 +4,13 @@
 
 namespace tovrin {
 
+namespace {
+
+// What every line the program writes to standard error begins with.
+const char PREFIX[] = "tovrin-tree: ";
+
+}  // namespace
+
 void Console::out(const std::string& text) {
     if (output_given_up_ || text.empty()) return;
     erase_progress();
@@ -16,7 +23,7 @@ void Console::err(const std::string& text) {
 }
 
 void Console::say(const std::string& message) {
-    err("tovrin-tree: " + message + "\n");
+    err(PREFIX + message + "\n");
 }
 
 void Console::write_err(const std::string& text) {
@@ -30,8 +37,8 @@ void Console::progress(const char* stage, size_t done, size_t total) {
     // Also after an erase: lines printed between two draws do not make them closer.
     if (done != total && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
-    const std::string text = std::string("tovrin-tree: ") + stage + " " + std::to_string(done) +
-                             "/" + std::to_string(total) + " files";
+    const std::string text = PREFIX + std::string(stage) + " " + std::to_string(done) + "/" +
+                             std::to_string(total) + " files";
     write_err("\r" + text + std::string(text.size() < width_ ? width_ - text.size() : 0, ' '));
     width_ = text.size();
     drawn_ = true;
