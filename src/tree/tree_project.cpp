@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -137,6 +138,7 @@ private:
     std::vector<Project> projects_;
     std::map<std::string, int> by_root_;
     std::vector<NameInfo> infos_;
+    std::set<std::string> named_files_;  // the files named as PATHs, by their keys
     // The roots found for the folder of a listed name, by that folder as named: a long
     // list mostly names a few folders many times.
     std::map<std::string, std::pair<std::string, EnclosingRoots>> folders_;
@@ -148,6 +150,7 @@ bool Projects::find(const std::vector<std::string>& names, bool named) {
     for (const std::string& name : names) {
         infos_.push_back(look_at(name, named));
         if (failed_) return false;
+        if (named && !infos_.back().folder) named_files_.insert(path_key(name));
     }
     return true;
 }
@@ -172,8 +175,6 @@ NameInfo Projects::look_at(const std::string& name, bool named) {
     const ResolvedPath resolved = resolve_named_path(name);
     const std::string absolute = generic(resolved.path);
     if (!know(find_enclosing_roots(absolute), absolute, resolved.folder, info)) failed_ = true;
-    if (info.project < 0 && named)
-        outcome_.notes.push_back({ProjectNote::IN_NO_PROJECT, name, "", false});
     return info;
 }
 
@@ -241,8 +242,8 @@ void Projects::set_aside(const std::vector<std::string>& names, bool named,
         if (file.role != FILE_OF_RUN) continue;
         const NameInfo& info = infos_[file.given];
         const std::string_view below = path_below(file, names[file.given]);
-        // A file named as a PATH is always taken.
-        if (below.empty() && named) continue;
+        // A file named as a PATH is always taken, found by a folder given too.
+        if (named && named_files_.count(path_key(file.path)) != 0) continue;
         std::string relative;
         if (info.project >= 0) {
             relative = joined(info.relative, below);

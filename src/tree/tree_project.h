@@ -15,14 +15,13 @@ namespace tovrin {
 // What was found of a path's project, told under -v.
 struct ProjectNote {
     enum Kind {
-        IN_NO_PROJECT,    // `path` lies in no project
         PROJECT_FOUND,    // `path` is the root of a project (`git`: a git work tree)
         NO_WORK_TREE,     // the project at `path` is in no git work tree
         GIT_FAILED,       // git could not list what it ignores at `path`: `reason`
         FOLDER_IGNORED,   // git ignores the folder `path`, given: it is taken whole
         FOLDER_EXCLUDED,  // the patterns exclude the folder `path`, given: taken whole
     };
-    Kind kind = IN_NO_PROJECT;
+    Kind kind = PROJECT_FOUND;
     std::string path;
     std::string reason;
     bool git = false;

@@ -181,8 +181,6 @@ std::string summary_line(const TreeSummary& s, const PrintPlan& plan) {
 
 std::string project_note_line(const ProjectNote& note) {
     switch (note.kind) {
-        case ProjectNote::IN_NO_PROJECT:
-            return note.path + ": in no project; no other file is read for its uses";
         case ProjectNote::PROJECT_FOUND:
             return note.path + ": project root (" +
                    (note.git ? "git work tree" : "build file, no git work tree") +
