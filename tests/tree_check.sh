@@ -23,6 +23,16 @@ root=$(cd "$fixture/../.." && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# Every case but the project ones expects its folder to lie in no project, where no
+# other file is read and git sets nothing aside.
+for above in "$work" $(d=$work; while [ "$d" != / ]; do d=$(dirname "$d"); echo "$d"; done); do
+    for marker in .git pom.xml build.gradle build.gradle.kts settings.gradle settings.gradle.kts; do
+        if [ -e "$above/$marker" ]; then
+            echo "FAIL: the case's folder $work lies in the project at $above ($marker)"
+            exit 1
+        fi
+    done
+done
 
 expect_same() {  # what, actual file, expected file
     cmp -s "$2" "$3" || { fail "$1 differs"; diff "$3" "$2" | head -20; }
@@ -231,12 +241,12 @@ case_pre_commit_fix_hook() {
             git diff --quiet && fail "git sees no file the hook changed"
             expect_eq "files the hook changed" "$(git diff --name-only)" p/Limits.java
             expect_eq "first run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+                'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept; and 3 files of the project read for their uses'
             git add p/Limits.java
         else
             git diff --quiet || fail "the second run changed $(git diff --name-only)"
             expect_eq "second run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept'
+                'tovrin-tree: 1 files seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept; and 3 files of the project read for their uses'
         fi
     done
     cd .. || return
@@ -935,6 +945,162 @@ case_usage() {
         expect_eq "${option%%:*} status" $? 0
         grep -q "${option#*:}" stdout || fail "${option%%:*}: $(head -1 stdout)"
     done
+}
+
+# A fixture project of tests/project copied to folder $2, its ignore files in place, in
+# a git work tree of its own.
+project_copy() {  # fixture, folder
+    cp -r "$root/tests/project/$1" "$2"
+    for name in gitignore tovrinignore; do
+        [ -f "$2/$name" ] && mv "$2/$name" "$2/.$name"
+    done
+    git init -q "$2"
+}
+
+# The Java files of a project that javac builds, main, test and generated sources (the
+# fixtures under src/test/resources are data), built and their tests run.
+project_builds() {  # what, folder, test classes...
+    local what=$1 folder=$2 classes
+    shift 2
+    [ -n "$javac" ] || return 0
+    classes=$(mktemp -d "$work/classes.XXXXXX")
+    # shellcheck disable=SC2046
+    javac -d "$classes" $(find "$folder" -name '*.java' -not -path '*/resources/*' | LC_ALL=C sort) ||
+        { fail "$what: does not compile"; return; }
+    for test in "$@"; do
+        java -cp "$classes" "$test" || fail "$what: $test fails"
+    done
+}
+
+# The sums of what a project's runs must leave as it is: what git ignores and what
+# .tovrinignore excludes.
+set_aside_sums() {  # folder
+    (cd "$1" && find . -path '*/target/*' -o -path '*/build/*' -o -path '*/src/test/resources/*' |
+        LC_ALL=C sort | while read -r f; do [ -f "$f" ] && md5sum "$f"; done)
+}
+
+# A project as the context of every run: -i at the root, over one module's
+# src/main/java and over one file decide alike for that file, and keep what the tests
+# and the generated sources use; main and test sources build before and after; what
+# git ignores and .tovrinignore excludes stays byte for byte, is never counted, and is
+# read for its uses; --check lists the files -i then changes.
+project_case() {  # fixture, main folder, the file, the summary of the root run, tests...
+    local fixture=$1 main=$2 file=$3 summary=$4
+    shift 4
+    command -v git >/dev/null || skip "no git"
+    javac=""
+    command -v javac >/dev/null && command -v java >/dev/null && javac=1
+    project_copy "$fixture" pristine
+    project_builds "$fixture as it is" pristine "$@"
+    set_aside_sums pristine >aside.sums
+    [ -s aside.sums ] || fail "$fixture: nothing to set aside"
+    for where in ".|." ".|$main" "$main|${file#"$main"/}" ".|$file"; do
+        local folder=${where%%|*} path=${where#*|}
+        row="$fixture: -i $path in $folder"
+        rm -rf run
+        project_copy "$fixture" run
+        (cd "run/$folder" && "$tree" -q --check "$path") >checked
+        expect_eq "--check status" $? 1
+        (cd "run/$folder" && "$tree" -i "$path") >stdout 2>stderr
+        expect_eq "-i status" $? 0
+        [ "$path" = . ] && expect_eq "summary" "$(cat stderr)" "tovrin-tree: $summary"
+        changed=$(cd pristine && find . -name '*.java' | LC_ALL=C sort |
+            while read -r f; do cmp -s "$f" "../run/$f" || echo "${f#./}"; done)
+        expect_eq "--check against -i" \
+            "$(sed "s|^\./||; s|^|$folder/|; s|^\./||" checked | LC_ALL=C sort)" "$changed"
+        expect_eq "set aside" "$(set_aside_sums run)" "$(cat aside.sums)"
+        project_builds "$row" run "$@"
+        if [ "$folder" = . ] && [ "$path" = . ]; then
+            cp "run/$file" whole.java
+        else
+            expect_same "$file as in the run at the root" "run/$file" whole.java
+        fi
+    done
+    row=""
+    # Alone, the file decides otherwise, and the tests no longer build.
+    rm -rf run
+    project_copy "$fixture" run
+    "$tree" -q --no-project -i "run/$file"
+    cmp -s "run/$file" whole.java && fail "--no-project: $file decided as with its project"
+}
+
+case_project_maven() {
+    project_case maven core/src/main/java core/src/main/java/org/example/core/Limits.java \
+        "4 files seen, 4 changed, 0 unchanged, 0 failed; 5 constants inlined, 3 kept; and 2 files of the project read for their uses, 2 ignored or excluded" \
+        org.example.core.LimitsTest org.example.app.AppTest
+}
+
+case_project_gradle() {
+    project_case gradle lib/src/main/java lib/src/main/java/org/example/lib/Codec.java \
+        "2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 2 kept; and 1 file of the project read for their uses, 1 ignored or excluded" \
+        org.example.lib.CodecTest
+}
+
+# What git ignores is left alone only where git can tell: without git, or with
+# --no-ignore, it is input like the rest; --exclude sets aside more, relative to the
+# project's root, and a file named as a PATH is always taken.
+case_project_ignores() {
+    command -v git >/dev/null || skip "no git"
+    generated=core/target/generated-sources/annotations/org/example/core/LimitsInfo.java
+    fixture_file=core/src/test/resources/fixtures/Sample.java
+    mkdir nogit
+    while IFS='|' read -r env args changed notes; do
+        row="$args"
+        rm -rf run original
+        project_copy maven run
+        project_copy maven original
+        # shellcheck disable=SC2086
+        (cd run && env $env "$tree" -v --check $args) >stdout 2>stderr
+        expect_eq status $? 1
+        expect_eq "files changed" "$(sed 's|^\./||' stdout | LC_ALL=C sort)" "$(printf "$changed")"
+        for note in $notes; do
+            grep -q -F "${note//_/ }" stderr || fail "not told: ${note//_/ }: $(cat stderr)"
+        done
+        expect_eq "nothing written" "$(diff -r original run)" ""
+    done <<ROWS
+|.|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java|git_work_tree
+PATH=$work/nogit|.|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$generated|git_cannot_be_run
+|--no-ignore .|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$generated|
+|--exclude /app/ .|core/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java|
+|--exclude *Test.java --exclude !App* .|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java|
+|. $fixture_file $generated|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$fixture_file\n$generated|
+|core/target|$generated|git_ignores_this_folder
+ROWS
+    row=""
+    # A project without git: .tovrinignore and --exclude still set aside, relative to
+    # its root; a folder in no project takes --exclude relative to itself.
+    rm -rf run && project_copy maven run && rm -rf run/.git
+    (cd run && "$tree" -v --check --exclude 'core/src/main/' .) >stdout 2>stderr
+    expect_eq "no git: status" $? 1
+    expect_eq "no git: files changed" "$(cat stdout)" "./app/src/main/java/org/example/app/App.java
+./app/src/test/java/org/example/app/AppTest.java
+./core/src/test/java/org/example/core/LimitsTest.java
+./core/target/generated-sources/annotations/org/example/core/LimitsInfo.java"
+    grep -q -F "$work/run: project root (build file, no git work tree)" stderr ||
+        fail "no git: $(cat stderr)"
+    rm -f run/core/pom.xml run/pom.xml run/app/pom.xml
+    (cd run/core && "$tree" -q --check --exclude '/src/' .) >stdout 2>stderr
+    expect_eq "no project: files changed" "$(cat stdout)" "./target/generated-sources/annotations/org/example/core/LimitsInfo.java"
+}
+
+# Only Java is rewritten: a PATH that is neither a .java file nor a folder is a usage
+# error, and nothing is done; a listed name that is not is skipped and counted.
+case_only_java() {
+    fresh_tree src
+    printf 'Set MAX in config.\n' >README.md
+    cp README.md readme.before
+    "$tree" -i src README.md >stdout 2>stderr
+    expect_eq "README.md as a PATH: status" $? 2
+    expect_eq "README.md as a PATH: standard error" "$(cat stderr)" \
+        "tovrin-tree: README.md is neither a .java file nor a folder (tovrin-tree --help tells more)"
+    expect_same "README.md" README.md readme.before
+    expect_same_files "nothing done" src "$fixture/src"
+    printf '%s\n' README.md src/q/User.java src/q >list
+    "$tree" -v --files-from list -i >stdout 2>stderr
+    expect_eq "listed README.md: status" $? 0
+    expect_eq "listed README.md: standard error" "$(cat stderr)" "tovrin-tree: README.md: skipped, neither a .java file nor a folder
+tovrin-tree: 2 files seen, 1 changed, 1 unchanged, 0 failed, 1 skipped (not .java); 1 constants inlined, 0 kept"
+    expect_same "README.md" README.md readme.before
 }
 
 # Interrupted or killed while rewriting in place: each file holds its old content or

@@ -13,6 +13,7 @@
 #include "tree/tree_console.h"
 #include "tree/tree_options.h"
 #include "tree/tree_plan.h"
+#include "tree/tree_project.h"
 #include "tree/tree_report.h"
 #include "tree/tree_run.h"
 #include "tree/tree_run_plan.h"
@@ -49,11 +50,59 @@ bool standard_output_kept(tovrin::Console& console) {
     return error.empty();
 }
 
+// Whether the name is one the run can take: a .java file or a folder.
+bool java_or_folder(const std::string& name) {
+    return tovrin::is_java_name(name) || tovrin::resolve_named_path(name).folder;
+}
+
+// The PATHs given that are neither a .java file nor a folder, each told as a usage error.
+bool paths_usable(const tovrin::WalkPlan& walk, tovrin::Console& console) {
+    bool usable = true;
+    for (const std::string& path : walk.paths) {
+        if (java_or_folder(path)) continue;
+        console.say(path + " is neither a .java file nor a folder (tovrin-tree --help tells more)");
+        usable = false;
+    }
+    return usable;
+}
+
+// Leaves out the listed names that are neither .java files nor folders, counted.
+void skip_other_names(std::vector<std::string>& names, bool verbose, tovrin::Console& console,
+                      size_t& skipped) {
+    std::vector<std::string> taken;
+    for (std::string& name : names) {
+        if (java_or_folder(name)) {
+            taken.push_back(std::move(name));
+            continue;
+        }
+        ++skipped;
+        if (verbose) console.say(tovrin::skipped_line(name));
+    }
+    names = std::move(taken);
+}
+
 int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
     const tovrin::WalkPlan& walk = plan.walk;
+    if (!paths_usable(walk, console)) return EXIT_TROUBLE;
+    tovrin::TreeSummary summary;
     std::vector<std::string> names = walk.paths;
-    if (!walk.files_from.empty() && !names_from_list(walk, console, names)) return EXIT_TROUBLE;
+    if (!walk.files_from.empty()) {
+        if (!names_from_list(walk, console, names)) return EXIT_TROUBLE;
+        skip_other_names(names, walk.verbose, console, summary.skipped);
+    }
     tovrin::TreeListing listing = tovrin::list_files(names, walk.place, walk.names, walk.others);
+    const tovrin::ProjectOutcome projects =
+        tovrin::take_projects(walk, names, walk.files_from.empty(), listing);
+    if (!projects.unreadable.empty()) {
+        console.say(projects.unreadable + ": " + projects.unreadable_reason +
+                    "; nothing is done, as what it sets aside is not known");
+        return EXIT_TROUBLE;
+    }
+    if (walk.verbose) {
+        for (const tovrin::ProjectNote& note : projects.notes) {
+            console.say(tovrin::project_note_line(note));
+        }
+    }
     if (!walk.uses_from.empty()) {
         tovrin::add_uses_from(listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN));
     }
@@ -64,7 +113,6 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
         for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
         if (!refusals.empty()) return EXIT_TROUBLE;
     }
-    tovrin::TreeSummary summary;
     int status = tovrin::run_tree(plan, listing, console, summary);
     if (plan.print.json) console.out(tovrin::json_totals(summary, plan.print));
     if (!standard_output_kept(console)) status = EXIT_TROUBLE;

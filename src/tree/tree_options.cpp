@@ -102,6 +102,18 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
         return error.empty();
     }
     if (a == "--copy-files") return options.copy_files = true;
+    if (a == "--no-project") {
+        options.project = false;
+        return true;
+    }
+    if (a == "--no-ignore") {
+        options.ignores = false;
+        return true;
+    }
+    if (option_value(arguments, i, "--exclude", value, error)) {
+        options.excludes.push_back(value);
+        return error.empty();
+    }
     if (option_value(arguments, i, "--uses-from", value, error)) {
         options.uses_from.push_back(value);
         return error.empty();
@@ -158,7 +170,12 @@ constexpr const char* TREE_USAGE =
     "Inlines the integer constants of every Java file of a tree, in one run.\n"
     "\n"
     "Each PATH is a .java file or a folder, walked for files ending in .java\n"
-    "(names starting with '.' skipped, no link found in a folder followed).\n"
+    "(names starting with '.' skipped, no link found in a folder followed). The\n"
+    "other .java files of a PATH's project (the git work tree that holds it, else the\n"
+    "nearest folder above it with pom.xml, build.gradle(.kts) or settings.gradle(.kts))\n"
+    "are read for their uses, never written; so are the files in a PATH folder that\n"
+    "git ignores or --exclude or the project's .tovrinignore names. A file named as a\n"
+    "PATH is always taken.\n"
     "\n"
     "Modes (exactly one):\n"
     "  -o DIR            write each result under DIR, at its path in the PATH folder\n"
@@ -180,6 +197,11 @@ constexpr const char* TREE_USAGE =
     "  --uses-from PATH  also read the .java files of PATH (repeatable) for uses and\n"
     "                    declarations, never writing, reporting or counting them: a\n"
     "                    run over changed files alone decides as one over the project\n"
+    "  --no-project      read no other file of the PATHs' projects\n"
+    "  --no-ignore       take what git ignores as input like the rest\n"
+    "  --exclude PATTERN read the files PATTERN (.gitignore syntax, relative to the\n"
+    "                    project's root, else to the PATH) matches for their uses\n"
+    "                    only, never writing them (repeatable)\n"
     "  --copy-files      with -o: copy every other regular file found in the folders\n"
     "                    walked as it is, so that DIR is a tree that builds\n"
     "  --files-from FILE read the file names from FILE, one a line ('-': standard\n"

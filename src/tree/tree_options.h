@@ -24,6 +24,10 @@ struct TreeOptions {
     std::vector<std::string> paths;
     // Read for uses and declarations, never written (--uses-from, repeatable).
     std::vector<std::string> uses_from;
+    bool project = true;  // --no-project: the other files of a PATH's project are not read
+    bool ignores = true;  // --no-ignore: what git ignores is input like the rest
+    // Patterns in .gitignore syntax of what is read for its uses only (--exclude).
+    std::vector<std::string> excludes;
     bool copy_files = false;  // -o copies the other regular files too
     bool help = false;
     bool version = false;

@@ -162,11 +162,44 @@ std::string summary_line(const TreeSummary& s, const PrintPlan& plan) {
                        " changed, " + std::to_string(s.unchanged) + " unchanged, " +
                        std::to_string(s.failed) + " failed; " + std::to_string(s.inlined) +
                        " constants inlined";
+    if (s.skipped != 0) {
+        // After the counts of the files, before the constants.
+        const size_t at = line.find(';');
+        line.insert(at, ", " + std::to_string(s.skipped) + " skipped (not .java)");
+    }
     if (plan.cross_file && plan.needed_kept) line += ", " + std::to_string(s.kept) + " kept";
     if (plan.cross_file && !plan.needed_kept) {
         line += ", " + std::to_string(s.kept) + " of them needed elsewhere";
     }
+    if (s.context != 0) {
+        line += "; and " + std::to_string(s.context) + (s.context == 1 ? " file" : " files") +
+                " of the project read for their uses";
+        if (s.set_aside != 0) line += ", " + std::to_string(s.set_aside) + " ignored or excluded";
+    }
     return line;
+}
+
+std::string project_note_line(const ProjectNote& note) {
+    switch (note.kind) {
+        case ProjectNote::PROJECT_FOUND:
+            return note.path + ": project root (" +
+                   (note.git ? "git work tree" : "build file, no git work tree") +
+                   "); its other .java files are read for their uses";
+        case ProjectNote::NO_WORK_TREE:
+            return note.path + ": not in a git work tree; nothing is set aside as ignored by git";
+        case ProjectNote::GIT_FAILED:
+            return note.path + ": " + note.reason + "; nothing is set aside as ignored by git";
+        case ProjectNote::FOLDER_IGNORED:
+            return note.path +
+                   ": git ignores this folder; it is taken whole, as outside the "
+                   "git work tree";
+        case ProjectNote::FOLDER_EXCLUDED: return note.path + ": excluded, but given: taken whole";
+    }
+    return note.path;
+}
+
+std::string skipped_line(const std::string& name) {
+    return name + ": skipped, neither a .java file nor a folder";
 }
 
 std::string json_totals(const TreeSummary& summary, const PrintPlan& plan) {

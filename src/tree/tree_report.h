@@ -9,6 +9,7 @@
 
 #include "inliner/cross_file.h"
 #include "tree/tree_console.h"
+#include "tree/tree_project.h"
 #include "tree/tree_record.h"
 #include "tree/tree_run_plan.h"
 #include "tree/tree_walk.h"
@@ -43,10 +44,21 @@ struct TreeSummary {
     size_t failed = 0;
     size_t inlined = 0;  // names replaced, counted once in each file
     size_t kept = 0;     // names kept (or with --cross-file=report, reported)
+    size_t skipped = 0;  // names listed that are neither .java files nor folders
+    // Files read for their uses only that the user did not name with --uses-from: of
+    // the projects, and set aside from the run's own (ignored or excluded).
+    size_t context = 0;
+    size_t set_aside = 0;
 };
 
 // The summary line, without its line end.
 std::string summary_line(const TreeSummary& summary, const PrintPlan& plan);
+
+// What is told under -v of a project found, without its line end.
+std::string project_note_line(const ProjectNote& note);
+
+// What is told under -v of a listed name skipped as no Java.
+std::string skipped_line(const std::string& name);
 
 // The last JSON object of a run, on one line with its line end: the run's totals.
 std::string json_totals(const TreeSummary& summary, const PrintPlan& plan);

@@ -121,8 +121,15 @@ void TreeRun::tell_placed() {
 void TreeRun::tell(FileRecord& record) {
     const size_t i = record.index;
     if (changed_[i] && !record.failed()) record.fail(FAILED_READ, changed_during_run("look"));
-    // A file read for uses or copied is told of only when it fails.
-    if (files_[i].role != FILE_OF_RUN && !record.failed()) return;
+    // A file read for uses or copied is told of only when it fails; what the user did
+    // not name for its uses is counted apart.
+    if (files_[i].role != FILE_OF_RUN && !record.failed()) {
+        if (files_[i].role == FILE_FOR_USES && files_[i].origin != USES_ASKED) {
+            ++summary_.context;
+            if (files_[i].origin == USES_SET_ASIDE) ++summary_.set_aside;
+        }
+        return;
+    }
     ++summary_.seen;
     if (record.failed()) {
         ++summary_.failed;

@@ -25,6 +25,12 @@ RunPlan plan_run(const TreeOptions& options, bool terminal) {
     walk.nul_separated = options.nul_separated;
     // Without the cross-file passes nothing is read from other files.
     if (cross_file) walk.uses_from = options.uses_from;
+    walk.reads_uses = cross_file;
+    walk.reads_project = cross_file && options.project;
+    walk.ignores = options.ignores;
+    walk.excludes = options.excludes;
+    walk.output_folder = options.output_folder;
+    walk.verbose = options.verbose;
     walk.place = options.files_from.empty() ? PLACE_IN_FOLDER_GIVEN : PLACE_AS_GIVEN;
     walk.names = to_folder ? NAME_EACH : NAME_ONCE;
     walk.others = options.copy_files ? OTHER_FILES_TOO : JAVA_FILES_ONLY;

@@ -18,6 +18,15 @@ struct WalkPlan {
     bool nul_separated = false;
     // Read for their uses only; empty where the cross-file passes do not run.
     std::vector<std::string> uses_from;
+    // Each PATH's project is looked for: what git ignores and the patterns exclude is set
+    // aside from the run's own files, read for its uses where the cross-file passes run,
+    // and so are the project's other files unless --no-project.
+    bool reads_uses = true;     // the cross-file passes run
+    bool reads_project = true;  // the project's other files are read
+    bool ignores = true;        // what git ignores is set aside
+    std::vector<std::string> excludes;
+    std::string output_folder;  // with -o: never read as the project's
+    bool verbose = false;       // what was found of the projects is told
     PlaceOfResults place = PLACE_IN_FOLDER_GIVEN;
     NamesOfOneFile names = NAME_ONCE;
     OtherFiles others = JAVA_FILES_ONLY;

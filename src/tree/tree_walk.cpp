@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_java_name(const std::string& name) {
-    const std::string suffix = ".java";
-    return name.size() >= suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -34,6 +28,7 @@ struct Walk {
     std::shared_ptr<FolderTable> folders;
     NamesOfOneFile names;
     OtherFiles others;
+    size_t given = 0;  // the path being walked
 
     // Adds the .java files of folder `index` (open as `folder`) and below, and with
     // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
@@ -70,6 +65,7 @@ struct Walk {
     void file(size_t index, const FolderHandle& folder, const std::string& name,
               const std::string& path, const std::string& relative, const std::string& unplaced) {
         TreeFile file{path, relative, unplaced, FileIdentity{}, folders, index, name};
+        file.given = given;
         EntryKind kind = ENTRY_OTHER;
         (void)look_at_entry(folder, name, file.identity, kind);
         out.files.push_back(std::move(file));
@@ -77,8 +73,8 @@ struct Walk {
 
     // A path given: a folder is walked, its files placed below `in_folder`; anything else
     // is a file, in the folder its links lead to, placed at `as_file`.
-    void given(const std::string& path, const std::string& in_folder, const std::string& as_file,
-               const std::string& unplaced) {
+    void walk_given(const std::string& path, const std::string& in_folder,
+                    const std::string& as_file, const std::string& unplaced) {
         FolderHandle folder;
         FileIdentity identity;
         const Failure as_folder = open_named_folder(path, folder, identity);
@@ -101,6 +97,7 @@ struct Walk {
         }
         const size_t index = folders->add_named(folder_path, identity, folder);
         out.files.push_back(TreeFile{path, as_file, unplaced, file_identity, folders, index, name});
+        out.files.back().given = given;
     }
 };
 
@@ -180,6 +177,18 @@ void order_and_merge(std::vector<TreeFile>& files, NamesOfOneFile each) {
 
 }  // namespace
 
+bool is_java_name(std::string_view name) {
+    constexpr std::string_view suffix = ".java";
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string_view path_below(const TreeFile& file, const std::string& given) {
+    if (file.path.size() <= given.size()) return {};
+    const size_t separator = !given.empty() && given.back() == '/' ? 0 : 1;
+    return std::string_view(file.path).substr(given.size() + separator);
+}
+
 std::string path_key(const std::string& path) {
     if (is_plainly_normal(path)) return path;
     return fs::u8path(path).lexically_normal().generic_u8string();
@@ -196,7 +205,8 @@ TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults pla
             place == PLACE_AS_GIVEN ? place_as_given(p, unplaced) : std::string();
         // A file given alone goes by its name under -o DIR, a folder given is its root.
         const std::string file_place = place == PLACE_AS_GIVEN ? relative : p.filename().u8string();
-        walk.given(path, relative, file_place, unplaced);
+        walk.walk_given(path, relative, file_place, unplaced);
+        ++walk.given;
     }
     order_and_merge(out.files, names);
     return out;

@@ -16,6 +16,11 @@ namespace tovrin {
 // or counted unless it fails), or copies it as it is under -o DIR (--copy-files).
 enum FileRole { FILE_OF_RUN, FILE_FOR_USES, FILE_TO_COPY };
 
+// Why a file is read for its uses only: named by --uses-from, found in the project of a
+// PATH, or set aside from the run's own files since git ignores it or a pattern
+// excludes it (--exclude, .tovrinignore).
+enum UsesOrigin { USES_ASKED, USES_OF_PROJECT, USES_SET_ASIDE };
+
 struct TreeFile {
     std::string path;       // as given, or the folder given joined with the path in it
     std::string relative;   // where its result goes under -o DIR; empty: nowhere
@@ -26,6 +31,8 @@ struct TreeFile {
     size_t folder = 0;
     std::string name;
     FileRole role = FILE_OF_RUN;
+    UsesOrigin origin = USES_ASKED;  // with FILE_FOR_USES
+    size_t given = 0;                // the path walked that it was found by
 
     // Whether the file is Java code, which the cross-file passes read.
     bool is_java() const { return role != FILE_TO_COPY; }
@@ -54,6 +61,14 @@ enum NamesOfOneFile { NAME_ONCE, NAME_EACH };
 
 // Whether a walked folder's other regular files are listed too, as FILE_TO_COPY.
 enum OtherFiles { JAVA_FILES_ONLY, OTHER_FILES_TOO };
+
+// Whether the name ends in ".java": the one test of what is Java, for the files found
+// and for the files named.
+bool is_java_name(std::string_view name);
+
+// The path of a file found by the walk below the path `given` it was found by: "" for
+// the file given itself.
+std::string_view path_below(const TreeFile& file, const std::string& given);
 
 // Walks the paths: a file is taken as it is, a folder for the regular files ending in
 // ".java" in it and below (with OTHER_FILES_TOO, every regular file), skipping names
