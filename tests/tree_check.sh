@@ -48,7 +48,7 @@ mkdir -p "$work/.uses"
 printf 'class Uses {\n    int c = p.Limits.COMMENTED;\n}\n' >"$work/.uses/Uses.java"
 keeps_commented="--uses-from $work/.uses"
 unread_json() {  # the file that could not be read, as named in the output
-    sed -e 's|"reason":"used-elsewhere","kept":true,"token":"p.Limits.COMMENTED","file":"[^"]*Uses.java","token_line":2|"reason":"unread-file","kept":true,"token":"","file":"'"$1"'","token_line":0|'
+    sed -e 's|"reason":"used-elsewhere","kept":true,"token":"p.Limits.COMMENTED","file":{"text":"[^"]*Uses.java"},"token_line":2|"reason":"unread-file","kept":true,"token":"","file":{"text":"'"$1"'"},"token_line":0|'
 }
 
 fresh_tree() {  # the fixture tree at $1, with its link to a folder
@@ -108,7 +108,8 @@ case_rule() {
     sed 's/ kept: / needed: /; $d' "$fixture/rule/expected.stderr" >report.stderr
     "$tree" --cross-file=report --check src >stdout 2>stderr
     expect_eq "--cross-file=report status" $? 1
-    expect_same "--cross-file=report standard error" <(sed '$d' stderr) report.stderr
+    # All but the summary and the command that makes the changes.
+    expect_same "--cross-file=report standard error" <(head -n -2 stderr) report.stderr
     expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
 }
 
@@ -130,7 +131,7 @@ case_json() {
     "$tree" --json --cross-file=ignore --check src/q/User.java >stdout 2>stderr
     expect_eq "ignore: status" $? 1
     expect_eq "ignore: standard output" "$(cat stdout)" \
-        '{"path":"src/q/User.java","status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
+        '{"path":{"text":"src/q/User.java"},"status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
 {"totals":{"seen":1,"changed":1,"unchanged":0,"failed":0,"inlined":1,"needed":0,"kept":0}}'
 }
 
@@ -160,7 +161,7 @@ case_uses_from() {
         expect_eq "standard output" "$(cat stdout)" "$(printf "$stdout")"
         expected_lines=$(for file in $files; do grep "^src/$file:" "$fixture/expected.stderr"; done)
         expect_eq "standard error" "$(cat stderr)" \
-            "$(printf '%s\n%s\ntovrin-tree: %s' "$errors" "$expected_lines" "$summary" | sed '/^$/d')"
+            "$(printf '%s\n%s\ntovrin-tree: %b' "$errors" "$expected_lines" "$summary" | sed '/^$/d')"
         for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
             case " $files " in
             *" $file "*) [ "$written" = - ] ||
@@ -173,10 +174,10 @@ case_uses_from() {
     done <<'ROWS'
 -i --uses-from src src/p|0|p/Limits.java p/Outer.java|src/p|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
 -o out --uses-from=src src/p|0|p/Limits.java p/Outer.java|out|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
--i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
---check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 0 kept
---check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
---check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
+-i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
+--check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 would change, 1 unchanged, 0 failed; 1 constant would be inlined, 0 kept\ntovrin-tree: to make these changes, run: tovrin-tree -i --uses-from=src src/q
+--check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|1 file seen, 1 would change, 0 unchanged, 1 failed; 1 constant would be inlined, 0 kept
+--check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|1 file seen, 1 would change, 0 unchanged, 1 failed; 1 constant would be inlined, 0 kept
 ROWS
 }
 
@@ -203,7 +204,8 @@ case_pre_commit_hook() {
     expect_eq status $? 1
     expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
     expect_eq "standard error" "$(cat stderr)" \
-        'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+        'tovrin-tree: 1 file seen, 1 would change, 0 unchanged, 0 failed; 2 constants would be inlined, 3 kept
+tovrin-tree: to make these changes, run: tovrin-tree -i --uses-from=. src/p/Limits.java'
 }
 
 # The hook tovrin-tree-fix, run as pre-commit runs it, in a git work tree, on the Java
@@ -231,12 +233,12 @@ case_pre_commit_fix_hook() {
             git diff --quiet && fail "git sees no file the hook changed"
             expect_eq "files the hook changed" "$(git diff --name-only)" p/Limits.java
             expect_eq "first run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+                'tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
             git add p/Limits.java
         else
             git diff --quiet || fail "the second run changed $(git diff --name-only)"
             expect_eq "second run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept'
+                'tovrin-tree: 1 file seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept'
         fi
     done
     cd .. || return
@@ -251,7 +253,8 @@ case_example_diff() {
     expect_eq status $? 1
     expect_same "the diff" stdout "$fixture/example_shop.diff"
     expect_eq "standard error" "$(cat stderr)" \
-        'tovrin-tree: 3 files seen, 2 changed, 1 unchanged, 0 failed; 2 constants inlined, 1 kept'
+        'tovrin-tree: 3 files seen, 2 would change, 1 unchanged, 0 failed; 2 constants would be inlined, 1 kept
+tovrin-tree: to make these changes, run: tovrin-tree -i examples/shop'
     sed -n '/^```diff$/,/^```$/p' "$root/README.md" | sed '1d;$d' >readme.diff
     expect_same "the README's diff" readme.diff "$fixture/example_shop.diff"
     "$tree" -v -q --check examples/shop >/dev/null 2>verbose
@@ -282,14 +285,23 @@ case_example_compiles() {
 }
 
 # --copy-files: -o also copies every other regular file of the folders walked, byte for
-# byte, zero bytes and all, through no link; never a hidden one, nor a link or FIFO
-# found there. Without it -o writes the .java files alone.
+# byte, zero bytes and all, through no link, with its mode bits and times as cp -p
+# gives them; hidden ones too, a .java file in a hidden folder as it is, but nothing of
+# .git; never a link or FIFO found there. A rewritten file keeps its input's mode.
+# Without it -o writes the .java files alone.
 case_copy_files() {
     fresh_tree src
     printf 'a\0b\377\n' >src/p/data.bin
     printf 'key=value\n' >src/q/app.properties
     : >src/q/empty
-    printf 'x\n' >src/.hidden/skipped.txt
+    printf 'x\n' >src/.hidden/copied.txt
+    mkdir -p src/.mvn/wrapper src/.git
+    printf 'wrapperVersion=3\n' >src/.mvn/wrapper/maven-wrapper.properties
+    printf 'ref: refs/heads/main\n' >src/.git/HEAD
+    printf '#!/bin/sh\necho built\n' >src/mvnw
+    chmod 755 src/mvnw
+    chmod 640 src/p/Outer.java
+    touch -d '2001-02-03 04:05:06' src/mvnw src/p/data.bin src/.mvn/wrapper/maven-wrapper.properties
     if [ -z "$windows" ]; then
         ln -s ../q/app.properties src/p/link.properties
         mkfifo src/p/pipe
@@ -297,9 +309,18 @@ case_copy_files() {
     cp -r "$fixture/expected" expected
     cp src/p/data.bin expected/p/
     cp src/q/app.properties src/q/empty expected/q/
+    cp -r src/.hidden src/.mvn src/mvnw expected/
     expect_run "--copy-files -v -o out src" 0 /dev/null "$fixture/expected.stderr" expected
     expect_eq "files written" "$(listing out)" "$(listing expected)"
     expect_eq "names of out/p/data.bin" "$(stat -c %h out/p/data.bin)" 1
+    if [ -z "$windows" ]; then
+        for file in mvnw p/data.bin .mvn/wrapper/maven-wrapper.properties q/app.properties; do
+            expect_eq "$file: mode and time" "$(stat -c '%a %Y' "out/$file")" \
+                "$(stat -c '%a %Y' "src/$file")"
+        done
+        expect_eq "p/Outer.java: mode" "$(stat -c %a out/p/Outer.java)" 640
+        expect_eq "what out/mvnw prints" "$(out/mvnw)" built
+    fi
     rm -rf out
     expect_run "-v -o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
     expect_eq "files written without --copy-files" "$(listing out)" "$(listing "$fixture/expected")"
@@ -351,10 +372,41 @@ case_diff_applies() {
     expect_eq "--diff status" $? 1
     mkdir patched
     cp -r src patched/src
-    (cd patched && patch -s -p0 <../changes.diff) || fail "patch refused the diff"
+    (cd patched && patch -s -p1 <../changes.diff) || fail "patch -p1 refused the diff"
     expect_same_files patched patched/src out
     "$tree" -q --diff --cross-file=ignore src >ignore.diff
     expect_eq "--diff status" $? 1
+}
+
+# Inside a git work tree the diff names each file from the work tree's top, whatever
+# folder the run starts in and however the PATH is written: git apply takes it from
+# the top, and applied it makes the files what -o writes. Each row: the folder the
+# run starts in (below the top "repo"), and the PATH ("@" for the top's absolute path).
+case_diff_in_repository() {
+    command -v git >/dev/null || skip "no git"
+    export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+    mkdir repo
+    fresh_tree repo/core
+    git -C repo init -q . || { fail "git init failed"; return; }
+    "$tree" -q -o out repo/core
+    top=$PWD/repo
+    while IFS='|' read -r from path; do
+        row="$from: --diff $path"
+        (cd "repo/$from" && "$tree" -q --diff "${path//@/$top}") >changes.diff
+        expect_eq "$row: status" $? 1
+        expect_eq "$row: names" "$(sed -n 's/^+++ //p' changes.diff)" \
+            "$(printf 'b/core/%s\n' p/Limits.java p/Outer.java q/User.java)"
+        (cd repo && git apply --check ../changes.diff) || fail "$row: git apply refused the diff"
+    done <<'ROWS'
+.|.
+.|core
+.|@/core
+core|.
+core/p|..
+core/q|@/core
+ROWS
+    (cd repo && git apply ../changes.diff) || fail "git apply failed"
+    expect_same_files "applied" repo/core out
 }
 
 # Runs -o from the fixture tree src into the folder given, where that many results
@@ -550,7 +602,7 @@ ROWS
 case_zero_byte() {
     printf 'class Zero {\n    private static final int K = 1;\n    int k = K;\n}\n\0class More {\n    int m = 2;\n}\n' >zero.java
     zero_line='tovrin-tree: src/q/Zero.java: contains a zero byte; left as it is'
-    zero_json='{"path":"src/q/Zero.java","status":"failed","error":{"path":"src/q/Zero.java","reason":"contains a zero byte; left as it is"},"inlined":0}'
+    zero_json='{"path":{"text":"src/q/Zero.java"},"status":"failed","error":{"path":{"text":"src/q/Zero.java"},"reason":"contains a zero byte; left as it is"},"inlined":0}'
     while IFS='|' read -r args written; do
         row=$args
         rm -rf src out reference
@@ -566,7 +618,7 @@ case_zero_byte() {
         expect_eq status $? 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F '"path":"src/q/Zero.java"' stdout)" "$zero_json"
+            expect_eq "its line" "$(grep -F '"path":{"text":"src/q/Zero.java"}' stdout)" "$zero_json"
             expect_same "standard error" stderr reference.stderr
             ;;
         *)
@@ -576,7 +628,7 @@ case_zero_byte() {
             expect_same "standard error of the others" others.stderr reference.stderr
             ;;
         esac
-        grep -v -F -e '"path":"src/q/Zero.java"' -e '{"totals":' stdout >others.stdout
+        grep -v -F -e '"path":{"text":"src/q/Zero.java"}' -e '{"totals":' stdout >others.stdout
         grep -v -F '{"totals":' reference.stdout | unread_json src/q/Zero.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         expect_same "src/q/Zero.java" src/q/Zero.java zero.java
@@ -606,7 +658,7 @@ run_bounded() {  # arguments...
 # regular file.
 case_special_file() {
     pipe_line='tovrin-tree: Pipe.java: not a regular file; left as it is'
-    pipe_json='{"path":"Pipe.java","status":"failed","error":{"path":"Pipe.java","reason":"not a regular file; left as it is"},"inlined":0}'
+    pipe_json='{"path":{"text":"Pipe.java"},"status":"failed","error":{"path":{"text":"Pipe.java"},"reason":"not a regular file; left as it is"},"inlined":0}'
     printf '%s\n' src/p/Limits.java src/p/Outer.java src/q/Plain.java src/q/User.java >files
     { cat files && echo Pipe.java; } >files_and_pipe
     while IFS='|' read -r args written; do
@@ -633,7 +685,7 @@ case_special_file() {
         expect_eq "status" "$(cat run.status)" 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F '"path":"Pipe.java"' run.stdout)" "$pipe_json"
+            expect_eq "its line" "$(grep -F '"path":{"text":"Pipe.java"}' run.stdout)" "$pipe_json"
             expect_same "standard error" run.stderr "$reference/run.stderr"
             ;;
         *)
@@ -643,7 +695,7 @@ case_special_file() {
             expect_same "standard error of the others" others.stderr "$reference/run.stderr"
             ;;
         esac
-        grep -v -F -e '"path":"Pipe.java"' -e '{"totals":' run.stdout >others.stdout
+        grep -v -F -e '"path":{"text":"Pipe.java"}' -e '{"totals":' run.stdout >others.stdout
         grep -v -F '{"totals":' "$reference/run.stdout" | unread_json Pipe.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         [ -p Pipe.java ] || fail "Pipe.java is no longer a FIFO"
@@ -771,8 +823,8 @@ case_listing_errors() {
         expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
         expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
     done <<'ROWS'
---check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 changed, 1 unchanged, 1 failed; 0 constants inlined
---json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":{"path":"src/nothing.java","reason":"No such file or directory"},"inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined
+--json --check src/q/Plain.java src/nothing.java|{"path":{"text":"src/nothing.java"},"status":"failed","error":{"path":{"text":"src/nothing.java"},"reason":"No such file or directory"},"inlined":0}\n{"path":{"text":"src/q/Plain.java"},"status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
 ROWS
 }
 
@@ -890,8 +942,9 @@ case_check_zero() {
     expect_same "standard output" stdout expected
 }
 
-# Diff headers quote names as git does, and git apply and patch take them. Each row
-# has a name (with printf's escapes) and the header's name.
+# Diff headers quote names as git does, a/ and b/ before them, and git apply and
+# patch -p1 take them. Each row has a name (with printf's escapes) and the header's
+# name, "@" standing for the prefix.
 case_diff_names() {
     mkdir n
     while IFS='|' read -r escaped header; do
@@ -901,15 +954,15 @@ case_diff_names() {
         "$tree" -q --diff "n/$name" >changes.diff
         expect_eq "$escaped: status" $? 1
         expect_eq "$escaped: headers" "$(grep -a '^[-+][-+][-+] ' changes.diff)" \
-            "$(printf -- '--- %s\n+++ %s' "$header" "$header")"
-        git apply -p0 --check changes.diff || fail "$escaped: git apply refused the diff"
-        patch -s -p0 <changes.diff || fail "$escaped: patch refused the diff"
+            "$(printf -- '--- %s\n+++ %s' "${header/@/a}" "${header/@/b}")"
+        git apply --check changes.diff || fail "$escaped: git apply refused the diff"
+        patch -s -p1 <changes.diff || fail "$escaped: patch refused the diff"
         expect_same "$escaped patched" "n/$name" expected.java
     done <<'ROWS'
-a b.java|"n/a b.java"
-Caf\303\251.java|"n/Caf\303\251.java"
-tab\there.java|"n/tab\there.java"
-quote"back\\slash.java|"n/quote\"back\\slash.java"
+a b.java|"@/n/a b.java"
+Caf\303\251.java|"@/n/Caf\303\251.java"
+tab\there.java|"@/n/tab\there.java"
+quote"back\\slash.java|"@/n/quote\"back\\slash.java"
 ROWS
 }
 
