@@ -823,7 +823,7 @@ case_listing_errors() {
         expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
         expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
     done <<'ROWS'
---check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined, 0 kept
 --json --check src/q/Plain.java src/nothing.java|{"path":{"text":"src/nothing.java"},"status":"failed","error":{"path":{"text":"src/nothing.java"},"reason":"No such file or directory"},"inlined":0}\n{"path":{"text":"src/q/Plain.java"},"status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
 ROWS
 }
@@ -880,8 +880,81 @@ printf '%s\n' "$PWD/x" "$PWD/y" >list|-o out --files-from list|tovrin-tree: @/x/
 printf '../%s/x/A.java\n' "${PWD##*/}" >list|-o out --files-from list|tovrin-tree: ../#/x/A.java: has no place under the -o folder: its name leads out of the current folder
 :|-o src/out src|tovrin-tree: the -o folder src/out lies inside the input folder src; nothing is written
 :|-o . src|tovrin-tree: the input src lies inside the -o folder .; nothing is written
+: >a-file|-o a-file src|tovrin-tree: the -o folder a-file is not a folder; nothing is written
+: >a-file|-o a-file/out src|tovrin-tree: the -o folder a-file/out cannot be made: a-file is not a folder; nothing is written
 mkdir -p out/x && cp x/A.java out/x && printf 'x\nout/x\n' >list|-o out --files-from list|tovrin-tree: the input out/x lies inside the -o folder out; nothing is written
 ROWS
+}
+
+# A PATH that holds no Java file is warned of by name, and changes nothing else: the
+# status is what the other PATHs make it. Each row: the arguments, the status, and
+# the lines on standard error.
+case_no_java_file() {
+    fresh_tree src
+    mkdir -p resources/empty
+    printf 'key=value\n' >resources/app.properties
+    while IFS='|' read -r args status expected; do
+        row=$args
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        expect_eq "$args: status" $? "$status"
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$expected")"
+    done <<'ROWS'
+--check resources|0|tovrin-tree: resources: holds no Java file; nothing to do there\ntovrin-tree: 0 files seen, 0 would change, 0 unchanged, 0 failed; 0 constants would be inlined, 0 kept
+-i resources/empty src/q/Plain.java|0|tovrin-tree: resources/empty: holds no Java file; nothing to do there\ntovrin-tree: 1 file seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 0 kept
+--check -q resources src|1|tovrin-tree: resources: holds no Java file; nothing to do there
+ROWS
+}
+
+# -i leaves a file nobody may write as it is, its mode too, and says so; the others
+# are rewritten.
+case_read_only() {
+    fresh_tree src
+    cp src/p/Outer.java outer.java
+    chmod 444 src/p/Outer.java
+    "$tree" -i src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "standard error" "$(cat stderr)" "tovrin-tree: src/p/Outer.java: read-only; left as it is
+tovrin-tree: 4 files seen, 2 changed, 1 unchanged, 1 failed; 3 constants inlined, 3 kept"
+    expect_same "src/p/Outer.java" src/p/Outer.java outer.java
+    expect_eq "src/p/Outer.java: mode" "$(stat -c %a src/p/Outer.java)" 444
+    expect_same "src/p/Limits.java" src/p/Limits.java "$fixture/expected/p/Limits.java"
+}
+
+# Every JSON object's paths have one shape, {"text": ...} or {"bytes": ...}; each file's
+# "inlined" counts the constants it lists, the totals add up the files, and a file read
+# only for its uses is not among them.
+case_json_shapes() {
+    command -v python3 >/dev/null || skip "no python3"
+    fresh_tree src
+    printf 'class Cafe {\n    private static final int K = 7;\n    int k = K;\n}\n' >"src/$(printf 'q/Caf\351.java')"
+    printf 'class Broken {\n}\n\0' >src/q/Zero.java
+    mkdir aside && printf 'class U {\n    int u = p.Outer.BLOCK;\n}\n' >aside/U.java
+    for args in "--json --check src" "--json --diff --cross-file=report src" \
+        "--json --check --uses-from aside src/p" "--json --check --cross-file=ignore src"; do
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        python3 - "$args" stdout <<'PYTHON' || fail "$args: $(cat stdout)"
+import base64, json, sys
+args, lines = sys.argv[1], [json.loads(line) for line in open(sys.argv[2], "rb")]
+files, totals = lines[:-1], lines[-1]["totals"]
+def name(value):
+    assert isinstance(value, dict) and len(value) == 1, value
+    if "text" in value: return value["text"]
+    return base64.b64decode(value["bytes"]).decode("latin-1")
+names = [name(f["path"]) for f in files]
+for f in files:
+    if f["status"] == "failed": assert name(f["error"]["path"]) == name(f["path"]), f
+    else: assert f["inlined"] == len(f["inlined_constants"]), f
+    for c in f.get("needed", []): name(c["file"])
+assert not any(n.startswith("aside/") for n in names), names
+assert totals["seen"] == len(files), (totals, len(files))
+for key in ("changed", "unchanged", "failed"):
+    assert totals[key] == sum(f["status"] == key for f in files), (key, totals)
+assert totals["inlined"] == sum(f["inlined"] for f in files), totals
+assert any("bytes" in f["path"] for f in files) or "src/p" in args
+PYTHON
+    done
 }
 
 # Two inputs whose results would have one place under -o DIR refuse the run. Only on
@@ -1038,6 +1111,58 @@ case_interrupted() {
         expect_eq "SIG${signal%:*}: files" "$(listing run)" "$(listing original)"
         echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 2000 files done"
     done
+}
+
+# Ctrl-C in a terminal, while -i rewrites: the progress line is erased, and the last
+# line says how many files were rewritten, which is how many now hold their result;
+# the status is 130. The terminal is a pseudo-terminal, its Ctrl-C sent once the
+# first file has been replaced.
+case_interrupted_in_terminal() {
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "signals under an emulator"
+    command -v python3 >/dev/null || skip "no python3"
+    mkdir run
+    for i in $(seq 1 3000); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' "$i" "$i" >"run/C$i.java"
+    done
+    cp -r run original
+    touch -d '-1 minute' run/*.java
+    python3 - "$tree" <<'PYTHON' >terminal.out || fail "no terminal: $(cat terminal.out)"
+import glob, os, pty, sys, time
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "-i", "-j2", "run"])
+start = time.time() - 30
+seen = b""
+def read_some():
+    global seen
+    try:
+        seen += os.read(master, 65536)
+        return True
+    except OSError:
+        return False
+# Ctrl-C once a file has been replaced (newer than the minute-old inputs).
+while not any(os.path.getmtime(f) > start for f in glob.glob("run/*.java")):
+    if os.waitpid(pid, os.WNOHANG) != (0, 0): break
+    time.sleep(0.005)
+os.write(master, b"\x03")
+while read_some(): pass
+_, status = os.waitpid(pid, 0)
+sys.stdout.write(repr(seen) + "\n")
+sys.stdout.write(str(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)) + "\n")
+PYTHON
+    expect_eq status "$(sed -n 2p terminal.out)" 130
+    written=$(for f in run/*.java; do cmp -s "$f" "original/${f#run/}" || echo "$f"; done | wc -l)
+    python3 - "$written" <<'PYTHON' <terminal.out || fail "what the terminal shows: $(head -n 1 terminal.out)"
+import ast, re, sys
+seen = ast.literal_eval(sys.stdin.readline()).decode()
+last = seen.rstrip("\r\n").split("\n")[-1]
+# A progress line drawn is erased before the last line: spaces over it, from its start.
+shown = re.sub(r"\r[^\r\n]*\r +\r", "", last)
+assert "\r" not in shown, repr(last)
+want = "tovrin-tree: interrupted; files rewritten: %s; every other file left as it was" % sys.argv[1]
+assert shown == want, (shown, want)
+PYTHON
+    [ "$written" -gt 0 ] || fail "the interrupt came before any file was rewritten"
 }
 
 "case_$case_name"
