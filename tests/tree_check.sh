@@ -823,7 +823,7 @@ case_listing_errors() {
         expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
         expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
     done <<'ROWS'
---check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined, 0 kept
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined
 --json --check src/q/Plain.java src/nothing.java|{"path":{"text":"src/nothing.java"},"status":"failed","error":{"path":{"text":"src/nothing.java"},"reason":"No such file or directory"},"inlined":0}\n{"path":{"text":"src/q/Plain.java"},"status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
 ROWS
 }
