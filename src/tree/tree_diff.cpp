@@ -82,8 +82,8 @@ std::string unified_diff(const std::string& path, std::string_view before, std::
     diff.composeUnifiedHunks();
     const std::string old_name = diff_name("a/" + path);
     const std::string new_name = diff_name("b/" + path);
-    std::string out = "diff --git " + old_name + " " + new_name + "\n--- " + old_name +
-                      "\n+++ " + new_name + "\n";
+    std::string out = "diff --git " + old_name + " " + new_name + "\n--- " + old_name + "\n+++ " +
+                      new_name + "\n";
     for (const auto& hunk : diff.getUniHunks()) {
         out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
         append_lines(out, hunk.common[0]);

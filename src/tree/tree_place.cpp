@@ -94,10 +94,9 @@ void Placement::write(FileRecord& record) {
     // times too, as cp -p gives them: a script stays one to run, and a build tells
     // what is older as it did in the input tree.
     const bool copied = files_[i].role == FILE_TO_COPY;
-    const OutputBatch::Added added =
-        batch_.add_in(folder, name, record.file.identity, record.spans, old_text,
-                      to_folder ? refused : none, !to_folder,
-                      to_folder ? &record.file.identity : nullptr, copied);
+    const OutputBatch::Added added = batch_.add_in(
+        folder, name, record.file.identity, record.spans, old_text, to_folder ? refused : none,
+        !to_folder, to_folder ? &record.file.identity : nullptr, copied);
     if (added.added()) {
         batched_.push_back(i);
         handed_over_[i] = true;

@@ -66,7 +66,8 @@ std::vector<std::string> paths_without_java(const std::vector<std::string>& path
         const auto unlisted = [&](const ListingError& error) { return error.path == path; };
         if (std::any_of(listing.errors.begin(), listing.errors.end(), unlisted)) continue;
         const auto of_path = [&](const TreeFile& file) { return holds(path, file); };
-        if (std::none_of(listing.files.begin(), listing.files.end(), of_path)) empty.push_back(path);
+        if (std::none_of(listing.files.begin(), listing.files.end(), of_path))
+            empty.push_back(path);
     }
     return empty;
 }

@@ -1,8 +1,8 @@
 #include "tree/tree_report.h"
 
 #include <algorithm>
-#include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "tree/tree_names.h"
 
@@ -197,7 +197,8 @@ namespace {
 std::string shell_word(const std::string& argument) {
     bool plain = !argument.empty();
     for (const char c : argument) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') ||
                           std::string_view("-_./=+,:@%").find(c) != std::string_view::npos;
         if (!safe) plain = false;
     }

@@ -63,7 +63,8 @@ struct Walk {
             } else if (entry.kind == ENTRY_REGULAR &&
                        (is_java_name(entry.name) || others == OTHER_FILES_TOO)) {
                 file(index, folder, entry.name, path, unplaced.empty() ? inner : "", unplaced);
-                if (hidden || dot || !is_java_name(entry.name)) out.files.back().role = FILE_TO_COPY;
+                if (hidden || dot || !is_java_name(entry.name))
+                    out.files.back().role = FILE_TO_COPY;
             }
         }
         if (listed.failed()) out.errors.push_back({shown, listed.reason()});
