@@ -58,7 +58,7 @@ mkdir -p "$work/.uses"
 printf 'class Uses {\n    int c = p.Limits.COMMENTED;\n}\n' >"$work/.uses/Uses.java"
 keeps_commented="--uses-from $work/.uses"
 unread_json() {  # the file that could not be read, as named in the output
-    sed -e 's|"reason":"used-elsewhere","kept":true,"token":"p.Limits.COMMENTED","file":"[^"]*Uses.java","token_line":2|"reason":"unread-file","kept":true,"token":"","file":"'"$1"'","token_line":0|'
+    sed -e 's|"reason":"used-elsewhere","kept":true,"token":"p.Limits.COMMENTED","file":{"text":"[^"]*Uses.java"},"token_line":2|"reason":"unread-file","kept":true,"token":"","file":{"text":"'"$1"'"},"token_line":0|'
 }
 
 fresh_tree() {  # the fixture tree at $1, with its link to a folder
@@ -118,7 +118,8 @@ case_rule() {
     sed 's/ kept: / needed: /; $d' "$fixture/rule/expected.stderr" >report.stderr
     "$tree" --cross-file=report --check src >stdout 2>stderr
     expect_eq "--cross-file=report status" $? 1
-    expect_same "--cross-file=report standard error" <(sed '$d' stderr) report.stderr
+    # All but the summary and the command that makes the changes.
+    expect_same "--cross-file=report standard error" <(head -n -2 stderr) report.stderr
     expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
 }
 
@@ -140,7 +141,7 @@ case_json() {
     "$tree" --json --cross-file=ignore --check src/q/User.java >stdout 2>stderr
     expect_eq "ignore: status" $? 1
     expect_eq "ignore: standard output" "$(cat stdout)" \
-        '{"path":"src/q/User.java","status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
+        '{"path":{"text":"src/q/User.java"},"status":"changed","inlined":1,"inlined_constants":[{"name":"OWN","line":7,"value":"5","modifiers":["private","static","final"]}]}
 {"totals":{"seen":1,"changed":1,"unchanged":0,"failed":0,"inlined":1,"needed":0,"kept":0}}'
 }
 
@@ -170,7 +171,7 @@ case_uses_from() {
         expect_eq "standard output" "$(cat stdout)" "$(printf "$stdout")"
         expected_lines=$(for file in $files; do grep "^src/$file:" "$fixture/expected.stderr"; done)
         expect_eq "standard error" "$(cat stderr)" \
-            "$(printf '%s\n%s\ntovrin-tree: %s' "$errors" "$expected_lines" "$summary" | sed '/^$/d')"
+            "$(printf '%s\n%s\ntovrin-tree: %b' "$errors" "$expected_lines" "$summary" | sed '/^$/d')"
         for file in p/Limits.java p/Outer.java q/User.java q/Plain.java; do
             case " $files " in
             *" $file "*) [ "$written" = - ] ||
@@ -183,10 +184,10 @@ case_uses_from() {
     done <<'ROWS'
 -i --uses-from src src/p|0|p/Limits.java p/Outer.java|src/p|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
 -o out --uses-from=src src/p|0|p/Limits.java p/Outer.java|out|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
--i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
---check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 0 kept
---check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
---check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|2 files seen, 1 changed, 0 unchanged, 1 failed; 1 constants inlined, 0 kept
+-i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
+--check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 would change, 1 unchanged, 0 failed; 1 constant would be inlined, 0 kept\ntovrin-tree: to make these changes, run: tovrin-tree -i --uses-from=src src/q
+--check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|1 file seen, 1 would change, 0 unchanged, 1 failed; 1 constant would be inlined, 0 kept
+--check --uses-from aside --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: aside/Zero.java: contains a zero byte; left as it is|1 file seen, 1 would change, 0 unchanged, 1 failed; 1 constant would be inlined, 0 kept
 ROWS
 }
 
@@ -213,7 +214,8 @@ case_pre_commit_hook() {
     expect_eq status $? 1
     expect_eq "standard output" "$(cat stdout)" "src/p/Limits.java"
     expect_eq "standard error" "$(cat stderr)" \
-        'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept'
+        'tovrin-tree: 1 file seen, 1 would change, 0 unchanged, 0 failed; 2 constants would be inlined, 3 kept
+tovrin-tree: to make these changes, run: tovrin-tree -i --uses-from=. src/p/Limits.java'
 }
 
 # The hook tovrin-tree-fix, run as pre-commit runs it, in a git work tree, on the Java
@@ -241,12 +243,12 @@ case_pre_commit_fix_hook() {
             git diff --quiet && fail "git sees no file the hook changed"
             expect_eq "files the hook changed" "$(git diff --name-only)" p/Limits.java
             expect_eq "first run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept; and 3 files of the project read for their uses'
+                'tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept; and 3 files of the project read for their uses'
             git add p/Limits.java
         else
             git diff --quiet || fail "the second run changed $(git diff --name-only)"
             expect_eq "second run: standard error" "$(cat ../stderr)" \
-                'tovrin-tree: 1 files seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept; and 3 files of the project read for their uses'
+                'tovrin-tree: 1 file seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 3 kept; and 3 files of the project read for their uses'
         fi
     done
     cd .. || return
@@ -261,7 +263,8 @@ case_example_diff() {
     expect_eq status $? 1
     expect_same "the diff" stdout "$fixture/example_shop.diff"
     expect_eq "standard error" "$(cat stderr)" \
-        'tovrin-tree: 3 files seen, 2 changed, 1 unchanged, 0 failed; 2 constants inlined, 1 kept'
+        'tovrin-tree: 3 files seen, 2 would change, 1 unchanged, 0 failed; 2 constants would be inlined, 1 kept
+tovrin-tree: to make these changes, run: tovrin-tree -i examples/shop'
     sed -n '/^```diff$/,/^```$/p' "$root/README.md" | sed '1d;$d' >readme.diff
     expect_same "the README's diff" readme.diff "$fixture/example_shop.diff"
     "$tree" -v -q --check examples/shop >/dev/null 2>verbose
@@ -292,14 +295,25 @@ case_example_compiles() {
 }
 
 # --copy-files: -o also copies every other regular file of the folders walked, byte for
-# byte, zero bytes and all, through no link; never a hidden one, nor a link or FIFO
-# found there. Without it -o writes the .java files alone.
+# byte, zero bytes and all, through no link, with its mode bits and times as cp -p
+# gives them; hidden ones too, a .java file in a hidden folder as it is, but nothing of
+# .git; never a link or FIFO found there. A rewritten file keeps its input's mode.
+# Without it -o writes the .java files alone.
 case_copy_files() {
     fresh_tree src
     printf 'a\0b\377\n' >src/p/data.bin
     printf 'key=value\n' >src/q/app.properties
     : >src/q/empty
-    printf 'x\n' >src/.hidden/skipped.txt
+    printf 'x\n' >src/.hidden/copied.txt
+    # A .git folder below the PATH, where it makes no project of the run, is never
+    # copied.
+    mkdir -p src/.mvn/wrapper src/q/.git
+    printf 'wrapperVersion=3\n' >src/.mvn/wrapper/maven-wrapper.properties
+    printf 'ref: refs/heads/main\n' >src/q/.git/HEAD
+    printf '#!/bin/sh\necho built\n' >src/mvnw
+    chmod 755 src/mvnw
+    chmod 640 src/p/Outer.java
+    touch -d '2001-02-03 04:05:06' src/mvnw src/p/data.bin src/.mvn/wrapper/maven-wrapper.properties
     if [ -z "$windows" ]; then
         ln -s ../q/app.properties src/p/link.properties
         mkfifo src/p/pipe
@@ -307,9 +321,18 @@ case_copy_files() {
     cp -r "$fixture/expected" expected
     cp src/p/data.bin expected/p/
     cp src/q/app.properties src/q/empty expected/q/
+    cp -r src/.hidden src/.mvn src/mvnw expected/
     expect_run "--copy-files -v -o out src" 0 /dev/null "$fixture/expected.stderr" expected
     expect_eq "files written" "$(listing out)" "$(listing expected)"
     expect_eq "names of out/p/data.bin" "$(stat -c %h out/p/data.bin)" 1
+    if [ -z "$windows" ]; then
+        for file in mvnw p/data.bin .mvn/wrapper/maven-wrapper.properties q/app.properties; do
+            expect_eq "$file: mode and time" "$(stat -c '%a %Y' "out/$file")" \
+                "$(stat -c '%a %Y' "src/$file")"
+        done
+        expect_eq "p/Outer.java: mode" "$(stat -c %a out/p/Outer.java)" 640
+        expect_eq "what out/mvnw prints" "$(out/mvnw)" built
+    fi
     rm -rf out
     expect_run "-v -o out src" 0 /dev/null "$fixture/expected.stderr" "$fixture/expected"
     expect_eq "files written without --copy-files" "$(listing out)" "$(listing "$fixture/expected")"
@@ -361,10 +384,41 @@ case_diff_applies() {
     expect_eq "--diff status" $? 1
     mkdir patched
     cp -r src patched/src
-    (cd patched && patch -s -p0 <../changes.diff) || fail "patch refused the diff"
+    (cd patched && patch -s -p1 <../changes.diff) || fail "patch -p1 refused the diff"
     expect_same_files patched patched/src out
     "$tree" -q --diff --cross-file=ignore src >ignore.diff
     expect_eq "--diff status" $? 1
+}
+
+# Inside a git work tree the diff names each file from the work tree's top, whatever
+# folder the run starts in and however the PATH is written: git apply takes it from
+# the top, and applied it makes the files what -o writes. Each row: the folder the
+# run starts in (below the top "repo"), and the PATH ("@" for the top's absolute path).
+case_diff_in_repository() {
+    command -v git >/dev/null || skip "no git"
+    export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+    mkdir repo
+    fresh_tree repo/core
+    git -C repo init -q . || { fail "git init failed"; return; }
+    "$tree" -q -o out repo/core
+    top=$PWD/repo
+    while IFS='|' read -r from path; do
+        row="$from: --diff $path"
+        (cd "repo/$from" && "$tree" -q --diff "${path//@/$top}") >changes.diff
+        expect_eq "$row: status" $? 1
+        expect_eq "$row: names" "$(sed -n 's/^+++ //p' changes.diff)" \
+            "$(printf 'b/core/%s\n' p/Limits.java p/Outer.java q/User.java)"
+        (cd repo && git apply --check ../changes.diff) || fail "$row: git apply refused the diff"
+    done <<'ROWS'
+.|.
+.|core
+.|@/core
+core|.
+core/p|..
+core/q|@/core
+ROWS
+    (cd repo && git apply ../changes.diff) || fail "git apply failed"
+    expect_same_files "applied" repo/core out
 }
 
 # Runs -o from the fixture tree src into the folder given, where that many results
@@ -560,7 +614,7 @@ ROWS
 case_zero_byte() {
     printf 'class Zero {\n    private static final int K = 1;\n    int k = K;\n}\n\0class More {\n    int m = 2;\n}\n' >zero.java
     zero_line='tovrin-tree: src/q/Zero.java: contains a zero byte; left as it is'
-    zero_json='{"path":"src/q/Zero.java","status":"failed","error":{"path":"src/q/Zero.java","reason":"contains a zero byte; left as it is"},"inlined":0}'
+    zero_json='{"path":{"text":"src/q/Zero.java"},"status":"failed","error":{"path":{"text":"src/q/Zero.java"},"reason":"contains a zero byte; left as it is"},"inlined":0}'
     while IFS='|' read -r args written; do
         row=$args
         rm -rf src out reference
@@ -576,7 +630,7 @@ case_zero_byte() {
         expect_eq status $? 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F '"path":"src/q/Zero.java"' stdout)" "$zero_json"
+            expect_eq "its line" "$(grep -F '"path":{"text":"src/q/Zero.java"}' stdout)" "$zero_json"
             expect_same "standard error" stderr reference.stderr
             ;;
         *)
@@ -586,7 +640,7 @@ case_zero_byte() {
             expect_same "standard error of the others" others.stderr reference.stderr
             ;;
         esac
-        grep -v -F -e '"path":"src/q/Zero.java"' -e '{"totals":' stdout >others.stdout
+        grep -v -F -e '"path":{"text":"src/q/Zero.java"}' -e '{"totals":' stdout >others.stdout
         grep -v -F '{"totals":' reference.stdout | unread_json src/q/Zero.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         expect_same "src/q/Zero.java" src/q/Zero.java zero.java
@@ -616,7 +670,7 @@ run_bounded() {  # arguments...
 # regular file.
 case_special_file() {
     pipe_line='tovrin-tree: Pipe.java: not a regular file; left as it is'
-    pipe_json='{"path":"Pipe.java","status":"failed","error":{"path":"Pipe.java","reason":"not a regular file; left as it is"},"inlined":0}'
+    pipe_json='{"path":{"text":"Pipe.java"},"status":"failed","error":{"path":{"text":"Pipe.java"},"reason":"not a regular file; left as it is"},"inlined":0}'
     printf '%s\n' src/p/Limits.java src/p/Outer.java src/q/Plain.java src/q/User.java >files
     { cat files && echo Pipe.java; } >files_and_pipe
     while IFS='|' read -r args written; do
@@ -643,7 +697,7 @@ case_special_file() {
         expect_eq "status" "$(cat run.status)" 2
         case $args in
         --json*)
-            expect_eq "its line" "$(grep -F '"path":"Pipe.java"' run.stdout)" "$pipe_json"
+            expect_eq "its line" "$(grep -F '"path":{"text":"Pipe.java"}' run.stdout)" "$pipe_json"
             expect_same "standard error" run.stderr "$reference/run.stderr"
             ;;
         *)
@@ -653,7 +707,7 @@ case_special_file() {
             expect_same "standard error of the others" others.stderr "$reference/run.stderr"
             ;;
         esac
-        grep -v -F -e '"path":"Pipe.java"' -e '{"totals":' run.stdout >others.stdout
+        grep -v -F -e '"path":{"text":"Pipe.java"}' -e '{"totals":' run.stdout >others.stdout
         grep -v -F '{"totals":' "$reference/run.stdout" | unread_json Pipe.java >reference.others
         expect_same "standard output of the others" others.stdout reference.others
         [ -p Pipe.java ] || fail "Pipe.java is no longer a FIFO"
@@ -781,8 +835,8 @@ case_listing_errors() {
         expect_eq "$args: standard output" "$(cat stdout)" "$(printf "$stdout")"
         expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$stderr")"
     done <<'ROWS'
---check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 changed, 1 unchanged, 1 failed; 0 constants inlined
---json --check src/q/Plain.java src/nothing.java|{"path":"src/nothing.java","status":"failed","error":{"path":"src/nothing.java","reason":"No such file or directory"},"inlined":0}\n{"path":"src/q/Plain.java","status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
+--check src/q/Plain.java src/nothing.java||tovrin-tree: src/nothing.java: No such file or directory\ntovrin-tree: 2 files seen, 0 would change, 1 unchanged, 1 failed; 0 constants would be inlined
+--json --check src/q/Plain.java src/nothing.java|{"path":{"text":"src/nothing.java"},"status":"failed","error":{"path":{"text":"src/nothing.java"},"reason":"No such file or directory"},"inlined":0}\n{"path":{"text":"src/q/Plain.java"},"status":"unchanged","inlined":0,"inlined_constants":[]}\n{"totals":{"seen":2,"changed":0,"unchanged":1,"failed":1,"inlined":0,"needed":0,"kept":0}}|
 ROWS
 }
 
@@ -838,8 +892,81 @@ printf '%s\n' "$PWD/x" "$PWD/y" >list|-o out --files-from list|tovrin-tree: @/x/
 printf '../%s/x/A.java\n' "${PWD##*/}" >list|-o out --files-from list|tovrin-tree: ../#/x/A.java: has no place under the -o folder: its name leads out of the current folder
 :|-o src/out src|tovrin-tree: the -o folder src/out lies inside the input folder src; nothing is written
 :|-o . src|tovrin-tree: the input src lies inside the -o folder .; nothing is written
+: >a-file|-o a-file src|tovrin-tree: the -o folder a-file is not a folder; nothing is written
+: >a-file|-o a-file/out src|tovrin-tree: the -o folder a-file/out cannot be made: a-file is not a folder; nothing is written
 mkdir -p out/x && cp x/A.java out/x && printf 'x\nout/x\n' >list|-o out --files-from list|tovrin-tree: the input out/x lies inside the -o folder out; nothing is written
 ROWS
+}
+
+# A PATH that holds no Java file is warned of by name, and changes nothing else: the
+# status is what the other PATHs make it. Each row: the arguments, the status, and
+# the lines on standard error.
+case_no_java_file() {
+    fresh_tree src
+    mkdir -p resources/empty
+    printf 'key=value\n' >resources/app.properties
+    while IFS='|' read -r args status expected; do
+        row=$args
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        expect_eq "$args: status" $? "$status"
+        expect_eq "$args: standard error" "$(cat stderr)" "$(printf "$expected")"
+    done <<'ROWS'
+--check resources|0|tovrin-tree: resources: holds no Java file; nothing to do there\ntovrin-tree: 0 files seen, 0 would change, 0 unchanged, 0 failed; 0 constants would be inlined, 0 kept
+-i resources/empty src/q/Plain.java|0|tovrin-tree: resources/empty: holds no Java file; nothing to do there\ntovrin-tree: 1 file seen, 0 changed, 1 unchanged, 0 failed; 0 constants inlined, 0 kept
+--check -q resources src|1|tovrin-tree: resources: holds no Java file; nothing to do there
+ROWS
+}
+
+# -i leaves a file nobody may write as it is, its mode too, and says so; the others
+# are rewritten.
+case_read_only() {
+    fresh_tree src
+    cp src/p/Outer.java outer.java
+    chmod 444 src/p/Outer.java
+    "$tree" -i src >stdout 2>stderr
+    expect_eq status $? 2
+    expect_eq "standard error" "$(cat stderr)" "tovrin-tree: src/p/Outer.java: read-only; left as it is
+tovrin-tree: 4 files seen, 2 changed, 1 unchanged, 1 failed; 3 constants inlined, 3 kept"
+    expect_same "src/p/Outer.java" src/p/Outer.java outer.java
+    expect_eq "src/p/Outer.java: mode" "$(stat -c %a src/p/Outer.java)" 444
+    expect_same "src/p/Limits.java" src/p/Limits.java "$fixture/expected/p/Limits.java"
+}
+
+# Every JSON object's paths have one shape, {"text": ...} or {"bytes": ...}; each file's
+# "inlined" counts the constants it lists, the totals add up the files, and a file read
+# only for its uses is not among them.
+case_json_shapes() {
+    command -v python3 >/dev/null || skip "no python3"
+    fresh_tree src
+    printf 'class Cafe {\n    private static final int K = 7;\n    int k = K;\n}\n' >"src/$(printf 'q/Caf\351.java')"
+    printf 'class Broken {\n}\n\0' >src/q/Zero.java
+    mkdir aside && printf 'class U {\n    int u = p.Outer.BLOCK;\n}\n' >aside/U.java
+    for args in "--json --check src" "--json --diff --cross-file=report src" \
+        "--json --check --uses-from aside src/p" "--json --check --cross-file=ignore src"; do
+        # shellcheck disable=SC2086
+        "$tree" $args >stdout 2>stderr
+        python3 - "$args" stdout <<'PYTHON' || fail "$args: $(cat stdout)"
+import base64, json, sys
+args, lines = sys.argv[1], [json.loads(line) for line in open(sys.argv[2], "rb")]
+files, totals = lines[:-1], lines[-1]["totals"]
+def name(value):
+    assert isinstance(value, dict) and len(value) == 1, value
+    if "text" in value: return value["text"]
+    return base64.b64decode(value["bytes"]).decode("latin-1")
+names = [name(f["path"]) for f in files]
+for f in files:
+    if f["status"] == "failed": assert name(f["error"]["path"]) == name(f["path"]), f
+    else: assert f["inlined"] == len(f["inlined_constants"]), f
+    for c in f.get("needed", []): name(c["file"])
+assert not any(n.startswith("aside/") for n in names), names
+assert totals["seen"] == len(files), (totals, len(files))
+for key in ("changed", "unchanged", "failed"):
+    assert totals[key] == sum(f["status"] == key for f in files), (key, totals)
+assert totals["inlined"] == sum(f["inlined"] for f in files), totals
+assert any("bytes" in f["path"] for f in files) or "src/p" in args
+PYTHON
+    done
 }
 
 # Two inputs whose results would have one place under -o DIR refuse the run. Only on
@@ -900,8 +1027,9 @@ case_check_zero() {
     expect_same "standard output" stdout expected
 }
 
-# Diff headers quote names as git does, and git apply and patch take them. Each row
-# has a name (with printf's escapes) and the header's name.
+# Diff headers quote names as git does, a/ and b/ before them, and git apply and
+# patch -p1 take them. Each row has a name (with printf's escapes) and the header's
+# name, "@" standing for the prefix.
 case_diff_names() {
     mkdir n
     while IFS='|' read -r escaped header; do
@@ -911,15 +1039,15 @@ case_diff_names() {
         "$tree" -q --diff "n/$name" >changes.diff
         expect_eq "$escaped: status" $? 1
         expect_eq "$escaped: headers" "$(grep -a '^[-+][-+][-+] ' changes.diff)" \
-            "$(printf -- '--- %s\n+++ %s' "$header" "$header")"
-        git apply -p0 --check changes.diff || fail "$escaped: git apply refused the diff"
-        patch -s -p0 <changes.diff || fail "$escaped: patch refused the diff"
+            "$(printf -- '--- %s\n+++ %s' "${header/@/a}" "${header/@/b}")"
+        git apply --check changes.diff || fail "$escaped: git apply refused the diff"
+        patch -s -p1 <changes.diff || fail "$escaped: patch refused the diff"
         expect_same "$escaped patched" "n/$name" expected.java
     done <<'ROWS'
-a b.java|"n/a b.java"
-Caf\303\251.java|"n/Caf\303\251.java"
-tab\there.java|"n/tab\there.java"
-quote"back\\slash.java|"n/quote\"back\\slash.java"
+a b.java|"@/n/a b.java"
+Caf\303\251.java|"@/n/Caf\303\251.java"
+tab\there.java|"@/n/tab\there.java"
+quote"back\\slash.java|"@/n/quote\"back\\slash.java"
 ROWS
 }
 
@@ -1032,7 +1160,7 @@ case_project_maven() {
 
 case_project_gradle() {
     project_case gradle lib/src/main/java lib/src/main/java/org/example/lib/Codec.java \
-        "2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constants inlined, 2 kept; and 1 file of the project read for their uses, 1 ignored or excluded" \
+        "2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constant inlined, 2 kept; and 1 file of the project read for their uses, 1 ignored or excluded" \
         org.example.lib.CodecTest
 }
 
@@ -1099,7 +1227,7 @@ case_only_java() {
     "$tree" -v --files-from list -i >stdout 2>stderr
     expect_eq "listed README.md: status" $? 0
     expect_eq "listed README.md: standard error" "$(cat stderr)" "tovrin-tree: README.md: skipped, neither a .java file nor a folder
-tovrin-tree: 2 files seen, 1 changed, 1 unchanged, 0 failed, 1 skipped (not .java); 1 constants inlined, 0 kept"
+tovrin-tree: 2 files seen, 1 changed, 1 unchanged, 0 failed, 1 skipped (not .java); 1 constant inlined, 0 kept"
     expect_same "README.md" README.md readme.before
 }
 
@@ -1151,6 +1279,58 @@ case_interrupted() {
         expect_eq "SIG${signal%:*}: files" "$(listing run)" "$(listing original)"
         echo "SIG${signal%:*}: $(grep -c -F -x -f new.sums run.sums) of 2000 files done"
     done
+}
+
+# Ctrl-C in a terminal, while -i rewrites: the progress line is erased, and the last
+# line says how many files were rewritten, which is how many now hold their result;
+# the status is 130. The terminal is a pseudo-terminal, its Ctrl-C sent once the
+# first file has been replaced.
+case_interrupted_in_terminal() {
+    [ -n "${TOVRIN_EMULATED:-}" ] && skip "signals under an emulator"
+    command -v python3 >/dev/null || skip "no python3"
+    mkdir run
+    for i in $(seq 1 3000); do
+        printf 'class C%s {\n    private static final int K = %s;\n    int k = K;\n}\n' "$i" "$i" >"run/C$i.java"
+    done
+    cp -r run original
+    touch -d '-1 minute' run/*.java
+    python3 - "$tree" <<'PYTHON' >terminal.out || fail "no terminal: $(cat terminal.out)"
+import glob, os, pty, sys, time
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "-i", "-j2", "run"])
+start = time.time() - 30
+seen = b""
+def read_some():
+    global seen
+    try:
+        seen += os.read(master, 65536)
+        return True
+    except OSError:
+        return False
+# Ctrl-C once a file has been replaced (newer than the minute-old inputs).
+while not any(os.path.getmtime(f) > start for f in glob.glob("run/*.java")):
+    if os.waitpid(pid, os.WNOHANG) != (0, 0): break
+    time.sleep(0.005)
+os.write(master, b"\x03")
+while read_some(): pass
+_, status = os.waitpid(pid, 0)
+sys.stdout.write(repr(seen) + "\n")
+sys.stdout.write(str(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)) + "\n")
+PYTHON
+    expect_eq status "$(sed -n 2p terminal.out)" 130
+    written=$(for f in run/*.java; do cmp -s "$f" "original/${f#run/}" || echo "$f"; done | wc -l)
+    python3 - "$written" <<'PYTHON' <terminal.out || fail "what the terminal shows: $(head -n 1 terminal.out)"
+import ast, re, sys
+seen = ast.literal_eval(sys.stdin.readline()).decode()
+last = seen.rstrip("\r\n").split("\n")[-1]
+# A progress line drawn is erased before the last line: spaces over it, from its start.
+shown = re.sub(r"\r[^\r\n]*\r +\r", "", last)
+assert "\r" not in shown, repr(last)
+want = "tovrin-tree: interrupted; files rewritten: %s; every other file left as it was" % sys.argv[1]
+assert shown == want, (shown, want)
+PYTHON
+    [ "$written" -gt 0 ] || fail "the interrupt came before any file was rewritten"
 }
 
 "case_$case_name"

@@ -184,10 +184,10 @@ check_run() {
 check_failed_file() {
     case " $args " in
     *" --json "*)
-        grep -q -E "^\{\"path\":\"$named\",\"status\":\"failed\",\"error\":\{\"path\":\"$named\",\"reason\":\"($reason)\"" run.stdout ||
+        grep -q -E "^\{\"path\":\{\"text\":\"$named\"\},\"status\":\"failed\",\"error\":\{\"path\":\{\"text\":\"$named\"\},\"reason\":\"($reason)\"" run.stdout ||
             fail "no failed object for $named: $(grep -F "\"$named\"" run.stdout)"
         grep -q '^{"totals":{.*"failed":1,' run.stdout || fail "totals: $(tail -n 1 run.stdout)"
-        grep -q -F '{"path":"p/A.java","status":"changed","inlined":1,' run.stdout ||
+        grep -q -F '{"path":{"text":"p/A.java"},"status":"changed","inlined":1,' run.stdout ||
             fail "A's object: $(grep -F '"p/A.java"' run.stdout)"
         ;;
     *)

@@ -17,6 +17,11 @@ struct FileIdentity {
     uint64_t size = 0;
     int64_t modified = 0;
     int64_t changed = 0;
+    int64_t accessed = 0;  // the time of last access, in the same units
+    // Its permission bits (POSIX; 0 on Windows), and whether anyone may write it: a
+    // write bit set, or on Windows no read-only attribute.
+    uint32_t mode = 0;
+    bool writable = true;
 };
 
 // Whether both name one regular file. Nothing else counts as the same: a device or a

@@ -55,10 +55,13 @@ public:
     // what it held when read (used only then): when that write fails after it began,
     // the old text is written back, cut to its length and synced before the write's
     // failure is returned, which is made not_restored() where that fails too.
-    // `old_text` must outlive the call.
+    // `old_text` must outlive the call. `like`, where given, is the file whose
+    // attributes a file made anew for the output takes, as
+    // OutputStateBase::take_attributes_of tells; with `times`, its times too.
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
                  const std::vector<std::string_view>& text, std::string_view old_text,
-                 const Refused& refused, bool only_input);
+                 const Refused& refused, bool only_input, const FileIdentity* like = nullptr,
+                 bool times = false);
     // Whether each output is put in place as soon as it is added (Windows), so that
     // nothing added waits for seal() or commit() to be put in place.
     static bool places_when_added();

@@ -34,6 +34,14 @@ public:
         old_text_ = old_text;
         restores_ = true;
     }
+    // Before the open: a file made anew for the output takes the permission bits of
+    // `like`, and with `times` its times of last access and change of content (as
+    // cp -p copies them). An output written in place keeps its own.
+    void take_attributes_of(const FileIdentity& like, bool times) {
+        like_ = like;
+        takes_mode_ = true;
+        takes_times_ = times;
+    }
     bool refused() const { return refused_found_; }
 
 protected:
@@ -45,6 +53,9 @@ protected:
     bool changed_found_ = false;  // the file found was not the input as read
     std::string_view old_text_;   // the input's text as read, where restores_
     bool restores_ = false;       // a failed write in place writes old_text_ back
+    FileIdentity like_;           // where takes_mode_: the file whose attributes a new file takes
+    bool takes_mode_ = false;
+    bool takes_times_ = false;
 };
 
 }  // namespace tovrin

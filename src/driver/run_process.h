@@ -45,6 +45,14 @@ void use_binary_streams();
 // Whether standard error is a terminal, where a progress line can be redrawn.
 bool stderr_is_terminal();
 
+// The line an interrupt (Ctrl-C, SIGTERM) that ends the run writes on standard error
+// first, so that the user learns what was done: `before`, then where `with_count` how
+// many outputs were put in place so far, then `after`, with a line end; before it, the
+// progress line of the width last set (0: none drawn) is erased. None until the words
+// are set.
+void set_interrupt_words(const std::string& before, bool with_count, const std::string& after);
+void set_interrupt_erase(size_t width);
+
 // Keeps interrupts away from the calling thread: they then reach the thread that
 // writes the output files, whose handler removes a half-made file before the process
 // ends. Called by every worker thread before it starts.

@@ -42,11 +42,13 @@ void Console::progress(const char* stage, size_t done, size_t total) {
     write_err("\r" + text + std::string(text.size() < width_ ? width_ - text.size() : 0, ' '));
     width_ = text.size();
     drawn_ = true;
+    set_interrupt_erase(width_);
 }
 
 void Console::erase_progress() {
     if (!drawn_) return;
     drawn_ = false;
+    set_interrupt_erase(0);
     write_err("\r" + std::string(width_, ' ') + "\r");
 }
 

@@ -1,8 +1,11 @@
 #include "tree/tree_diff.h"
 
 #include <dtl/dtl.hpp>
+#include <filesystem>
 #include <vector>
 
+#include "driver/file_identity.h"
+#include "driver/folder.h"
 #include "tree/tree_names.h"
 
 namespace tovrin {
@@ -45,6 +48,31 @@ std::string range(long long start, long long count) {
 
 }  // namespace
 
+namespace fs = std::filesystem;
+
+std::string diff_base() {
+    const std::string current = resolve_named_path(".").path;
+    for (fs::path at = fs::u8path(current); !at.empty(); at = at.parent_path()) {
+        FileIdentity found;
+        if (path_identity((at / ".git").u8string(), found)) return at.u8string();
+        if (at == at.parent_path()) break;
+    }
+    return current;
+}
+
+std::string diff_path(const std::string& base, const std::string& path) {
+    const fs::path given = fs::u8path(path);
+    // The folder is resolved as the base is; the file's own name is kept, link or not.
+    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    const fs::path resolved = fs::u8path(resolve_named_path(folder.u8string()).path);
+    const fs::path relative = (resolved / given.filename()).lexically_relative(fs::u8path(base));
+    const std::string name = relative.generic_u8string();
+    if (base.empty() || name.empty() || name == ".." || name.compare(0, 3, "../") == 0) {
+        return given.generic_u8string();
+    }
+    return name;
+}
+
 std::string unified_diff(const std::string& path, std::string_view before, std::string_view after) {
     if (before == after) return std::string();
     const std::vector<std::string_view> a = lines_of(before);
@@ -52,8 +80,10 @@ std::string unified_diff(const std::string& path, std::string_view before, std::
     dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
     diff.compose();
     diff.composeUnifiedHunks();
-    const std::string name = diff_name(path);
-    std::string out = "--- " + name + "\n+++ " + name + "\n";
+    const std::string old_name = diff_name("a/" + path);
+    const std::string new_name = diff_name("b/" + path);
+    std::string out = "diff --git " + old_name + " " + new_name + "\n--- " + old_name + "\n+++ " +
+                      new_name + "\n";
     for (const auto& hunk : diff.getUniHunks()) {
         out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
         append_lines(out, hunk.common[0]);

@@ -11,6 +11,7 @@
 #include "driver/run_process.h"
 #include "driver/source_text.h"
 #include "tree/tree_console.h"
+#include "tree/tree_diff.h"
 #include "tree/tree_options.h"
 #include "tree/tree_plan.h"
 #include "tree/tree_project.h"
@@ -84,6 +85,13 @@ void skip_other_names(std::vector<std::string>& names, bool verbose, tovrin::Con
 int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
     const tovrin::WalkPlan& walk = plan.walk;
     if (!paths_usable(walk, console)) return EXIT_TROUBLE;
+    if (plan.place.destination == tovrin::RESULTS_UNDER_FOLDER) {
+        const std::string refusal = tovrin::output_folder_refusal(plan.place.output_folder);
+        if (!refusal.empty()) {
+            console.say(refusal + "; nothing is written");
+            return EXIT_TROUBLE;
+        }
+    }
     tovrin::TreeSummary summary;
     std::vector<std::string> names = walk.paths;
     if (!walk.files_from.empty()) {
@@ -103,6 +111,9 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
             console.say(tovrin::project_note_line(note));
         }
     }
+    for (const std::string& path : tovrin::paths_without_java(walk.paths, listing)) {
+        console.say(tovrin::no_java_words(path));
+    }
     if (!walk.uses_from.empty()) {
         tovrin::add_uses_from(listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN));
     }
@@ -113,10 +124,15 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
         for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
         if (!refusals.empty()) return EXIT_TROUBLE;
     }
+    if (plan.print.summary) {
+        const tovrin::InterruptWords words = tovrin::interrupt_words(plan.place);
+        tovrin::set_interrupt_words(words.before, words.counted, words.after);
+    }
     int status = tovrin::run_tree(plan, listing, console, summary);
     if (plan.print.json) console.out(tovrin::json_totals(summary, plan.print));
     if (!standard_output_kept(console)) status = EXIT_TROUBLE;
     if (plan.print.summary) console.say(tovrin::summary_line(summary, plan.print));
+    if (plan.print.summary && status == 1) console.say(tovrin::fix_line(plan.print));
     return status;
 }
 
@@ -131,7 +147,9 @@ int main(int argc, char** argv) {
     const bool parsed = tovrin::parse_tree_options(
         std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
         options, error);
-    const tovrin::RunPlan plan = tovrin::plan_run(options, tovrin::stderr_is_terminal());
+    const tovrin::RunPlan plan =
+        tovrin::plan_run(options, tovrin::stderr_is_terminal(),
+                         parsed && options.mode == tovrin::TREE_DIFF ? tovrin::diff_base() : "");
     tovrin::Console console(plan.print.progress);
     if (!parsed) {
         console.say(error + " (tovrin-tree --help tells more)");

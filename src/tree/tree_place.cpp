@@ -72,6 +72,11 @@ void Placement::write(FileRecord& record) {
     if (plan_.destination == RESULTS_UNDER_FOLDER) {
         if (!output_target(record, folder, name)) return;
     } else {
+        // A file nobody may write is left as it is, as an editor or formatter leaves it.
+        if (!record.file.identity.writable) {
+            record.fail(FAILED_READ_ONLY, Failure());
+            return;
+        }
         // Into the very folder the file was read from.
         folder = record.file.folder;
         name = files_[i].name;
@@ -85,9 +90,13 @@ void Placement::write(FileRecord& record) {
     // -i replaces each file only as it was read: an edit made since is never lost.
     const bool to_folder = plan_.destination == RESULTS_UNDER_FOLDER;
     const std::string_view old_text(record.file.source->data(), record.file.source->size());
-    const OutputBatch::Added added =
-        batch_.add_in(folder, name, record.file.identity, record.spans, old_text,
-                      to_folder ? refused : none, !to_folder);
+    // Under -o a result takes its input's permission bits, and a file copied its
+    // times too, as cp -p gives them: a script stays one to run, and a build tells
+    // what is older as it did in the input tree.
+    const bool copied = files_[i].role == FILE_TO_COPY;
+    const OutputBatch::Added added = batch_.add_in(
+        folder, name, record.file.identity, record.spans, old_text, to_folder ? refused : none,
+        !to_folder, to_folder ? &record.file.identity : nullptr, copied);
     if (added.added()) {
         batched_.push_back(i);
         handed_over_[i] = true;

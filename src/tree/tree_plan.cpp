@@ -39,6 +39,39 @@ bool strictly_inside(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
+std::string output_folder_refusal(const std::string& output) {
+    for (fs::path at = fs::u8path(output); !at.empty(); at = at.parent_path()) {
+        const ResolvedPath found = resolve_named_path(at.u8string());
+        if (!found.exists) {
+            if (at == at.parent_path()) break;
+            continue;
+        }
+        if (found.folder) break;
+        const std::string in_way = at.u8string();
+        if (in_way == output) return "the -o folder " + output + " is not a folder";
+        return "the -o folder " + output + " cannot be made: " + in_way + " is not a folder";
+    }
+    return std::string();
+}
+
+std::vector<std::string> paths_without_java(const std::vector<std::string>& paths,
+                                            const TreeListing& listing) {
+    const auto holds = [](const std::string& path, const TreeFile& file) {
+        if (file.role != FILE_OF_RUN || file.path.compare(0, path.size(), path) != 0) return false;
+        return file.path.size() == path.size() || path.back() == '/' ||
+               file.path[path.size()] == '/';
+    };
+    std::vector<std::string> empty;
+    for (const std::string& path : paths) {
+        const auto unlisted = [&](const ListingError& error) { return error.path == path; };
+        if (std::any_of(listing.errors.begin(), listing.errors.end(), unlisted)) continue;
+        const auto of_path = [&](const TreeFile& file) { return holds(path, file); };
+        if (std::none_of(listing.files.begin(), listing.files.end(), of_path))
+            empty.push_back(path);
+    }
+    return empty;
+}
+
 std::vector<std::string> output_refusals(const std::string& output,
                                          const std::vector<std::string>& names,
                                          const std::vector<TreeFile>& files, bool ignores_case) {

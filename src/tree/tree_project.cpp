@@ -209,7 +209,8 @@ bool Projects::know(const EnclosingRoots& roots, const std::string& resolved, bo
         Project project;
         project.root = root_path;
         project.git = root.kind == GIT_ROOT;
-        ProjectNote note{ProjectNote::PROJECT_FOUND, root_path, "", project.git};
+        ProjectNote note{ProjectNote::PROJECT_FOUND, root_path, "", project.git,
+                         plan_.reads_project && plan_.reads_uses};
         outcome_.notes.push_back(note);
         if (project.git && plan_.ignores) {
             std::string reason;

@@ -25,6 +25,7 @@ struct ProjectNote {
     std::string path;
     std::string reason;
     bool git = false;
+    bool context = false;  // PROJECT_FOUND: the project's other files are read for their uses
 };
 
 // What looking at the projects came to.

@@ -20,6 +20,7 @@ enum FailedStep {
     FAILED_NO_PLACE,     // -o: it has no place under the folder (`detail`: why)
     FAILED_FOLDER,       // -o: the folder of its result could not be made (`detail`: the result)
     FAILED_INPUT_THERE,  // -o: its result would replace an input (`detail`: the result)
+    FAILED_READ_ONLY,    // -i: nobody may write it, so it is not rewritten
     FAILED_WRITE,        // its result could not be written (`detail`: where, with -o)
     FAILED_WITHHELD,     // its result was not put in place: `detail` changed meanwhile
 };

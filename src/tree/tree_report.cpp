@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "tree/tree_names.h"
 
@@ -9,10 +10,10 @@ namespace tovrin {
 
 namespace {
 
-// A file's name in JSON: its text, or where that is not UTF-8 its bytes, so that no
-// two names print alike.
+// A file's name in JSON, always an object: {"text": NAME}, or where the name is not
+// UTF-8 {"bytes": BASE64}, so that no two names print alike.
 nlohmann::ordered_json json_name(const std::string& name) {
-    if (is_utf8(name)) return name;
+    if (is_utf8(name)) return nlohmann::ordered_json{{"text", name}};
     return nlohmann::ordered_json{{"bytes", base64(name)}};
 }
 
@@ -57,6 +58,7 @@ std::string failure_words(const FileFailure& failure) {
         case FAILED_FOLDER: return "cannot make the folder of " + failure.detail + ": " + reason;
         case FAILED_INPUT_THERE:
             return "its result would replace " + failure.detail + ", which is an input";
+        case FAILED_READ_ONLY: return "read-only; left as it is";
         case FAILED_WRITE:
             // In place the path is the file's own, told already.
             if (!failure.detail.empty()) return "cannot write " + failure.detail + ": " + reason;
@@ -131,7 +133,7 @@ std::string FileReporter::json_line(const FileRecord& record) const {
     nlohmann::ordered_json object;
     object["path"] = json_name(path);
     object["status"] = record.changed ? "changed" : "unchanged";
-    object["inlined"] = record.inlined;
+    object["inlined"] = inlined_count(record, plan_);
     nlohmann::ordered_json inlined = nlohmann::ordered_json::array();
     for (const FileConstant& c : record.inlined_constants) {
         inlined.push_back({{"name", c.name},
@@ -157,11 +159,30 @@ std::string FileReporter::json_line(const FileRecord& record) const {
     return json_text(object);
 }
 
+size_t inlined_count(const FileRecord& record, const PrintPlan& plan) {
+    return plan.json ? record.inlined_constants.size() : record.inlined;
+}
+
+std::string no_java_words(const std::string& path) {
+    return path + ": holds no Java file; nothing to do there";
+}
+
+namespace {
+
+// "1 file", "2 files": a count with its noun, singular or plural as the count wants.
+std::string counted(size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string summary_line(const TreeSummary& s, const PrintPlan& plan) {
-    std::string line = std::to_string(s.seen) + " files seen, " + std::to_string(s.changed) +
-                       " changed, " + std::to_string(s.unchanged) + " unchanged, " +
-                       std::to_string(s.failed) + " failed; " + std::to_string(s.inlined) +
-                       " constants inlined";
+    // A run that writes nothing tells what would be done.
+    const bool would = plan.lists_changed || plan.prints_diffs;
+    std::string line = counted(s.seen, "file") + " seen, " + std::to_string(s.changed) +
+                       (would ? " would change, " : " changed, ") + std::to_string(s.unchanged) +
+                       " unchanged, " + std::to_string(s.failed) + " failed; " +
+                       counted(s.inlined, "constant") + (would ? " would be inlined" : " inlined");
     if (s.skipped != 0) {
         // After the counts of the files, before the constants.
         const size_t at = line.find(';');
@@ -183,8 +204,8 @@ std::string project_note_line(const ProjectNote& note) {
     switch (note.kind) {
         case ProjectNote::PROJECT_FOUND:
             return note.path + ": project root (" +
-                   (note.git ? "git work tree" : "build file, no git work tree") +
-                   "); its other .java files are read for their uses";
+                   (note.git ? "git work tree" : "build file, no git work tree") + ")" +
+                   (note.context ? "; its other .java files are read for their uses" : "");
         case ProjectNote::NO_WORK_TREE:
             return note.path + ": not in a git work tree; nothing is set aside as ignored by git";
         case ProjectNote::GIT_FAILED:
@@ -200,6 +221,44 @@ std::string project_note_line(const ProjectNote& note) {
 
 std::string skipped_line(const std::string& name) {
     return name + ": skipped, neither a .java file nor a folder";
+}
+
+namespace {
+
+// The argument as a POSIX shell takes it back: as it stands when it holds nothing the
+// shell reads otherwise, else in single quotes.
+std::string shell_word(const std::string& argument) {
+    bool plain = !argument.empty();
+    for (const char c : argument) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') ||
+                          std::string_view("-_./=+,:@%").find(c) != std::string_view::npos;
+        if (!safe) plain = false;
+    }
+    if (plain) return argument;
+    std::string quoted = "'";
+    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string fix_line(const PrintPlan& plan) {
+    std::string line = "to make these changes, run: tovrin-tree";
+    for (const std::string& argument : plan.fix_arguments) line += " " + shell_word(argument);
+    return line;
+}
+
+InterruptWords interrupt_words(const PlacePlan& plan) {
+    switch (plan.destination) {
+        case RESULTS_NOWHERE: return {"tovrin-tree: interrupted; nothing was written", false, ""};
+        case RESULTS_IN_PLACE:
+            return {"tovrin-tree: interrupted; files rewritten: ", true,
+                    "; every other file left as it was"};
+        case RESULTS_UNDER_FOLDER: break;
+    }
+    return {"tovrin-tree: interrupted; files written under " + plan.output_folder + ": ", true,
+            "; nothing else written there, the inputs left as they were"};
 }
 
 std::string json_totals(const TreeSummary& summary, const PrintPlan& plan) {

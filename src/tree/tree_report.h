@@ -38,7 +38,7 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
 
 // What a run came to, counted as its files are reported.
 struct TreeSummary {
-    size_t seen = 0;
+    size_t seen = 0;  // files of the run, a failed file read for uses not among them
     size_t changed = 0;
     size_t unchanged = 0;
     size_t failed = 0;
@@ -51,6 +51,13 @@ struct TreeSummary {
     size_t set_aside = 0;
 };
 
+// How many constants the file's result inlines, as its report counts them: with --json
+// the constants its object lists, else the names replaced, each counted once.
+size_t inlined_count(const FileRecord& record, const PrintPlan& plan);
+
+// The warning for a PATH that holds no Java file.
+std::string no_java_words(const std::string& path);
+
 // The summary line, without its line end.
 std::string summary_line(const TreeSummary& summary, const PrintPlan& plan);
 
@@ -59,6 +66,19 @@ std::string project_note_line(const ProjectNote& note);
 
 // What is told under -v of a listed name skipped as no Java.
 std::string skipped_line(const std::string& name);
+
+// The line after the summary of a --check or --diff run that found a change, without
+// its line end: the command that makes the changes.
+std::string fix_line(const PrintPlan& plan);
+
+// The line an interrupt writes, told of the files written so far: the words before
+// the count, whether the count is told, and those after it.
+struct InterruptWords {
+    std::string before;
+    bool counted = false;
+    std::string after;
+};
+InterruptWords interrupt_words(const PlacePlan& plan);
 
 // The last JSON object of a run, on one line with its line end: the run's totals.
 std::string json_totals(const TreeSummary& summary, const PrintPlan& plan);

@@ -100,7 +100,7 @@ void Rewriter::rewrite_text(FileRecord& record) const {
     if (plan.diffs && record.changed) {
         std::string after;
         for (const TextSpan& span : record.spans) after.append(span.data(), span.size());
-        record.diff = unified_diff(files[record.index].path,
+        record.diff = unified_diff(diff_path(plan.diff_base, files[record.index].path),
                                    std::string_view(source.data(), source.size()), after);
     }
 }

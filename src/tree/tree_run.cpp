@@ -34,6 +34,7 @@ private:
     void before_commit();
     void tell_placed();
     void tell(FileRecord& record);
+    void count_failed(bool of_run);
 
     const RunPlan& plan_;
     const std::vector<TreeFile>& files_;
@@ -50,8 +51,7 @@ private:
 
 int TreeRun::run() {
     for (size_t k = 0; k < unlisted_.size(); ++k) {
-        ++summary_.seen;
-        ++summary_.failed;
+        count_failed(!unlisted_[k].for_uses);
         reporter_.fail(unlisted_[k].path, unlisted_[k].reason);
         // What a folder that could not be listed holds could name any constant.
         findings_.analysis.fail_file(files_.size() + k);
@@ -130,17 +130,23 @@ void TreeRun::tell(FileRecord& record) {
         }
         return;
     }
-    ++summary_.seen;
     if (record.failed()) {
-        ++summary_.failed;
+        count_failed(files_[i].role != FILE_FOR_USES);
         reporter_.report(record);
         return;
     }
+    ++summary_.seen;
     ++(record.changed ? summary_.changed : summary_.unchanged);
-    summary_.inlined += record.inlined;
+    summary_.inlined += inlined_count(record, plan_.print);
     summary_.kept += record.kept.size();
     if (record.changed && plan_.change_fails) change_found_ = true;
     reporter_.report(record);
+}
+
+// A failure fails the run; a file read only for its uses is not one of the files seen.
+void TreeRun::count_failed(bool of_run) {
+    if (of_run) ++summary_.seen;
+    ++summary_.failed;
 }
 
 }  // namespace

@@ -12,9 +12,31 @@ unsigned workers_for(unsigned jobs) {
     return processors == 0 ? 1 : processors;
 }
 
+// The arguments of the -i run that makes what a --check or --diff run finds.
+std::vector<std::string> fix_arguments(const TreeOptions& options) {
+    std::vector<std::string> arguments = {"-i"};
+    if (options.cross_file == CROSS_REPORT) arguments.push_back("--cross-file=report");
+    if (options.cross_file == CROSS_IGNORE) arguments.push_back("--cross-file=ignore");
+    if (options.closed_world) arguments.push_back("--closed-world");
+    for (const std::string& path : options.uses_from) arguments.push_back("--uses-from=" + path);
+    if (!options.files_from.empty()) {
+        if (options.nul_separated) arguments.push_back("-0");
+        arguments.push_back("--files-from=" + options.files_from);
+        return arguments;
+    }
+    for (const std::string& path : options.paths) {
+        if (path.size() > 1 && path[0] == '-') {
+            arguments.push_back("--");
+            break;
+        }
+    }
+    arguments.insert(arguments.end(), options.paths.begin(), options.paths.end());
+    return arguments;
+}
+
 }  // namespace
 
-RunPlan plan_run(const TreeOptions& options, bool terminal) {
+RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& diff_base) {
     RunPlan plan;
     const bool to_folder = options.mode == TREE_OUTPUT_FOLDER;
     const bool cross_file = options.cross_file != CROSS_IGNORE;
@@ -41,6 +63,7 @@ RunPlan plan_run(const TreeOptions& options, bool terminal) {
     analysis.world = options.closed_world ? CLOSED_WORLD : OPEN_WORLD;
     analysis.lists_inlined = options.json;
     analysis.diffs = options.mode == TREE_DIFF;
+    analysis.diff_base = diff_base;
     analysis.workers = workers_for(options.jobs);
 
     plan.place.destination = to_folder                       ? RESULTS_UNDER_FOLDER
@@ -60,6 +83,9 @@ RunPlan plan_run(const TreeOptions& options, bool terminal) {
     print.cross_file = cross_file;
     print.summary = !options.quiet && !options.json;
     print.progress = terminal && !options.quiet;
+    if (options.mode == TREE_CHECK || options.mode == TREE_DIFF) {
+        print.fix_arguments = fix_arguments(options);
+    }
 
     plan.change_fails = options.mode == TREE_CHECK || options.mode == TREE_DIFF;
     return plan;

@@ -39,6 +39,7 @@ struct AnalysisPlan {
     World world = OPEN_WORLD;
     bool lists_inlined = false;  // each file's inlined constants are listed (--json)
     bool diffs = false;          // a changed file's diff is made
+    std::string diff_base;       // where the names in its headers start (diff_base())
     unsigned workers = 1;
 };
 
@@ -65,6 +66,9 @@ struct PrintPlan {
     bool cross_file = true;     // JSON objects list the needed constants
     bool summary = true;        // the summary line on standard error
     bool progress = false;      // a progress line, where standard error is a terminal
+    // --check, --diff: the arguments after "tovrin-tree" of the run that makes the
+    // changes found, -i with the same files and the same decisions.
+    std::vector<std::string> fix_arguments;
 };
 
 struct RunPlan {
@@ -76,7 +80,8 @@ struct RunPlan {
 };
 
 // The plan of a run with these options; `terminal` tells whether standard error is a
-// terminal.
-RunPlan plan_run(const TreeOptions& options, bool terminal);
+// terminal, `diff_base` where the names of --diff's headers start.
+RunPlan plan_run(const TreeOptions& options, bool terminal,
+                 const std::string& diff_base = std::string());
 
 }  // namespace tovrin

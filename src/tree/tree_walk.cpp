@@ -33,13 +33,16 @@ struct Walk {
     // Adds the .java files of folder `index` (open as `folder`) and below, and with
     // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
     // folder is named in paths, `relative` where it lies under -o DIR, or `unplaced` why
-    // it lies nowhere there.
+    // it lies nowhere there. With OTHER_FILES_TOO a hidden name ('.' first) is taken
+    // too, but for ".git", and all it holds is copied as it is (`hidden`).
     void folder(size_t index, const FolderHandle& folder, const std::string& shown,
-                const std::string& relative, const std::string& unplaced) {
+                const std::string& relative, const std::string& unplaced, bool hidden = false) {
         std::vector<FolderEntry> entries;
         const Failure listed = list_folder(folder, entries);
         for (const FolderEntry& entry : entries) {
-            if (entry.name.empty() || entry.name[0] == '.') continue;
+            if (entry.name.empty()) continue;
+            const bool dot = entry.name[0] == '.';
+            if (dot && (others == JAVA_FILES_ONLY || entry.name == ".git")) continue;
             const std::string path = join(shown, entry.name);
             const std::string inner = join(relative, entry.name);
             if (entry.kind == ENTRY_FOLDER) {
@@ -51,11 +54,12 @@ struct Walk {
                     continue;
                 }
                 const size_t added = folders->add_inside(index, entry.name, identity, inside);
-                this->folder(added, inside, path, inner, unplaced);
+                this->folder(added, inside, path, inner, unplaced, hidden || dot);
             } else if (entry.kind == ENTRY_REGULAR &&
                        (is_java_name(entry.name) || others == OTHER_FILES_TOO)) {
                 file(index, folder, entry.name, path, unplaced.empty() ? inner : "", unplaced);
-                if (!is_java_name(entry.name)) out.files.back().role = FILE_TO_COPY;
+                if (hidden || dot || !is_java_name(entry.name))
+                    out.files.back().role = FILE_TO_COPY;
             }
         }
         if (listed.failed()) out.errors.push_back({shown, listed.reason()});
@@ -235,7 +239,10 @@ void add_uses_from(TreeListing& listing, TreeListing uses) {
                std::make_move_iterator(listing.files.end()), std::make_move_iterator(added.begin()),
                std::make_move_iterator(added.end()), std::back_inserter(files), in_path_order);
     listing.files = std::move(files);
-    for (ListingError& error : uses.errors) listing.errors.push_back(std::move(error));
+    for (ListingError& error : uses.errors) {
+        error.for_uses = true;
+        listing.errors.push_back(std::move(error));
+    }
 }
 
 void read_name_list(std::string_view list, bool nul_separated, std::vector<std::string>& names) {

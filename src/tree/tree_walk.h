@@ -42,6 +42,7 @@ struct TreeFile {
 struct ListingError {
     std::string path;
     std::string reason;
+    bool for_uses = false;  // named by --uses-from: not a file of the run
 };
 
 struct TreeListing {
@@ -72,7 +73,8 @@ std::string_view path_below(const TreeFile& file, const std::string& given);
 
 // Walks the paths: a file is taken as it is, a folder for the regular files ending in
 // ".java" in it and below (with OTHER_FILES_TOO, every regular file), skipping names
-// that begin with '.'. The paths given are followed as named, once; below them no
+// that begin with '.' (with OTHER_FILES_TOO only ".git": the others, and all below a
+// hidden folder, are files to copy). The paths given are followed as named, once; below them no
 // symbolic link is followed, to a folder or to a file. A path named twice is listed
 // once.
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,

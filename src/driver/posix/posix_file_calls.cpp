@@ -121,9 +121,11 @@ FileIdentity identity_of(const struct stat& st) {
 #ifdef __APPLE__
     const struct timespec& modified = st.st_mtimespec;
     const struct timespec& changed = st.st_ctimespec;
+    const struct timespec& accessed = st.st_atimespec;
 #else
     const struct timespec& modified = st.st_mtim;
     const struct timespec& changed = st.st_ctim;
+    const struct timespec& accessed = st.st_atim;
 #endif
     const auto nanoseconds = [](const struct timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
@@ -135,6 +137,9 @@ FileIdentity identity_of(const struct stat& st) {
     identity.size = static_cast<uint64_t>(st.st_size);
     identity.modified = nanoseconds(modified);
     identity.changed = nanoseconds(changed);
+    identity.accessed = nanoseconds(accessed);
+    identity.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    identity.writable = (st.st_mode & 0222) != 0;
     return identity;
 }
 

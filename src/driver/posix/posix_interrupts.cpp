@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "driver/interrupt_line.h"
+
 namespace tovrin {
 
 namespace {
@@ -24,6 +26,10 @@ void remove_temporary_and_end(int signal_number) {
     for (const TemporaryNote& note : notes) {
         if (note.noted) (void)::unlinkat(note.folder, note.name, 0);
     }
+    // What was done, once nothing half-made is left.
+    char line[1400];
+    const size_t length = interrupt_line(line, sizeof line);
+    if (length != 0) (void)!::write(2, line, length);
     // The signal stays blocked until the handler returns; then the default action
     // ends the process with it.
     (void)::signal(signal_number, SIG_DFL);

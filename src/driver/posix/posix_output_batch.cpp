@@ -49,8 +49,10 @@ OutputBatch::Added OutputBatch::Pipeline::add_in(const FolderHandle& in, const s
                                                  const FileIdentity& input,
                                                  const std::vector<std::string_view>& text,
                                                  std::string_view old_text, const Refused& refused,
-                                                 bool only_input) {
+                                                 bool only_input, const FileIdentity* like,
+                                                 bool times) {
     auto file = std::make_unique<OutputFile::State>();
+    if (like != nullptr) file->take_attributes_of(*like, times);
     if (only_input) {
         file->replace_only(input);
         file->restore_on_failure(old_text);
@@ -140,8 +142,8 @@ OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::st
                                        const FileIdentity& input,
                                        const std::vector<std::string_view>& text,
                                        std::string_view old_text, const Refused& refused,
-                                       bool only_input) {
-    return pipeline_->add_in(folder, name, input, text, old_text, refused, only_input);
+                                       bool only_input, const FileIdentity* like, bool times) {
+    return pipeline_->add_in(folder, name, input, text, old_text, refused, only_input, like, times);
 }
 
 bool OutputBatch::full() const {

@@ -39,7 +39,8 @@ struct OutputBatch::Pipeline {
     // OutputBatch's own steps.
     Added add_in(const FolderHandle& folder, const std::string& name, const FileIdentity& input,
                  const std::vector<std::string_view>& text, std::string_view old_text,
-                 const Refused& refused, bool only_input);
+                 const Refused& refused, bool only_input, const FileIdentity* like = nullptr,
+                 bool times = false);
     bool full() const { return adding.size() >= limit || named >= NAMED_LIMIT; }
     void seal(const Placed& placed);
     void commit(const Placed& placed);

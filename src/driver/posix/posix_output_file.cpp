@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "driver/interrupt_line.h"
 #include "driver/temporary_name.h"
 #include "posix_file_calls.h"
 #include "posix_interrupts.h"
@@ -197,7 +198,10 @@ bool OutputFile::State::open_replacement(const struct stat* existing, int existi
         return false;
     }
     replacing_ = true;
-    if (keep_attributes(existing, existing_fd)) return true;
+    if (keep_attributes(existing, existing_fd) &&
+        (!takes_mode_ || ::fchmod(fd_, static_cast<mode_t>(like_.mode)) == 0)) {
+        return true;
+    }
     const int error = errno;
     ::close(fd_);
     fd_ = -1;
@@ -354,6 +358,7 @@ bool OutputFile::State::write_in_place(const std::vector<std::string_view>& text
     }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
+    if (written && closed) count_output_placed();
     return written && closed;
 }
 
@@ -364,9 +369,27 @@ bool OutputFile::State::write_back_old_text() {
            ::ftruncate(fd_, static_cast<off_t>(old_text_.size())) == 0 && sync_file(fd_);
 }
 
+// The times of last access and change of content of the file the new one is made
+// from, given to the new file once it is written.
+bool OutputFile::State::take_times() const {
+    const auto time_of = [](int64_t nanoseconds) {
+        struct timespec t {};
+        t.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        t.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        if (t.tv_nsec < 0) {
+            t.tv_nsec += 1000000000;
+            --t.tv_sec;
+        }
+        return t;
+    };
+    const struct timespec times[2] = {time_of(like_.accessed), time_of(like_.modified)};
+    return ::futimens(fd_, times) == 0;
+}
+
 // Writes the new file, or the output held in place whole.
 Failure OutputFile::State::write(const std::vector<std::string_view>& text) {
-    const bool written = replacing_ ? write_spans(fd_, text) : write_in_place(text);
+    const bool written = replacing_ ? write_spans(fd_, text) && (!takes_times_ || take_times())
+                                    : write_in_place(text);
     if (written) return Failure();
     if (changed_found_) return changed_during_run("write");
     const Failure failure = failure_of("write");
@@ -446,6 +469,8 @@ void NewFiles::put_in_place() {
             outcomes_[k] = changed_during_run("rename");
         } else if (!s.put_in_place(held)) {
             outcomes_[k] = failure_of("rename");
+        } else {
+            count_output_placed();
         }
     }
 }

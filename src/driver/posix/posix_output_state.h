@@ -71,6 +71,7 @@ private:
     bool still_unchanged();
     bool write_in_place(const std::vector<std::string_view>& text);
     bool write_back_old_text();
+    bool take_times() const;
     bool link_in();
     void discard_temporary();
 

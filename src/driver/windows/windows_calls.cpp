@@ -51,6 +51,9 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
     identity.size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
     identity.modified = static_cast<int64_t>(uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
                                              info.ftLastWriteTime.dwLowDateTime);
+    identity.accessed = static_cast<int64_t>(uint64_t{info.ftLastAccessTime.dwHighDateTime} << 32 |
+                                             info.ftLastAccessTime.dwLowDateTime);
+    identity.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
     return identity;
 }
 

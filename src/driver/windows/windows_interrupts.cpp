@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "driver/interrupt_line.h"
+
 namespace tovrin {
 
 namespace {
@@ -13,6 +15,13 @@ const std::wstring* temporary_noted = nullptr;
 BOOL WINAPI on_console_event(DWORD) {
     EnterCriticalSection(&temporary_lock);
     if (temporary_noted != nullptr) DeleteFileW(temporary_noted->c_str());
+    static char line[1400];
+    const size_t length = interrupt_line(line, sizeof line);
+    DWORD written = 0;
+    if (length != 0) {
+        (void)WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written,
+                        nullptr);
+    }
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 

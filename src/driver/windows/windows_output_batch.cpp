@@ -25,9 +25,10 @@ OutputBatch::Added OutputBatch::add_in(const FolderHandle& folder, const std::st
                                        const FileIdentity& input,
                                        const std::vector<std::string_view>& text,
                                        std::string_view old_text, const Refused& refused,
-                                       bool only_input) {
+                                       bool only_input, const FileIdentity* like, bool times) {
     const std::string path = folder->inside(name);
     OutputFile::State file;
+    if (like != nullptr) file.take_attributes_of(*like, times);
     if (only_input) {
         file.replace_only(input);
         file.restore_on_failure(old_text);

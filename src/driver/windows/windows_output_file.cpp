@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/interrupt_line.h"
 #include "driver/temporary_name.h"
 #include "windows_calls.h"
 #include "windows_interrupts.h"
@@ -211,6 +212,7 @@ Failure OutputFile::State::put_in_place() {
     if (!replace_keeping_attributes(target_, temporary_)) return failure_of("rename");
     temporary_.clear();
     note_temporary(nullptr);
+    count_output_placed();
     return Failure();
 }
 
@@ -226,13 +228,27 @@ Failure OutputFile::State::commit(const std::vector<std::string_view>& text) {
                 written = write_handle(handle_, span.data(), span.size());
         }
     }
+    if (replacing_ && written && takes_times_) {
+        // As cp -p: the times of the file it is made from.
+        const auto time_of = [](int64_t units) {
+            FILETIME t;
+            t.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(units));
+            t.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(units) >> 32);
+            return t;
+        };
+        const FILETIME accessed = time_of(like_.accessed);
+        const FILETIME modified = time_of(like_.modified);
+        written = SetFileTime(static_cast<HANDLE>(handle_), nullptr, &accessed, &modified) != 0;
+    }
     if (replacing_) return written ? put_in_place() : failure_of("write");
     Failure failure = written ? Failure() : failure_of("write");
     if (!restored) failure = failure.not_restored();
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = nullptr;
     if (failure.failed()) return failure;
-    return closed ? Failure() : failure_of("close");
+    if (!closed) return failure_of("close");
+    count_output_placed();
+    return Failure();
 }
 
 Failure OutputFile::State::open(const char* path, const FileIdentity& input,
