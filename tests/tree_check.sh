@@ -946,9 +946,11 @@ case_json_shapes() {
         "--json --check --uses-from aside src/p" "--json --check --cross-file=ignore src"; do
         # shellcheck disable=SC2086
         "$tree" $args >stdout 2>stderr
-        python3 - "$args" stdout <<'PYTHON' || fail "$args: $(cat stdout)"
+        python3 - "$args" stdout "$windows" <<'PYTHON' || fail "$args: $(cat stdout)"
 import base64, json, sys
 args, lines = sys.argv[1], [json.loads(line) for line in open(sys.argv[2], "rb")]
+# Windows names are Unicode: one that is not UTF-8 here is some other name there.
+windows = sys.argv[3] != ""
 files, totals = lines[:-1], lines[-1]["totals"]
 def name(value):
     assert isinstance(value, dict) and len(value) == 1, value
@@ -964,7 +966,7 @@ assert totals["seen"] == len(files), (totals, len(files))
 for key in ("changed", "unchanged", "failed"):
     assert totals[key] == sum(f["status"] == key for f in files), (key, totals)
 assert totals["inlined"] == sum(f["inlined"] for f in files), totals
-assert any("bytes" in f["path"] for f in files) or "src/p" in args
+assert windows or any("bytes" in f["path"] for f in files) or "src/p" in args
 PYTHON
     done
 }
@@ -1116,6 +1118,9 @@ project_case() {  # fixture, main folder, the file, the summary of the root run,
     local fixture=$1 main=$2 file=$3 summary=$4
     shift 4
     command -v git >/dev/null || skip "no git"
+    # What git ignores is what these cases are about; under wine the program finds no
+    # git of Windows to ask.
+    [ -z "$windows" ] || skip "no git the Windows build can run"
     javac=""
     command -v javac >/dev/null && command -v java >/dev/null && javac=1
     project_copy "$fixture" pristine
@@ -1169,6 +1174,7 @@ case_project_gradle() {
 # project's root, and a file named as a PATH is always taken.
 case_project_ignores() {
     command -v git >/dev/null || skip "no git"
+    [ -z "$windows" ] || skip "no git the Windows build can run"
     generated=core/target/generated-sources/annotations/org/example/core/LimitsInfo.java
     fixture_file=core/src/test/resources/fixtures/Sample.java
     mkdir nogit

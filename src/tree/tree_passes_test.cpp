@@ -40,7 +40,7 @@ ReadFile scripted_read(const TreeFile& file) {
     const bool fault = file.name == script.fault_name && n == script.fault_read;
     read.identity.size = script.texts.at(file.name).size();
     if (fault && !script.fault_changes) {
-        read.failure = Failure("read", 5);
+        read.failure = Failure::with_words("read", "Input/output error");
         return read;
     }
     if (fault) read.identity.modified = 1;

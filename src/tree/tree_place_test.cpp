@@ -76,7 +76,7 @@ TEST(TreePlace, RecordsComeOutInPathOrderOncePlaced) {
         std::vector<size_t> out;
         for (size_t i = 0; i < 4; ++i) {
             FileRecord record = tree.record(i, c.changes[i], results[i]);
-            if (i == 3) record.fail(FAILED_READ, Failure("read", 5));
+            if (i == 3) record.fail(FAILED_READ, Failure::with_words("read", "Input/output error"));
             place.add(std::move(record));
             for (FileRecord next; place.next(next);) out.push_back(next.index);
         }

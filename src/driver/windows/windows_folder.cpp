@@ -92,6 +92,15 @@ std::wstring final_path(const std::wstring& full) {
     const DWORD length = GetFinalPathNameByHandleW(handle, &found[0], 32768, 0);
     CloseHandle(handle);
     found.resize(length > 0 && length < 32768 ? length : 0);
+    // The system names the path in its long form; as the user would write it, a drive's
+    // path loses the "\\?\" before it and a share's becomes "\\server\share", so that
+    // it compares with, and is walked up like, the paths the user names.
+    const std::wstring prefix = L"\\\\?\\";
+    if (found.compare(0, prefix.size(), prefix) == 0) {
+        const std::wstring rest = found.substr(prefix.size());
+        if (rest.compare(0, 4, L"UNC\\") == 0) return L"\\" + rest.substr(3);
+        if (rest.size() >= 2 && rest[1] == L':') return rest;
+    }
     return found;
 }
 
