@@ -33,6 +33,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
+        case NEED_SHARED_LINE: return "shared";
         case NEED_UNREAD: return "unread";
     }
     return "?";
@@ -264,6 +265,14 @@ const Case KEPT_CASES[] = {
      {PRIVATE_MAX + "  List<String> MAX;\n}\n"},
      {"MAX:declared:MAX@0:2/3"},
      PRIVATE_MAX + "  List<String> MAX;\n}\n"},
+    {"its name declared again by a field of a nested generic type",
+     {PRIVATE_MAX + "  Map<String, List<String>> MAX;\n  Map<String, List<List<String>>> B;\n}\n"},
+     {"MAX:declared:MAX@0:2/3"},
+     PRIVATE_MAX + "  Map<String, List<String>> MAX;\n  Map<String, List<List<String>>> B;\n}\n"},
+    {"shifts are no type's end: inlined",
+     {PRIVATE_MAX + "  int f(int v) { return (v >> MAX) & (v >>> MAX) & (MAX >> MAX); }\n}\n"},
+     {},
+     "class A {\n  int f(int v) { return (v >> 5) & (v >>> 5) & (5 >> 5); }\n}\n"},
     {"its name declared again by an array and a loop variable",
      {PRIVATE_MAX + "  int[] MAX, B;\n  void f() { for (String MAX : s) {} }\n}\n"},
      {"MAX:declared:MAX@0:2/3"},
@@ -315,6 +324,61 @@ TEST(CrossFile, KeepsWhatTheRewriteWouldBreak) {
     expect_rows(KEPT_CASES);
 }
 
+// The rewrite takes out the whole line a declaration ends on: a constant stays when
+// that line holds more than blanks, comments that close on it and other declarations
+// taken out with it.
+const Case SHARED_LINE_CASES[] = {
+    {"a one-line nested class",
+     {"class A {\n  static class Unit { private static final int SIDE = 1; int area() { return "
+      "SIDE * SIDE; } }\n}\n"},
+     {"SIDE:shared:static@0:2/2"},
+     "class A {\n  static class Unit { private static final int SIDE = 1; int area() { return "
+     "SIDE * SIDE; } }\n}\n"},
+    {"a comment opened after it and closed on the next line",
+     {"class A {\n  private static final int MODE = 0; /* 0: off,\n     1: on */\n" + OWN_USE},
+     {"MODE:shared:/*@0:2/2"},
+     "class A {\n  private static final int MODE = 0; /* 0: off,\n     1: on */\n" + OWN_USE},
+    {"a statement after it",
+     {"class A {\n  void f() {\n    final int offset = 10; assert(offset == "
+      "\"java.lang.\".length());\n  }\n}\n"},
+     {"offset:shared:assert@0:3/3"},
+     "class A {\n  void f() {\n    final int offset = 10; assert(offset == "
+     "\"java.lang.\".length());\n  }\n}\n"},
+    {"a statement before it, in a for loop's head",
+     {"class A {\n  void f() {\n    for (final int N = 3; ; ) { g(N); }\n  }\n}\n"},
+     {"N:shared:for@0:3/3"},
+     "class A {\n  void f() {\n    for (final int N = 3; ; ) { g(N); }\n  }\n}\n"},
+    {"a text block that ends on its line",
+     {"class A {\n  String t = \"\"\"\n    x\"\"\"; private static final int N = 1;\n"
+      "  int m = N;\n}\n"},
+     {"N:shared:\"\"\"@0:3/3"},
+     "class A {\n  String t = \"\"\"\n    x\"\"\"; private static final int N = 1;\n"
+     "  int m = N;\n}\n"},
+    {"a string after it",
+     {"class A {\n  private static final int N = 1; { f(\"N\"); }\n}\n"},
+     {"N:literal:N@0:2/2"},
+     "class A {\n  private static final int N = 1; { f(\"N\"); }\n}\n"},
+    {"two declarations on one line, with closed comments: both inlined",
+     {"class A {\n  /* px */ private static final int W = 2; private static final int H = 3; "
+      "// sizes\n  int a = W * H;\n}\n"},
+     {},
+     "class A {\n  int a = 2 * 3;\n}\n"},
+    {"a comment opened above and closed on its line",
+     {"class A {\n  /* the\n     width */ private static final int W = 2;\n  int a = W;\n}\n"},
+     {"W:shared:*/@0:3/3"},
+     "class A {\n  /* the\n     width */ private static final int W = 2;\n  int a = W;\n}\n"},
+    {"a declaration that is not collected shares the line",
+     {"class A {\n  private static final int W = 2; private static final int V = W;\n"
+      "  int a = V;\n}\n"},
+     {"W:shared:private@0:2/2"},
+     "class A {\n  private static final int W = 2; private static final int V = W;\n"
+     "  int a = V;\n}\n"},
+};
+
+TEST(CrossFile, KeepsWhatSharesItsLine) {
+    expect_rows(SHARED_LINE_CASES);
+}
+
 // The first use reported is the first in path order, whatever order the files'
 // uses are merged in (workers finish in any order).
 TEST(CrossFile, FirstUseInPathOrder) {
@@ -360,10 +424,12 @@ const Case UNREAD_CASES[] = {
      CLOSED_WORLD,
      {1}},
     {"the line of its first record that is not private",
-     {"class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+     {"class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+      "  int x = S;\n}\n",
       OTHER},
-     {"S:unread:@1:3/0"},
-     "class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+     {"S:unread:@1:4/0"},
+     "class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+     "  int x = S;\n}\n",
      CLOSED_WORLD,
      {1}},
     {"a private constant on its line stays with it",

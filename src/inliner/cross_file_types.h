@@ -25,6 +25,10 @@ enum NeedReason {
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
+    // The line its declaration ends on, which the rewrite takes out whole, holds more
+    // than blanks, comments that open and close there and other collected declarations:
+    // code, or an end of a comment that goes on over other lines.
+    NEED_SHARED_LINE,
     // Not private, needed for no other reason, and a file of the run could not be read
     // whole or changed between its reads: the uses it holds are unknown. Its place is
     // the first such file in path order, with an empty token.
@@ -69,6 +73,11 @@ struct FileConstant {
     NamePlace visibility;
     NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
     NamePlace first_word;  // the declaration's first word, where it begins
+    // The first thing on the line of its ";" besides blanks, comments that open and
+    // close on that line and the collected declarations there: a code token, a
+    // literal's opening quotes, or "/*" or "*/" for an end of a comment that goes on
+    // over other lines (token empty if none).
+    NamePlace shared_line;
     // The modifier words before the name, in the order written, one space between
     // (the type word not among them).
     std::string modifiers;
@@ -96,7 +105,8 @@ struct FileFacts {
 // declaration, its value as token; for NEED_SAME_LINE the kept declaration on the
 // line, its name as token; for NEED_PUBLIC the modifier; for NEED_SPANS_LINES the
 // declaration's first word or its ";", on a line other than the name's; for
-// NEED_UNREAD the file that could not be read, with an empty token and line 0).
+// NEED_SHARED_LINE the first other thing on its line; for NEED_UNREAD the file that
+// could not be read, with an empty token and line 0).
 struct KeptConstant {
     std::string name;
     int64_t line = 0;
