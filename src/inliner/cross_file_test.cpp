@@ -379,6 +379,74 @@ TEST(CrossFile, KeepsWhatSharesItsLine) {
     expect_rows(SHARED_LINE_CASES);
 }
 
+// A run settled as a rewrite that keeps what is needed: what each file keeps, and each
+// file's rewrite.
+struct SettledRun {
+    std::vector<std::vector<std::string>> kept;
+    std::vector<std::string> outputs;
+};
+
+SettledRun settled_run(const std::vector<std::string>& files, World world) {
+    CrossFileAnalysis analysis = run_analysis(files, false, {});
+    analysis.settle(world, [](size_t) { return true; });
+    SettledRun run;
+    for (size_t f = 0; f < files.size(); ++f) {
+        ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
+        inliner.collect_constants();
+        const Decision decision =
+            analysis.decide(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f), world);
+        inliner.keep_declarations(decision.records);
+        run.kept.push_back(kept_entries(decision.kept));
+        run.outputs.emplace_back();
+        inliner.run(run.outputs.back());
+    }
+    return run;
+}
+
+// One run reaches the fixed point: a second run over its results changes nothing. A
+// file's bare use of a name it declares itself goes when it inlines that constant, and
+// then keeps no other file's constant of the name.
+const struct {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> kept;
+    std::vector<std::string> outputs;
+} FIXED_POINT_CASES[] = {
+    {"each file inlines its own constant of one name",
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"},
+     {{}, {}},
+     {"class F {\n  int a = 0;\n}\n", "class G {\n  int b = 0;\n}\n"}},
+    {"a file that keeps its own constant keeps its uses, and so another file's",
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  @Deprecated\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"},
+     {{"MIN:elsewhere:MIN@1:2/4"}, {"MIN:annotated:@Deprecated@1:3/2"}},
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  @Deprecated\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"}},
+    {"a qualified use stays whatever its file inlines",
+     {"class F {\n  static final int MIN = 0;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN + F.MIN;\n}\n"},
+     {{"MIN:elsewhere:F.MIN@1:2/3"}, {"MIN:qualified:F.MIN@1:2/3"}},
+     {"class F {\n  static final int MIN = 0;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN + F.MIN;\n}\n"}},
+    {"a chain: a file inlines once the file whose use kept it inlines",
+     {"class F {\n  static final int A = 1;\n  int a = A;\n}\n",
+      "class G {\n  static final int A = 1;\n  static final int B = 2;\n  int g = A + B;\n}\n",
+      "class H {\n  @Deprecated\n  private static final int C = 3;\n  int h = C;\n}\n"},
+     {{}, {}, {"C:annotated:@Deprecated@2:3/2"}},
+     {"class F {\n  int a = 1;\n}\n", "class G {\n  int g = 1 + 2;\n}\n",
+      "class H {\n  @Deprecated\n  private static final int C = 3;\n  int h = C;\n}\n"}},
+};
+
+TEST(CrossFile, OneRunReachesTheFixedPoint) {
+    for (const auto& c : FIXED_POINT_CASES) {
+        const SettledRun first = settled_run(c.files, CLOSED_WORLD);
+        EXPECT_EQ(first.kept, c.kept) << c.what;
+        EXPECT_EQ(first.outputs, c.outputs) << c.what;
+        EXPECT_EQ(settled_run(first.outputs, CLOSED_WORLD).outputs, first.outputs) << c.what;
+    }
+}
+
 // The first use reported is the first in path order, whatever order the files'
 // uses are merged in (workers finish in any order).
 TEST(CrossFile, FirstUseInPathOrder) {

@@ -39,9 +39,11 @@ enum NeedReason {
 // constant may be used by code outside the run, so it stays.
 enum World { OPEN_WORLD, CLOSED_WORLD };
 
-// How a file names a constant: in code, as "#NAME" (in code or a comment), or inside
-// a string, character or text-block literal.
-enum UseKind { USE_CODE, USE_HASH, USE_LITERAL };
+// How a file names a constant: in code, as "#NAME" (in code or a comment), inside a
+// string, character or text-block literal, or in code as the bare name of a constant
+// the file declares itself (USE_OWN_CODE), which the file's rewrite replaces when it
+// inlines that constant.
+enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE };
 
 // A token that names a constant: the token as it stands, the file it is in (its index
 // in the run's path order) and its line.
