@@ -34,6 +34,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
         case NEED_SHARED_LINE: return "shared";
+        case NEED_WHOLE_VALUE: return "value";
         case NEED_UNREAD: return "unread";
     }
     return "?";
@@ -436,6 +437,20 @@ const struct {
      {{}, {}, {"C:annotated:@Deprecated@2:3/2"}},
      {"class F {\n  int a = 1;\n}\n", "class G {\n  int g = 1 + 2;\n}\n",
       "class H {\n  @Deprecated\n  private static final int C = 3;\n  int h = C;\n}\n"}},
+    // A constant whose name alone is the value of a "final int" of its file stays,
+    // which leaves that declaration as it is: inlined, it would make a constant that a
+    // second run inlines.
+    {"the whole value of another declaration",
+     {"class F {\n  private static final int MILLIS = 9;\n  private static final int MAX_FIELD = "
+      "MILLIS;\n  int a = MAX_FIELD + MILLIS;\n}\n"},
+     {{"MILLIS:value:MAX_FIELD@0:2/3"}},
+     {"class F {\n  private static final int MILLIS = 9;\n  private static final int MAX_FIELD = "
+      "MILLIS;\n  int a = MAX_FIELD + MILLIS;\n}\n"}},
+    {"a part of a value and a long's value: inlined",
+     {"class F {\n  private static final int A = 1;\n  private final int B = A + 1;\n"
+      "  final long C = A;\n}\n"},
+     {{}},
+     {"class F {\n  private final int B = 1 + 1;\n  final long C = 1;\n}\n"}},
 };
 
 TEST(CrossFile, OneRunReachesTheFixedPoint) {

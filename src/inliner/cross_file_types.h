@@ -29,6 +29,10 @@ enum NeedReason {
     // than blanks, comments that open and close there and other collected declarations:
     // code, or an end of a comment that goes on over other lines.
     NEED_SHARED_LINE,
+    // Its name alone is the value of a "final int" declaration of its own file
+    // ("final int MAX_FIELD = MILLIS;"), which inlining it would turn into a constant
+    // that a second run inlines: kept, so that one run reaches where a second would.
+    NEED_WHOLE_VALUE,
     // Not private, needed for no other reason, and a file of the run could not be read
     // whole or changed between its reads: the uses it holds are unknown. Its place is
     // the first such file in path order, with an empty token.
@@ -100,6 +104,9 @@ struct FileFacts {
     std::unordered_map<std::string, NamePlace> used;
     std::unordered_map<std::string, NamePlace> declared;
     std::unordered_map<std::string, NamePlace> spaced;
+    // For each name of the table, the first declaration of a "final int" whose value
+    // is that name alone, which is not collected: its name as token.
+    std::unordered_map<std::string, NamePlace> whole_value;
 };
 
 // One constant a file keeps: the line of the name of its first record concerned, why,
@@ -107,8 +114,9 @@ struct FileFacts {
 // declaration, its value as token; for NEED_SAME_LINE the kept declaration on the
 // line, its name as token; for NEED_PUBLIC the modifier; for NEED_SPANS_LINES the
 // declaration's first word or its ";", on a line other than the name's; for
-// NEED_SHARED_LINE the first other thing on its line; for NEED_UNREAD the file that
-// could not be read, with an empty token and line 0).
+// NEED_SHARED_LINE the first other thing on its line; for NEED_WHOLE_VALUE the name of
+// the declaration it is the value of; for NEED_UNREAD the file that could not be read,
+// with an empty token and line 0).
 struct KeptConstant {
     std::string name;
     int64_t line = 0;

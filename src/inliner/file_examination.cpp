@@ -167,6 +167,7 @@ public:
 
 private:
     void declaration_word(const CodeToken& token, const NamePlace* annotation);
+    void whole_value(const CodeToken& token, bool after_run);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
 
@@ -192,6 +193,13 @@ private:
     std::vector<NamePlace> run_words_;
     const char* declaration_end_ = nullptr;
     std::vector<bool> met_;  // for each record, whether the walk met its name in code
+    // Whether the run of declaration words holds "final" and "int", and how far a
+    // "NAME = VALUE ;" after such a run has come, with its name and value.
+    bool run_final_ = false;
+    bool run_int_ = false;
+    enum { NO_VALUE, VALUE_NAME, VALUE_ASSIGN, VALUE_WORD } value_step_ = NO_VALUE;
+    CodeToken value_name_;
+    CodeToken value_word_;
 };
 
 void Examiner::take(const CodeToken& token) {
@@ -203,6 +211,7 @@ void Examiner::take(const CodeToken& token) {
             NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
     }
     has_candidate_ = false;
+    whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
     while (next_ < defs_.size() && defs_[next_].name().data() < token.text.data()) ++next_;
     if (token.kind == CODE_WORD && is_declaration_word(token.text)) {
@@ -251,11 +260,34 @@ void Examiner::finish() {
     }
 }
 
+// Follows "final int NAME = VALUE;" that is no record, VALUE a bare name of the table,
+// from the token after the run of declaration words (`after_run`) on.
+void Examiner::whole_value(const CodeToken& token, bool after_run) {
+    const bool bare = token.kind == CODE_WORD && token.name.size() == token.text.size();
+    if (after_run && bare) {
+        value_step_ = VALUE_NAME;
+        value_name_ = token;
+    } else if (value_step_ == VALUE_NAME && is_mark(token, '=')) {
+        value_step_ = VALUE_ASSIGN;
+    } else if (value_step_ == VALUE_ASSIGN && bare && names_.has(token.text)) {
+        value_step_ = VALUE_WORD;
+        value_word_ = token;
+    } else {
+        if (value_step_ == VALUE_WORD && is_mark(token, ';')) {
+            facts_.whole_value.emplace(
+                std::string(value_word_.text),
+                NamePlace{std::string(value_name_.text), facts_.file, value_name_.line});
+        }
+        value_step_ = NO_VALUE;
+    }
+}
+
 // A word of the run of modifiers (and "int") before a declaration's name.
 void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotation) {
     const size_t file = facts_.file;
     if (!in_run_) {
         in_run_ = true;
+        run_final_ = run_int_ = false;
         run_ = FileConstant{};
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
         if (annotation != nullptr) run_.annotation = *annotation;
@@ -264,6 +296,8 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         if (!run_.modifiers.empty()) run_.modifiers += ' ';
         run_.modifiers += token.text;
     }
+    if (token.text == "final") run_final_ = true;
+    if (token.text == "int") run_int_ = true;
     if (token.text == "private") run_.is_private = true;
     if (token.text == "public" || token.text == "protected") {
         run_.visibility = NamePlace{std::string(token.text), file, token.line};

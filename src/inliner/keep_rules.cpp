@@ -159,6 +159,7 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
             need)) {
         return true;
     }
+    if (found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need)) return true;
     // Last, so that a constant kept for a reason of its own tells that one; it never
     // holds in a run whose files were all read.
     return uses != nullptr && unread_elsewhere(facts, first, *uses, need);
