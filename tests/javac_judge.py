@@ -8,6 +8,8 @@ with --closed-world, and compiles that again:
 
 - neither run may add a javac error, nor the default run a javadoc error (java.base's
   documentation aside, which takes too long to build here);
+- the default run reaches the fixed point: run again, it changes no file, and
+  `--check` then finds nothing to change;
 - after the default run, `javap -p -c -constants` of every class must say the same,
   constant pool numbers aside, but for the int constant fields removed, none of them
   public or protected, and, in a class that lost an instance field, its constructors
@@ -212,6 +214,17 @@ def main():
                 if result.returncode != 0:
                     failed = True
                     continue
+                # One run reaches the fixed point: the same run again changes nothing.
+                if mode == "default":
+                    snapshot = {p: open(p, "rb").read() for p in sources(copy)}
+                    again = run([tree, "-i", *options, copy])
+                    moved = [p for p in sources(copy) if open(p, "rb").read() != snapshot.get(p)]
+                    check = run([tree, "--check", *options, copy])
+                    print(f"{name}: {mode}: second run status {again.returncode}, "
+                          f"{len(moved)} files changed; --check status {check.returncode}")
+                    if again.returncode != 0 or moved or check.returncode != 0:
+                        failed = True
+                        print(*[os.path.relpath(p, copy) for p in moved[:10]], sep="\n  ")
                 classes = os.path.join(base, "classes-" + mode)
                 after = compile_tree(copy, extra, classes)
                 new_errors = [e for e in after if e.replace(copy, root, 1) not in before]

@@ -92,6 +92,25 @@ bool CodeWalk::next_code(CodeToken& token) {
     return false;
 }
 
+bool CodeWalk::next_piece(CodeToken& token) {
+    while (*p_ != '\0') {
+        const char* start = p_;
+        const int64_t line = line_;
+        if (next_in_code(token)) return true;
+        if (inside_ == IN_CODE) continue;  // a run of blanks
+        const bool comment = inside_ == IN_LINE_COMMENT || inside_ == IN_BLOCK_COMMENT;
+        if (comment) {
+            if (*p_ != '\0') pass_comment();  // which would look past a zero at the cursor
+        } else {
+            while (*p_ != '\0' && inside_ != IN_CODE) (void)pass_inside(token);
+        }
+        const std::string_view text(start, static_cast<size_t>(p_ - start));
+        token = CodeToken{comment ? CODE_COMMENT : CODE_LITERAL, text, text, line};
+        return true;
+    }
+    return false;
+}
+
 // Moves the cursor where next_in_comment() would leave the comment, counting its line
 // feeds: before the line feed that ends a line comment, after the first "*/" past a
 // block comment's opening (its star at or after the cursor, so "/*/" closes nothing),

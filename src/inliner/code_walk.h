@@ -19,6 +19,8 @@ enum CodeKind {
     CODE_MARK,          // any other byte of code, one at a time
     CODE_LITERAL_WORD,  // an identifier token inside a string, character or text-block literal
     CODE_HASH_NAME,     // the name right after a "#", in code or in a comment
+    CODE_COMMENT,       // a whole comment, from its opening to its end (next_piece() alone)
+    CODE_LITERAL,       // a whole string, character or text-block literal (next_piece() alone)
 };
 
 struct CodeToken {
@@ -45,6 +47,14 @@ public:
     // and literals, the same ones in the same order with the same lines. A comment is
     // passed to its end in one search.
     bool next_code(CodeToken& token);
+
+    // The next piece of the text: a token next_code() would give, the same ones in the
+    // same order with the same lines, or a whole comment (CODE_COMMENT) or literal
+    // (CODE_LITERAL), its text from its opening to where next_code() would leave it
+    // and its line the one it opens on. line() then tells the line the piece ends on.
+    bool next_piece(CodeToken& token);
+    // The line the walk stands on.
+    int64_t line() const { return line_; }
 
     // The next word, "#NAME" or word inside a literal: the tokens next() would give
     // but numbers and marks, the same ones in the same order, save that their line is

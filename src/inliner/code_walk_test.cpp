@@ -10,9 +10,9 @@ namespace tovrin {
 namespace {
 
 // Each token of a walk as "KIND:TEXT@LINE", KIND one letter: w word, n number, m mark,
-// l word inside a literal, h name after "#".
+// l word inside a literal, h name after "#", c comment, s literal.
 std::string shown(const CodeToken& token) {
-    const char kind = "wnmlh"[token.kind];
+    const char kind = "wnmlhcs"[token.kind];
     return std::string(1, kind) + ":" + std::string(token.text) + "@" + std::to_string(token.line);
 }
 
@@ -45,12 +45,27 @@ std::vector<std::string> words(const std::string& text, bool by_next_word) {
 }
 
 // The code tokens of a walk, each with where it begins in the text, by next() left
-// out what stands inside comments and literals, or by next_code().
-std::vector<std::string> code_tokens(const std::string& text, bool by_next_code) {
+// out what stands inside comments and literals, by next_code(), or by next_piece()
+// left out its comments and literals.
+enum CodeStep { BY_NEXT, BY_NEXT_CODE, BY_NEXT_PIECE };
+
+bool step(CodeWalk& code, CodeToken& token, CodeStep by) {
+    switch (by) {
+        case BY_NEXT: return code.next(token);
+        case BY_NEXT_CODE: return code.next_code(token);
+        case BY_NEXT_PIECE: return code.next_piece(token);
+    }
+    return false;
+}
+
+std::vector<std::string> code_tokens(const std::string& text, CodeStep by) {
     std::vector<std::string> tokens;
     CodeWalk code(text.c_str());
-    for (CodeToken token; by_next_code ? code.next_code(token) : code.next(token);) {
-        if (token.kind == CODE_LITERAL_WORD || token.kind == CODE_HASH_NAME) continue;
+    for (CodeToken token; step(code, token, by);) {
+        if (token.kind == CODE_LITERAL_WORD || token.kind == CODE_HASH_NAME ||
+            token.kind == CODE_COMMENT || token.kind == CODE_LITERAL) {
+            continue;
+        }
         tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()));
     }
     return tokens;
@@ -96,6 +111,34 @@ TEST(CodeWalk, SplitsCodeCommentsAndLiterals) {
     for (const Case& c : CASES) EXPECT_EQ(walk(c.text), c.tokens) << c.what;
 }
 
+// The pieces of a walk by next_piece(), each with the line it ends on: "KIND:TEXT@LINE-LAST".
+std::vector<std::string> pieces(const std::string& text) {
+    std::vector<std::string> tokens;
+    CodeWalk code(text.c_str());
+    for (CodeToken token; code.next_piece(token);) {
+        tokens.push_back(shown(token) + "-" + std::to_string(code.line()));
+    }
+    return tokens;
+}
+
+const Case PIECE_CASES[] = {
+    {"comments whole, up to a line comment's line feed",
+     "a // b\n/* c\n d */ e",
+     {"w:a@1-1", "c:// b@1-1", "c:/* c\n d */@2-3", "w:e@3-3"}},
+    {"literals whole, the words inside them not given",
+     "f(\"x y\", 'z') \"\"\"\n  W\"\"\";",
+     {"w:f@1-1", "m:(@1-1", "s:\"x y\"@1-1", "m:,@1-1", "s:'z'@1-1", "m:)@1-1",
+      "s:\"\"\"\n  W\"\"\"@1-2", "m:;@2-2"}},
+    {"a string cut off by a line end, then #NAME in code",
+     "\"open\n#MAX",
+     {"s:\"open@1-1", "h:MAX@2-2"}},
+    {"an unclosed comment runs to the end", "a /* b\n", {"w:a@1-1", "c:/* b\n@1-2"}},
+};
+
+TEST(CodeWalk, PiecesAreWholeCommentsAndLiterals) {
+    for (const Case& c : PIECE_CASES) EXPECT_EQ(pieces(c.text), c.tokens) << c.what;
+}
+
 }  // namespace
 }  // namespace tovrin
 
@@ -130,7 +173,9 @@ TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
                 const std::string padded = std::string(n, pad) + text;
                 ASSERT_EQ(words(padded, true), words(padded, false))
                     << n << " x " << pad << ": " << text;
-                ASSERT_EQ(code_tokens(padded, true), code_tokens(padded, false))
+                ASSERT_EQ(code_tokens(padded, BY_NEXT_CODE), code_tokens(padded, BY_NEXT))
+                    << n << " x " << pad << ": " << text;
+                ASSERT_EQ(code_tokens(padded, BY_NEXT_PIECE), code_tokens(padded, BY_NEXT))
                     << n << " x " << pad << ": " << text;
             }
         }
@@ -149,7 +194,8 @@ TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
         std::string text;
         for (size_t n = length(random); text.size() < n;) text += PIECES[piece(random)];
         ASSERT_EQ(words(text, true), words(text, false)) << text;
-        ASSERT_EQ(code_tokens(text, true), code_tokens(text, false)) << text;
+        ASSERT_EQ(code_tokens(text, BY_NEXT_CODE), code_tokens(text, BY_NEXT)) << text;
+        ASSERT_EQ(code_tokens(text, BY_NEXT_PIECE), code_tokens(text, BY_NEXT)) << text;
     }
 }
 

@@ -11,6 +11,29 @@ FileFacts CrossFileAnalysis::examine(const char* text, const RecordTable<Constan
 
 void CrossFileAnalysis::declare(const FileFacts& facts) {
     uses_.add_declared(facts);
+    if (!facts.constants.empty()) declared_.push_back(facts);
+}
+
+void CrossFileAnalysis::settle(World world, const std::function<bool(size_t)>& rewritten) {
+    uses_.drop_own_uses();
+    for (const FileFacts& facts : declared_) {
+        if (rewritten(facts.file)) continue;
+        for (const FileConstant& constant : facts.constants) {
+            uses_.keep_own_uses(constant.name, facts.file);
+        }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const FileFacts& facts : declared_) {
+            if (!rewritten(facts.file)) continue;
+            const Decision decision = decide(facts, world, DECIDE_TO_KEEP);
+            for (size_t r = 0; r < facts.constants.size(); ++r) {
+                if (decision.keeps(r) && uses_.keep_own_uses(facts.constants[r].name, facts.file)) {
+                    changed = true;
+                }
+            }
+        }
+    }
 }
 
 bool CrossFileAnalysis::needs_uses() const {

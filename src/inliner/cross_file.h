@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "inliner/constant_inliner.h"
@@ -40,7 +41,8 @@ enum DecisionUse { DECIDE_TO_KEEP, DECIDE_TO_REPORT };
 //   1. declare() the facts (examine()) of every file of the run, in path order;
 //   2. when needs_uses(), find_uses() in every file, on any threads, and add_uses()
 //      what each gave, in any order, while other files are still searched;
-//   3. decide() each file to rewrite, from its facts examined again; decide() only
+//   3. for a rewrite that keeps what is needed, settle() once;
+//   4. decide() each file to rewrite, from its facts examined again; decide() only
 //      reads, so several files may be decided at once.
 // fail_file() may come at any point; a decision made before it is told by failures().
 // An analysis to which
@@ -72,11 +74,24 @@ public:
     // decided; each decision reads the failures once, before this count moved on.
     size_t failures() const;
 
+    // Makes the decisions of a rewrite that keeps what is needed (DECIDE_TO_KEEP in
+    // `world`) those a second run over its results would make. A bare use of a name in
+    // a file that declares that name itself is replaced there when the file inlines
+    // its constant, and then keeps no other file's constant of the name: such uses
+    // are first taken to go, and each file's constants decided; the uses in a file
+    // that keeps its constant then stay, and the files are decided again, until no
+    // use comes back. A use comes back only when more is kept, so the decisions end
+    // where every use that is taken to go does go. Only a file for which `rewritten`
+    // holds has its uses replaced: those of any other file (read for its uses only, or
+    // failed) always stay.
+    void settle(World world, const std::function<bool(size_t)>& rewritten);
+
     // Which constants of the file of `facts` stay, and why.
     Decision decide(const FileFacts& facts, World world, DecisionUse use = DECIDE_TO_KEEP) const;
 
 private:
     UseIndex uses_;
+    std::vector<FileFacts> declared_;  // the facts declared with constants, for settle()
 };
 
 }  // namespace tovrin

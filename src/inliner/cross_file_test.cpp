@@ -33,6 +33,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
+        case NEED_SHARED_LINE: return "shared";
+        case NEED_WHOLE_VALUE: return "value";
         case NEED_UNREAD: return "unread";
     }
     return "?";
@@ -264,6 +266,14 @@ const Case KEPT_CASES[] = {
      {PRIVATE_MAX + "  List<String> MAX;\n}\n"},
      {"MAX:declared:MAX@0:2/3"},
      PRIVATE_MAX + "  List<String> MAX;\n}\n"},
+    {"its name declared again by a field of a nested generic type",
+     {PRIVATE_MAX + "  Map<String, List<String>> MAX;\n  Map<String, List<List<String>>> B;\n}\n"},
+     {"MAX:declared:MAX@0:2/3"},
+     PRIVATE_MAX + "  Map<String, List<String>> MAX;\n  Map<String, List<List<String>>> B;\n}\n"},
+    {"shifts are no type's end: inlined",
+     {PRIVATE_MAX + "  int f(int v) { return (v >> MAX) & (v >>> MAX) & (MAX >> MAX); }\n}\n"},
+     {},
+     "class A {\n  int f(int v) { return (v >> 5) & (v >>> 5) & (5 >> 5); }\n}\n"},
     {"its name declared again by an array and a loop variable",
      {PRIVATE_MAX + "  int[] MAX, B;\n  void f() { for (String MAX : s) {} }\n}\n"},
      {"MAX:declared:MAX@0:2/3"},
@@ -315,6 +325,143 @@ TEST(CrossFile, KeepsWhatTheRewriteWouldBreak) {
     expect_rows(KEPT_CASES);
 }
 
+// The rewrite takes out the whole line a declaration ends on: a constant stays when
+// that line holds more than blanks, comments that close on it and other declarations
+// taken out with it.
+const Case SHARED_LINE_CASES[] = {
+    {"a one-line nested class",
+     {"class A {\n  static class Unit { private static final int SIDE = 1; int area() { return "
+      "SIDE * SIDE; } }\n}\n"},
+     {"SIDE:shared:static@0:2/2"},
+     "class A {\n  static class Unit { private static final int SIDE = 1; int area() { return "
+     "SIDE * SIDE; } }\n}\n"},
+    {"a comment opened after it and closed on the next line",
+     {"class A {\n  private static final int MODE = 0; /* 0: off,\n     1: on */\n" + OWN_USE},
+     {"MODE:shared:/*@0:2/2"},
+     "class A {\n  private static final int MODE = 0; /* 0: off,\n     1: on */\n" + OWN_USE},
+    {"a statement after it",
+     {"class A {\n  void f() {\n    final int offset = 10; assert(offset == "
+      "\"java.lang.\".length());\n  }\n}\n"},
+     {"offset:shared:assert@0:3/3"},
+     "class A {\n  void f() {\n    final int offset = 10; assert(offset == "
+     "\"java.lang.\".length());\n  }\n}\n"},
+    {"a statement before it, in a for loop's head",
+     {"class A {\n  void f() {\n    for (final int N = 3; ; ) { g(N); }\n  }\n}\n"},
+     {"N:shared:for@0:3/3"},
+     "class A {\n  void f() {\n    for (final int N = 3; ; ) { g(N); }\n  }\n}\n"},
+    {"a text block that ends on its line",
+     {"class A {\n  String t = \"\"\"\n    x\"\"\"; private static final int N = 1;\n"
+      "  int m = N;\n}\n"},
+     {"N:shared:\"\"\"@0:3/3"},
+     "class A {\n  String t = \"\"\"\n    x\"\"\"; private static final int N = 1;\n"
+     "  int m = N;\n}\n"},
+    {"a string after it",
+     {"class A {\n  private static final int N = 1; { f(\"N\"); }\n}\n"},
+     {"N:literal:N@0:2/2"},
+     "class A {\n  private static final int N = 1; { f(\"N\"); }\n}\n"},
+    {"two declarations on one line, with closed comments: both inlined",
+     {"class A {\n  /* px */ private static final int W = 2; private static final int H = 3; "
+      "// sizes\n  int a = W * H;\n}\n"},
+     {},
+     "class A {\n  int a = 2 * 3;\n}\n"},
+    {"a comment opened above and closed on its line",
+     {"class A {\n  /* the\n     width */ private static final int W = 2;\n  int a = W;\n}\n"},
+     {"W:shared:*/@0:3/3"},
+     "class A {\n  /* the\n     width */ private static final int W = 2;\n  int a = W;\n}\n"},
+    {"a declaration that is not collected shares the line",
+     {"class A {\n  private static final int W = 2; private static final int V = W;\n"
+      "  int a = V;\n}\n"},
+     {"W:shared:private@0:2/2"},
+     "class A {\n  private static final int W = 2; private static final int V = W;\n"
+     "  int a = V;\n}\n"},
+};
+
+TEST(CrossFile, KeepsWhatSharesItsLine) {
+    expect_rows(SHARED_LINE_CASES);
+}
+
+// A run settled as a rewrite that keeps what is needed: what each file keeps, and each
+// file's rewrite.
+struct SettledRun {
+    std::vector<std::vector<std::string>> kept;
+    std::vector<std::string> outputs;
+};
+
+SettledRun settled_run(const std::vector<std::string>& files, World world) {
+    CrossFileAnalysis analysis = run_analysis(files, false, {});
+    analysis.settle(world, [](size_t) { return true; });
+    SettledRun run;
+    for (size_t f = 0; f < files.size(); ++f) {
+        ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
+        inliner.collect_constants();
+        const Decision decision =
+            analysis.decide(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f), world);
+        inliner.keep_declarations(decision.records);
+        run.kept.push_back(kept_entries(decision.kept));
+        run.outputs.emplace_back();
+        inliner.run(run.outputs.back());
+    }
+    return run;
+}
+
+// One run reaches the fixed point: a second run over its results changes nothing. A
+// file's bare use of a name it declares itself goes when it inlines that constant, and
+// then keeps no other file's constant of the name.
+const struct {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> kept;
+    std::vector<std::string> outputs;
+} FIXED_POINT_CASES[] = {
+    {"each file inlines its own constant of one name",
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"},
+     {{}, {}},
+     {"class F {\n  int a = 0;\n}\n", "class G {\n  int b = 0;\n}\n"}},
+    {"a file that keeps its own constant keeps its uses, and so another file's",
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  @Deprecated\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"},
+     {{"MIN:elsewhere:MIN@1:2/4"}, {"MIN:annotated:@Deprecated@1:3/2"}},
+     {"class F {\n  static final int MIN = 0;\n  int a = MIN;\n}\n",
+      "class G {\n  @Deprecated\n  private static final int MIN = 0;\n  int b = MIN;\n}\n"}},
+    {"a qualified use stays whatever its file inlines",
+     {"class F {\n  static final int MIN = 0;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN + F.MIN;\n}\n"},
+     {{"MIN:elsewhere:F.MIN@1:2/3"}, {"MIN:qualified:F.MIN@1:2/3"}},
+     {"class F {\n  static final int MIN = 0;\n}\n",
+      "class G {\n  private static final int MIN = 0;\n  int b = MIN + F.MIN;\n}\n"}},
+    {"a chain: a file inlines once the file whose use kept it inlines",
+     {"class F {\n  static final int A = 1;\n  int a = A;\n}\n",
+      "class G {\n  static final int A = 1;\n  static final int B = 2;\n  int g = A + B;\n}\n",
+      "class H {\n  @Deprecated\n  private static final int C = 3;\n  int h = C;\n}\n"},
+     {{}, {}, {"C:annotated:@Deprecated@2:3/2"}},
+     {"class F {\n  int a = 1;\n}\n", "class G {\n  int g = 1 + 2;\n}\n",
+      "class H {\n  @Deprecated\n  private static final int C = 3;\n  int h = C;\n}\n"}},
+    // A constant whose name alone is the value of a "final int" of its file stays,
+    // which leaves that declaration as it is: inlined, it would make a constant that a
+    // second run inlines.
+    {"the whole value of another declaration",
+     {"class F {\n  private static final int MILLIS = 9;\n  private static final int MAX_FIELD = "
+      "MILLIS;\n  int a = MAX_FIELD + MILLIS;\n}\n"},
+     {{"MILLIS:value:MAX_FIELD@0:2/3"}},
+     {"class F {\n  private static final int MILLIS = 9;\n  private static final int MAX_FIELD = "
+      "MILLIS;\n  int a = MAX_FIELD + MILLIS;\n}\n"}},
+    {"a part of a value and a long's value: inlined",
+     {"class F {\n  private static final int A = 1;\n  private final int B = A + 1;\n"
+      "  final long C = A;\n}\n"},
+     {{}},
+     {"class F {\n  private final int B = 1 + 1;\n  final long C = 1;\n}\n"}},
+};
+
+TEST(CrossFile, OneRunReachesTheFixedPoint) {
+    for (const auto& c : FIXED_POINT_CASES) {
+        const SettledRun first = settled_run(c.files, CLOSED_WORLD);
+        EXPECT_EQ(first.kept, c.kept) << c.what;
+        EXPECT_EQ(first.outputs, c.outputs) << c.what;
+        EXPECT_EQ(settled_run(first.outputs, CLOSED_WORLD).outputs, first.outputs) << c.what;
+    }
+}
+
 // The first use reported is the first in path order, whatever order the files'
 // uses are merged in (workers finish in any order).
 TEST(CrossFile, FirstUseInPathOrder) {
@@ -360,10 +507,12 @@ const Case UNREAD_CASES[] = {
      CLOSED_WORLD,
      {1}},
     {"the line of its first record that is not private",
-     {"class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+     {"class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+      "  int x = S;\n}\n",
       OTHER},
-     {"S:unread:@1:3/0"},
-     "class A {\n  private final int S = 1;\n  class B { final int S = 1; }\n  int x = S;\n}\n",
+     {"S:unread:@1:4/0"},
+     "class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+     "  int x = S;\n}\n",
      CLOSED_WORLD,
      {1}},
     {"a private constant on its line stays with it",

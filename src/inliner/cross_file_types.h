@@ -25,6 +25,14 @@ enum NeedReason {
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
+    // The line its declaration ends on, which the rewrite takes out whole, holds more
+    // than blanks, comments that open and close there and other collected declarations:
+    // code, or an end of a comment that goes on over other lines.
+    NEED_SHARED_LINE,
+    // Its name alone is the value of a "final int" declaration of its own file
+    // ("final int MAX_FIELD = MILLIS;"), which inlining it would turn into a constant
+    // that a second run inlines: kept, so that one run reaches where a second would.
+    NEED_WHOLE_VALUE,
     // Not private, needed for no other reason, and a file of the run could not be read
     // whole or changed between its reads: the uses it holds are unknown. Its place is
     // the first such file in path order, with an empty token.
@@ -35,9 +43,11 @@ enum NeedReason {
 // constant may be used by code outside the run, so it stays.
 enum World { OPEN_WORLD, CLOSED_WORLD };
 
-// How a file names a constant: in code, as "#NAME" (in code or a comment), or inside
-// a string, character or text-block literal.
-enum UseKind { USE_CODE, USE_HASH, USE_LITERAL };
+// How a file names a constant: in code, as "#NAME" (in code or a comment), inside a
+// string, character or text-block literal, or in code as the bare name of a constant
+// the file declares itself (USE_OWN_CODE), which the file's rewrite replaces when it
+// inlines that constant.
+enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE };
 
 // A token that names a constant: the token as it stands, the file it is in (its index
 // in the run's path order) and its line.
@@ -69,6 +79,11 @@ struct FileConstant {
     NamePlace visibility;
     NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
     NamePlace first_word;  // the declaration's first word, where it begins
+    // The first thing on the line of its ";" besides blanks, comments that open and
+    // close on that line and the collected declarations there: a code token, a
+    // literal's opening quotes, or "/*" or "*/" for an end of a comment that goes on
+    // over other lines (token empty if none).
+    NamePlace shared_line;
     // The modifier words before the name, in the order written, one space between
     // (the type word not among them).
     std::string modifiers;
@@ -89,6 +104,9 @@ struct FileFacts {
     std::unordered_map<std::string, NamePlace> used;
     std::unordered_map<std::string, NamePlace> declared;
     std::unordered_map<std::string, NamePlace> spaced;
+    // For each name of the table, the first declaration of a "final int" whose value
+    // is that name alone, which is not collected: its name as token.
+    std::unordered_map<std::string, NamePlace> whole_value;
 };
 
 // One constant a file keeps: the line of the name of its first record concerned, why,
@@ -96,7 +114,9 @@ struct FileFacts {
 // declaration, its value as token; for NEED_SAME_LINE the kept declaration on the
 // line, its name as token; for NEED_PUBLIC the modifier; for NEED_SPANS_LINES the
 // declaration's first word or its ";", on a line other than the name's; for
-// NEED_UNREAD the file that could not be read, with an empty token and line 0).
+// NEED_SHARED_LINE the first other thing on its line; for NEED_WHOLE_VALUE the name of
+// the declaration it is the value of; for NEED_UNREAD the file that could not be read,
+// with an empty token and line 0).
 struct KeptConstant {
     std::string name;
     int64_t line = 0;

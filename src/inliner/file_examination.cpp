@@ -1,8 +1,11 @@
 #include "inliner/file_examination.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "inliner/code_walk.h"
 #include "inliner/token_words.h"
@@ -18,15 +21,21 @@ bool is_mark(const CodeToken& token, char c) {
 
 // Whether a name after `before` stands where a declaration's name does: after a type,
 // which ends in a primitive type word, another word that is no keyword, "]" or a ">"
-// that closes type arguments (glued to what it follows, so not a comparison or "->").
+// that closes type arguments. A run of ">" closes type arguments when it is glued to
+// what it follows: one after a blank is a comparison or a shift ("v >> SHIFT"), one
+// after "-" or "=" an arrow or ">=". A shift glued to its operand ("v>>SHIFT") is
+// still taken for a type's end, which only keeps a constant.
 bool ends_type(const CodeToken& before, const char* text) {
     if (before.kind == CODE_WORD) {
         return before.text.front() != '.' && before.text.back() != '.' &&
                (is_primitive_type(before.text) || !is_keyword(before.text));
     }
     if (is_mark(before, ']')) return true;
-    if (!is_mark(before, '>') || before.text.data() == text) return false;
-    const char glued = before.text.data()[-1];
+    if (!is_mark(before, '>')) return false;
+    const char* run = before.text.data();
+    while (run != text && run[-1] == '>') --run;
+    if (run == text) return false;
+    const char glued = run[-1];
     return glued != ' ' && glued != '\t' && glued != '\n' && glued != '\r' && glued != '-' &&
            glued != '=';
 }
@@ -98,18 +107,67 @@ private:
     std::vector<NamePlace> bodies_;  // for each open brace, the interface it opens
 };
 
+// Follows what stands on the lines the collected declarations end on, besides those
+// declarations: the rewrite takes out each such line whole, and with it any code there,
+// or one end of a comment that goes on over other lines, whose rest would become code or
+// would go on over code.
+class LineTrack {
+public:
+    LineTrack(const RecordTable<ConstantDef>& defs, size_t file) : file_(file) {
+        for (const ConstantDef& def : defs) lines_.push_back(def.line());
+        lines_.erase(std::unique(lines_.begin(), lines_.end()), lines_.end());
+    }
+
+    // Notes `what`, something other than a collected declaration, on `line`.
+    void other(int64_t line, std::string_view what) {
+        if (std::binary_search(lines_.begin(), lines_.end(), line)) {
+            shared_.emplace(line, NamePlace{std::string(what), file_, line});
+        }
+    }
+    // A comment from `line` to `last`: one that stands on one line goes with it whole,
+    // while taking out either end of a longer one would leave the other end.
+    void comment(int64_t line, int64_t last) {
+        if (last == line) return;
+        other(line, "/*");
+        other(last, "*/");
+    }
+    // A literal from `line` to `last`, shown by its opening quotes.
+    void literal(const CodeToken& token, int64_t last) {
+        const bool block = token.text.substr(0, 3) == "\"\"\"";
+        const std::string_view opening = token.text.substr(0, block ? 3 : 1);
+        other(token.line, opening);
+        other(last, opening);
+    }
+
+    // The first thing other than the declarations noted on `line`, or nullptr.
+    const NamePlace* on_line(int64_t line) const {
+        const auto found = shared_.find(line);
+        return found == shared_.end() ? nullptr : &found->second;
+    }
+
+private:
+    size_t file_;
+    std::vector<int64_t> lines_;  // the lines of the records, in order, each once
+    std::unordered_map<int64_t, NamePlace> shared_;
+};
+
 // The walk of examine_file() over one text's code tokens.
 class Examiner {
 public:
     Examiner(const char* text, const RecordTable<ConstantDef>& defs, FileFacts& facts)
-        : text_(text), defs_(defs), facts_(facts) {
+        : text_(text), defs_(defs), facts_(facts), lines_(defs, facts.file), met_(defs.size()) {
         for (const ConstantDef& def : defs) names_.insert(def.name());
     }
 
     void take(const CodeToken& token);
+    // A whole comment or literal, which ends on line `last`.
+    void take_piece(const CodeToken& piece, int64_t last);
+    // Fills in, for each record, what else stands on its line.
+    void finish();
 
 private:
     void declaration_word(const CodeToken& token, const NamePlace* annotation);
+    void whole_value(const CodeToken& token, bool after_run);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
 
@@ -128,6 +186,20 @@ private:
     bool has_before_ = false;
     bool has_candidate_ = false;
     size_t next_ = 0;  // the next record whose name is still ahead
+    // What stands on the records' lines: the words of a run not yet known to begin a
+    // declaration, and where the declaration whose name was just read ends (its ";" is
+    // the first after its value), while its tokens are still ahead.
+    LineTrack lines_;
+    std::vector<NamePlace> run_words_;
+    const char* declaration_end_ = nullptr;
+    std::vector<bool> met_;  // for each record, whether the walk met its name in code
+    // Whether the run of declaration words holds "final" and "int", and how far a
+    // "NAME = VALUE ;" after such a run has come, with its name and value.
+    bool run_final_ = false;
+    bool run_int_ = false;
+    enum { NO_VALUE, VALUE_NAME, VALUE_ASSIGN, VALUE_WORD } value_step_ = NO_VALUE;
+    CodeToken value_name_;
+    CodeToken value_word_;
 };
 
 void Examiner::take(const CodeToken& token) {
@@ -139,13 +211,28 @@ void Examiner::take(const CodeToken& token) {
             NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
     }
     has_candidate_ = false;
+    whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
     while (next_ < defs_.size() && defs_[next_].name().data() < token.text.data()) ++next_;
     if (token.kind == CODE_WORD && is_declaration_word(token.text)) {
+        if (declaration_end_ == nullptr) {
+            run_words_.push_back(NamePlace{std::string(token.text), facts_.file, token.line});
+        }
         declaration_word(token, annotation);
     } else if (next_ < defs_.size() && defs_[next_].name().data() == token.text.data()) {
+        run_words_.clear();  // the words of its declaration
+        const std::string_view value = defs_[next_].value();
+        declaration_end_ = value.data() + value.size();
+        met_[next_] = true;
         declared_name(token);
     } else {
+        for (const NamePlace& word : run_words_) lines_.other(word.line, word.token);
+        run_words_.clear();
+        if (declaration_end_ == nullptr) {
+            lines_.other(token.line, token.text);
+        } else if (is_mark(token, ';') && token.text.data() >= declaration_end_) {
+            declaration_end_ = nullptr;
+        }
         in_run_ = false;
         if (token.kind == CODE_WORD) other_word(token);
     }
@@ -153,11 +240,54 @@ void Examiner::take(const CodeToken& token) {
     has_before_ = true;
 }
 
+void Examiner::take_piece(const CodeToken& piece, int64_t last) {
+    if (piece.kind == CODE_COMMENT) {
+        lines_.comment(piece.line, last);
+    } else {
+        lines_.literal(piece, last);
+    }
+}
+
+// A record whose name the walk did not meet in code stands where the walk saw a comment
+// or a literal: its line is taken as shared, which keeps it.
+void Examiner::finish() {
+    for (size_t i = 0; i < defs_.size(); ++i) {
+        if (!met_[i]) lines_.other(defs_[i].line(), defs_[i].name());
+    }
+    for (size_t i = 0; i < defs_.size(); ++i) {
+        const NamePlace* shared = lines_.on_line(defs_[i].line());
+        if (shared != nullptr) facts_.constants[i].shared_line = *shared;
+    }
+}
+
+// Follows "final int NAME = VALUE;" that is no record, VALUE a bare name of the table,
+// from the token after the run of declaration words (`after_run`) on.
+void Examiner::whole_value(const CodeToken& token, bool after_run) {
+    const bool bare = token.kind == CODE_WORD && token.name.size() == token.text.size();
+    if (after_run && bare) {
+        value_step_ = VALUE_NAME;
+        value_name_ = token;
+    } else if (value_step_ == VALUE_NAME && is_mark(token, '=')) {
+        value_step_ = VALUE_ASSIGN;
+    } else if (value_step_ == VALUE_ASSIGN && bare && names_.has(token.text)) {
+        value_step_ = VALUE_WORD;
+        value_word_ = token;
+    } else {
+        if (value_step_ == VALUE_WORD && is_mark(token, ';')) {
+            facts_.whole_value.emplace(
+                std::string(value_word_.text),
+                NamePlace{std::string(value_name_.text), facts_.file, value_name_.line});
+        }
+        value_step_ = NO_VALUE;
+    }
+}
+
 // A word of the run of modifiers (and "int") before a declaration's name.
 void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotation) {
     const size_t file = facts_.file;
     if (!in_run_) {
         in_run_ = true;
+        run_final_ = run_int_ = false;
         run_ = FileConstant{};
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
         if (annotation != nullptr) run_.annotation = *annotation;
@@ -166,6 +296,8 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         if (!run_.modifiers.empty()) run_.modifiers += ' ';
         run_.modifiers += token.text;
     }
+    if (token.text == "final") run_final_ = true;
+    if (token.text == "int") run_int_ = true;
     if (token.text == "private") run_.is_private = true;
     if (token.text == "public" || token.text == "protected") {
         run_.visibility = NamePlace{std::string(token.text), file, token.line};
@@ -225,7 +357,14 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     if (defs.empty()) return facts;
     Examiner examiner(text, defs, facts);
     CodeWalk walk(text);
-    for (CodeToken token; walk.next_code(token);) examiner.take(token);
+    for (CodeToken token; walk.next_piece(token);) {
+        if (token.kind == CODE_COMMENT || token.kind == CODE_LITERAL) {
+            examiner.take_piece(token, walk.line());
+        } else {
+            examiner.take(token);
+        }
+    }
+    examiner.finish();
     return facts;
 }
 

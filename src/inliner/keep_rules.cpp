@@ -154,6 +154,12 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;
+    if (record_rule(
+            facts, first, NEED_SHARED_LINE, [](const FileConstant& c) { return c.shared_line; },
+            need)) {
+        return true;
+    }
+    if (found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need)) return true;
     // Last, so that a constant kept for a reason of its own tells that one; it never
     // holds in a run whose files were all read.
     return uses != nullptr && unread_elsewhere(facts, first, *uses, need);

@@ -58,7 +58,9 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
                                           size_t file) const {
     std::vector<FoundUse> uses;
     if (lookup_.empty()) return uses;
-    std::unordered_set<std::string_view> found[3];  // the names found, for each kind
+    std::unordered_set<std::string_view> found[4];  // the names found, for each kind
+    std::unordered_set<std::string_view> own;       // the names of the text's declarations
+    for (const ConstantDef& def : defs) own.insert(def.name());
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
     for (CodeToken token; walk.next_word(token);) {
@@ -77,6 +79,9 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         const auto declared = lookup_.find(name);
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
+        if (kind == USE_CODE && name.size() == token.text.size() && own.count(name) != 0) {
+            kind = USE_OWN_CODE;
+        }
         if (!found[kind].insert(name).second) continue;
         uses.push_back(FoundUse{
             NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
@@ -89,10 +94,14 @@ void UseIndex::add_uses(std::vector<FoundUse> uses) {
     for (FoundUse& found : uses) {
         std::string name(found.name());
         NamePlace& use = found.place;
-        if (use.kind != USE_CODE) {
+        if (use.kind == USE_HASH || use.kind == USE_LITERAL) {
             auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
             const auto noted = mentions.emplace(std::move(name), use);
             if (!noted.second && use.file < noted.first->second.file) noted.first->second = use;
+            continue;
+        }
+        if (use.kind == USE_OWN_CODE) {
+            own_uses_[name].push_back(OwnUse{std::move(use), true});
             continue;
         }
         std::vector<NamePlace>& first = uses_[name];
@@ -106,12 +115,45 @@ void UseIndex::add_uses(std::vector<FoundUse> uses) {
 }
 
 const NamePlace* UseIndex::use_outside(const std::string& name, size_t file) const {
+    const NamePlace* first = nullptr;
+    const auto earlier = [&first](const NamePlace& use) {
+        if (first == nullptr || use.file < first->file ||
+            (use.file == first->file && use.line < first->line)) {
+            first = &use;
+        }
+    };
     const auto found = uses_.find(name);
-    if (found == uses_.end()) return nullptr;
-    for (const NamePlace& use : found->second) {
-        if (use.file != file) return &use;
+    if (found != uses_.end()) {
+        for (const NamePlace& use : found->second) {
+            if (use.file == file) continue;
+            earlier(use);
+            break;
+        }
     }
-    return nullptr;
+    const auto own = own_uses_.find(name);
+    if (own != own_uses_.end()) {
+        for (const OwnUse& use : own->second) {
+            if (use.stays && use.place.file != file) earlier(use.place);
+        }
+    }
+    return first;
+}
+
+void UseIndex::drop_own_uses() {
+    for (auto& name : own_uses_) {
+        for (OwnUse& use : name.second) use.stays = false;
+    }
+}
+
+bool UseIndex::keep_own_uses(const std::string& name, size_t file) {
+    const auto own = own_uses_.find(name);
+    if (own == own_uses_.end()) return false;
+    for (OwnUse& use : own->second) {
+        if (use.place.file != file || use.stays) continue;
+        use.stays = true;
+        return true;
+    }
+    return false;
 }
 
 const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) const {

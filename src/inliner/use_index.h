@@ -29,7 +29,8 @@ public:
     // The first use of each noted name in the text, for each kind of use, in the order
     // they are met: every identifier token in code that is the name of a non-private
     // constant or ends in "." and that name, except the names of the text's own
-    // declarations (`defs`, collected from it), which declare a constant and use none;
+    // declarations (`defs`, collected from it), which declare a constant and use none
+    // (the bare name of one of those is a USE_OWN_CODE);
     // every "#NAME" in code or comments; every identifier token inside a literal whose
     // last part is the name. Reads only the index, so several texts may be searched at
     // once.
@@ -49,9 +50,17 @@ public:
     // have kept too little.
     size_t unread_count() const { return unread_.count(); }
 
-    // The first use in code of `name` in path order in a file other than `file`, or
-    // nullptr.
+    // The first use in code of `name` in path order in a file other than `file` that
+    // stays after the run, or nullptr. A bare use in a file that declares the name
+    // itself stays unless stays_with_own() turned it off.
     const NamePlace* use_outside(const std::string& name, size_t file) const;
+
+    // Takes every bare use in a file of the name of a constant that file declares
+    // itself to go with that constant, which the file's rewrite then replaces.
+    void drop_own_uses();
+    // Notes that file `file` keeps its constant `name`: its bare uses of the name stay.
+    // Returns whether that changed anything.
+    bool keep_own_uses(const std::string& name, size_t file);
     // The first "#NAME" (USE_HASH) or use inside a literal (USE_LITERAL) of `name` in
     // path order, in any file; nullptr when there is none.
     const NamePlace* first_mention(UseKind kind, const std::string& name) const;
@@ -75,6 +84,13 @@ private:
     // For each name, its first uses in code in the two first files that use it: enough
     // to find the first in a file other than any one file.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;
+    // For each name, the first bare use in each file that declares the name itself,
+    // in no order, and whether it stays.
+    struct OwnUse {
+        NamePlace place;
+        bool stays = true;
+    };
+    std::unordered_map<std::string, std::vector<OwnUse>> own_uses_;
     // For each name, its first "#NAME" and its first use inside a literal.
     std::unordered_map<std::string, NamePlace> hashes_;
     std::unordered_map<std::string, NamePlace> literals_;

@@ -42,6 +42,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
+        case NEED_SHARED_LINE: return "shares-line";
+        case NEED_WHOLE_VALUE: return "whole-value";
         case NEED_UNREAD: return "unread-file";
     }
     return "";
@@ -100,6 +102,8 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
             line += "used here and declared with value " + place.token + " in " + where;
             break;
         case NEED_SPACED_QUALIFIER: line += "used as " + place.token + " in " + where; break;
+        case NEED_SHARED_LINE: line += "shares its line with other code"; break;
+        case NEED_WHOLE_VALUE: line += "the whole value of " + place.token + " in " + where; break;
         case NEED_UNREAD: line += paths.of(place.file) + " could not be read"; break;
     }
     return line + "\n";

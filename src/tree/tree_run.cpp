@@ -58,6 +58,11 @@ int TreeRun::run() {
     }
     const unsigned workers = plan_.analysis.workers;
     if (plan_.analysis.cross_file) run_passes(files_, workers, console_, findings_);
+    if (plan_.analysis.cross_file && plan_.analysis.keeps) {
+        findings_.analysis.settle(plan_.analysis.world, [this](size_t i) {
+            return files_[i].role != FILE_FOR_USES && !findings_.failed(i);
+        });
+    }
     run_in_order<FileRecord>(
         files_.size(), workers, handover_window(workers),
         [this](size_t i) { return rewriter_.rewrite(i); },
