@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build (under wine) on the paths that Windows reads its own way: each row
 # runs in a folder of its own and checks the status, the files and their content.
-# Usage: windows_paths.sh TOVRIN    (exit 0 pass, 1 fail)
+# Usage: windows_paths.sh TOVRIN TOVRIN_TREE    (exit 0 pass, 1 fail)
 set -u
 . "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 tovrin=$1
+tree=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -73,5 +74,32 @@ for name in NUL nul.txt NUL.txt aux.java COM1; do
 done
 row=device_NUL
 cmp -s "$work/$row.stdout" "$work/expected.trace" || fail "the trace differs"
+
+# tovrin-tree names every file with "/" between its parts, whatever the user typed:
+# its messages, its --check list and its diff headers alike.
+row=tree_separators
+mkdir -p "$work/$row/src/p"
+printf 'class A {\n    private static final int K = 1;\n    int a = K;\n}\n' >"$work/$row/src/p/A.java"
+(cd "$work/$row" && exec "$tree" --check 'src\p' >check.stdout 2>check.stderr </dev/null)
+expect_eq "--check status" $? 1
+expect_eq "--check list" "$(cat "$work/$row/check.stdout")" "src/p/A.java"
+(cd "$work/$row" && exec "$tree" --diff 'src\p' >diff.stdout 2>/dev/null </dev/null)
+expect_eq "--diff status" $? 1
+expect_eq "--diff headers" "$(grep -E '^(---|\+\+\+|diff) ' "$work/$row/diff.stdout")" \
+    "$(printf 'diff --git a/src/p/A.java b/src/p/A.java\n--- a/src/p/A.java\n+++ b/src/p/A.java')"
+(cd "$work/$row" && exec "$tree" --check 'src\missing.java' >/dev/null 2>missing.stderr </dev/null)
+expect_eq "missing: status" $? 2
+grep -q -F 'tovrin-tree: src/missing.java: ' "$work/$row/missing.stderr" ||
+    fail "missing: $(cat "$work/$row/missing.stderr")"
+
+# A --files-from list is read as UTF-8 bytes, as the names on the command line are.
+row=tree_files_from_utf8
+mkdir -p "$work/$row"
+cafe=$(printf 'Caf\303\251.java')
+printf 'class C {\n    private static final int K = 1;\n    int c = K;\n}\n' >"$work/$row/$cafe"
+printf '%s\n' "$cafe" >"$work/$row/list"
+(cd "$work/$row" && exec "$tree" --files-from list --check >check.stdout 2>check.stderr </dev/null)
+expect_eq "status" $? 1
+expect_eq "--check list" "$(cat "$work/$row/check.stdout")" "$cafe"
 
 [ "$failures" -eq 0 ]

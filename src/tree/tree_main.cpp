@@ -12,6 +12,7 @@
 #include "driver/source_text.h"
 #include "tree/tree_console.h"
 #include "tree/tree_diff.h"
+#include "tree/tree_names.h"
 #include "tree/tree_options.h"
 #include "tree/tree_plan.h"
 #include "tree/tree_project.h"
@@ -61,7 +62,8 @@ bool paths_usable(const tovrin::WalkPlan& walk, tovrin::Console& console) {
     bool usable = true;
     for (const std::string& path : walk.paths) {
         if (java_or_folder(path)) continue;
-        console.say(path + " is neither a .java file nor a folder (tovrin-tree --help tells more)");
+        console.say(tovrin::shown_path(path) +
+                    " is neither a .java file nor a folder (tovrin-tree --help tells more)");
         usable = false;
     }
     return usable;

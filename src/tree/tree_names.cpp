@@ -104,4 +104,16 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+std::string shown_path(const std::string& path) {
+#ifdef _WIN32
+    std::string shown = path;
+    for (char& c : shown) {
+        if (c == '\\') c = '/';
+    }
+    return shown;
+#else
+    return path;
+#endif
+}
+
 }  // namespace tovrin

@@ -13,6 +13,11 @@ namespace tovrin {
 // every byte above 0x7F.
 std::string diff_name(std::string_view name);
 
+// The path as messages, diffs and JSON show it: on Windows with "/" between its parts
+// wherever the user typed "\\", so that one separator stands throughout (Windows takes
+// either); elsewhere as it stands, "\\" being a byte a name may hold.
+std::string shown_path(const std::string& path);
+
 // Whether `text` is well-formed UTF-8: no stray or missing continuation byte, no
 // overlong form, no surrogate, nothing above U+10FFFF.
 bool is_utf8(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include "driver/file_identity.h"
 #include "driver/folder.h"
+#include "tree/tree_names.h"
 
 namespace tovrin {
 
@@ -81,9 +82,10 @@ struct Walk {
                     const std::string& as_file, const std::string& unplaced) {
         FolderHandle folder;
         FileIdentity identity;
+        const std::string shown = shown_path(path);
         const Failure as_folder = open_named_folder(path, folder, identity);
         if (!as_folder.failed()) {
-            this->folder(folders->add_named(path, identity, folder), folder, path, in_folder,
+            this->folder(folders->add_named(path, identity, folder), folder, shown, in_folder,
                          unplaced);
             return;
         }
@@ -96,11 +98,12 @@ struct Walk {
         // A folder that could not be opened is told of with the reason it could not.
         if (!failure.failed() && kind == ENTRY_FOLDER) failure = as_folder;
         if (failure.failed()) {
-            out.errors.push_back({path, failure.reason()});
+            out.errors.push_back({shown, failure.reason()});
             return;
         }
         const size_t index = folders->add_named(folder_path, identity, folder);
-        out.files.push_back(TreeFile{path, as_file, unplaced, file_identity, folders, index, name});
+        out.files.push_back(
+            TreeFile{shown, as_file, unplaced, file_identity, folders, index, name});
         out.files.back().given = given;
     }
 };
@@ -189,7 +192,9 @@ bool is_java_name(std::string_view name) {
 
 std::string_view path_below(const TreeFile& file, const std::string& given) {
     if (file.path.size() <= given.size()) return {};
-    const size_t separator = !given.empty() && given.back() == '/' ? 0 : 1;
+    // The file's path begins with the name given, as shown.
+    const std::string shown = shown_path(given);
+    const size_t separator = !shown.empty() && shown.back() == '/' ? 0 : 1;
     return std::string_view(file.path).substr(given.size() + separator);
 }
 
