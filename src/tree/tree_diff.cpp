@@ -51,7 +51,7 @@ std::string range(long long start, long long count) {
 namespace fs = std::filesystem;
 
 std::string diff_base() {
-    const std::string current = resolve_named_path(".").path;
+    std::string current = resolve_named_path(".").path;
     for (fs::path at = fs::u8path(current); !at.empty(); at = at.parent_path()) {
         FileIdentity found;
         if (path_identity((at / ".git").u8string(), found)) return at.u8string();
@@ -66,7 +66,7 @@ std::string diff_path(const std::string& base, const std::string& path) {
     const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
     const fs::path resolved = fs::u8path(resolve_named_path(folder.u8string()).path);
     const fs::path relative = (resolved / given.filename()).lexically_relative(fs::u8path(base));
-    const std::string name = relative.generic_u8string();
+    std::string name = relative.generic_u8string();
     if (base.empty() || name.empty() || name == ".." || name.compare(0, 3, "../") == 0) {
         return given.generic_u8string();
     }

@@ -32,29 +32,35 @@ size_t match_class(std::string_view glob, size_t at, char c, bool& in) {
     return at + 1;
 }
 
+bool match_from(std::string_view glob, size_t g, std::string_view text, size_t t);
+
+// Whether the run of stars at glob[g] and what follows it match text[t...]: one star
+// any part of a name, "**" between slashes or at an end any number of folders.
+bool match_stars(std::string_view glob, size_t g, std::string_view text, size_t t) {
+    const bool after_slash = g == 0 || glob[g - 1] == '/';
+    size_t stars = g;
+    while (stars < glob.size() && glob[stars] == '*') ++stars;
+    const bool many = stars - g >= 2;
+    g = stars;
+    if (many && after_slash && (g == glob.size() || glob[g] == '/')) {
+        // "**" at the end matches all that is left; "**/" no folder or several.
+        if (g == glob.size()) return true;
+        if (match_from(glob, g + 1, text, t)) return true;
+        for (size_t at = t; at < text.size(); ++at) {
+            if (text[at] == '/' && match_from(glob, g + 1, text, at + 1)) return true;
+        }
+        return false;
+    }
+    for (size_t at = t;; ++at) {
+        if (match_from(glob, g, text, at)) return true;
+        if (at == text.size() || text[at] == '/') return false;
+    }
+}
+
 bool match_from(std::string_view glob, size_t g, std::string_view text, size_t t) {
     while (g < glob.size()) {
         const char p = glob[g];
-        if (p == '*') {
-            const bool after_slash = g == 0 || glob[g - 1] == '/';
-            size_t stars = g;
-            while (stars < glob.size() && glob[stars] == '*') ++stars;
-            const bool many = stars - g >= 2;
-            g = stars;
-            if (many && after_slash && (g == glob.size() || glob[g] == '/')) {
-                // "**" at the end matches all that is left; "**/" no folder or several.
-                if (g == glob.size()) return true;
-                if (match_from(glob, g + 1, text, t)) return true;
-                for (size_t at = t; at < text.size(); ++at) {
-                    if (text[at] == '/' && match_from(glob, g + 1, text, at + 1)) return true;
-                }
-                return false;
-            }
-            for (size_t at = t;; ++at) {
-                if (match_from(glob, g, text, at)) return true;
-                if (at == text.size() || text[at] == '/') return false;
-            }
-        }
+        if (p == '*') return match_stars(glob, g, text, t);
         if (t == text.size()) return false;
         const char c = text[t];
         if (p == '?') {

@@ -84,29 +84,23 @@ void skip_other_names(std::vector<std::string>& names, bool verbose, tovrin::Con
     names = std::move(taken);
 }
 
-int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
+// Lists what the run works on: the names given or listed, their projects, the files
+// read for their uses; false (reported) where the run must stop before any work.
+bool list_run(const tovrin::RunPlan& plan, tovrin::Console& console, tovrin::TreeSummary& summary,
+              tovrin::TreeListing& listing) {
     const tovrin::WalkPlan& walk = plan.walk;
-    if (!paths_usable(walk, console)) return EXIT_TROUBLE;
-    if (plan.place.destination == tovrin::RESULTS_UNDER_FOLDER) {
-        const std::string refusal = tovrin::output_folder_refusal(plan.place.output_folder);
-        if (!refusal.empty()) {
-            console.say(refusal + "; nothing is written");
-            return EXIT_TROUBLE;
-        }
-    }
-    tovrin::TreeSummary summary;
     std::vector<std::string> names = walk.paths;
     if (!walk.files_from.empty()) {
-        if (!names_from_list(walk, console, names)) return EXIT_TROUBLE;
+        if (!names_from_list(walk, console, names)) return false;
         skip_other_names(names, walk.verbose, console, summary.skipped);
     }
-    tovrin::TreeListing listing = tovrin::list_files(names, walk.place, walk.names, walk.others);
+    listing = tovrin::list_files(names, walk.place, walk.names, walk.others);
     const tovrin::ProjectOutcome projects =
         tovrin::take_projects(walk, names, walk.files_from.empty(), listing);
     if (!projects.unreadable.empty()) {
         console.say(projects.unreadable + ": " + projects.unreadable_reason +
                     "; nothing is done, as what it sets aside is not known");
-        return EXIT_TROUBLE;
+        return false;
     }
     if (walk.verbose) {
         for (const tovrin::ProjectNote& note : projects.notes) {
@@ -119,13 +113,26 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
     if (!walk.uses_from.empty()) {
         tovrin::add_uses_from(listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN));
     }
+    if (plan.place.destination != tovrin::RESULTS_UNDER_FOLDER) return true;
+    const std::vector<std::string> refusals =
+        tovrin::output_refusals(plan.place.output_folder, names, listing.files,
+                                tovrin::names_ignore_case(plan.place.output_folder));
+    for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
+    return refusals.empty();
+}
+
+int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
+    if (!paths_usable(plan.walk, console)) return EXIT_TROUBLE;
     if (plan.place.destination == tovrin::RESULTS_UNDER_FOLDER) {
-        const std::vector<std::string> refusals =
-            tovrin::output_refusals(plan.place.output_folder, names, listing.files,
-                                    tovrin::names_ignore_case(plan.place.output_folder));
-        for (const std::string& refusal : refusals) console.say(refusal + "; nothing is written");
-        if (!refusals.empty()) return EXIT_TROUBLE;
+        const std::string refusal = tovrin::output_folder_refusal(plan.place.output_folder);
+        if (!refusal.empty()) {
+            console.say(refusal + "; nothing is written");
+            return EXIT_TROUBLE;
+        }
     }
+    tovrin::TreeSummary summary;
+    tovrin::TreeListing listing;
+    if (!list_run(plan, console, summary, listing)) return EXIT_TROUBLE;
     if (plan.print.summary) {
         const tovrin::InterruptWords words = tovrin::interrupt_words(plan.place);
         tovrin::set_interrupt_words(words.before, words.counted, words.after);

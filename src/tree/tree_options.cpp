@@ -68,25 +68,41 @@ bool option_value(const std::vector<std::string>& arguments, size_t& i, const st
     return true;
 }
 
+// The flag `a`, an option that takes no value: true with `taken` set when it is one;
+// false with `error` set when it cannot be taken.
+bool take_flag(const std::string& a, TreeOptions& options, std::string& error, bool& taken) {
+    taken = true;
+    if (a == "-i") return set_mode(options, TREE_IN_PLACE, error);
+    if (a == "--check") return set_mode(options, TREE_CHECK, error);
+    if (a == "--diff") return set_mode(options, TREE_DIFF, error);
+    bool* const flag = a == "-q" || a == "--quiet"     ? &options.quiet
+                       : a == "--json"                 ? &options.json
+                       : a == "-v" || a == "--verbose" ? &options.verbose
+                       : a == "--closed-world"         ? &options.closed_world
+                       : a == "-0"                     ? &options.nul_separated
+                       : a == "-z"                     ? &options.zero_terminated
+                       : a == "--help" || a == "-h"    ? &options.help
+                       : a == "--version"              ? &options.version
+                       : a == "--copy-files"           ? &options.copy_files
+                                                       : nullptr;
+    if (flag != nullptr) return *flag = true;
+    // The options that turn a default off.
+    bool* const off = a == "--no-project"  ? &options.project
+                      : a == "--no-ignore" ? &options.ignores
+                                           : nullptr;
+    taken = off != nullptr;
+    if (off != nullptr) *off = false;
+    return true;
+}
+
 // Handles the option `arguments[i]`; false with `error` set when it is wrong.
 bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptions& options,
                  std::string& error) {
     const std::string& a = arguments[i];
+    bool taken = false;
+    const bool flag_taken = take_flag(a, options, error, taken);
+    if (taken) return flag_taken;
     std::string value;
-    if (a == "-i") return set_mode(options, TREE_IN_PLACE, error);
-    if (a == "--check") return set_mode(options, TREE_CHECK, error);
-    if (a == "--diff") return set_mode(options, TREE_DIFF, error);
-    if (a == "-q" || a == "--quiet") return options.quiet = true;
-    if (a == "--json") return options.json = true;
-    if (a == "-v" || a == "--verbose") return options.verbose = true;
-    if (a == "--closed-world") {
-        options.closed_world = true;
-        return true;
-    }
-    if (a == "-0") return options.nul_separated = true;
-    if (a == "-z") return options.zero_terminated = true;
-    if (a == "--help" || a == "-h") return options.help = true;
-    if (a == "--version") return options.version = true;
     if (option_value(arguments, i, "-o", value, error)) {
         options.output_folder = value;
         return error.empty() && set_mode(options, TREE_OUTPUT_FOLDER, error);
@@ -100,15 +116,6 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (option_value(arguments, i, "--files-from", value, error)) {
         options.files_from = value;
         return error.empty();
-    }
-    if (a == "--copy-files") return options.copy_files = true;
-    if (a == "--no-project") {
-        options.project = false;
-        return true;
-    }
-    if (a == "--no-ignore") {
-        options.ignores = false;
-        return true;
     }
     if (option_value(arguments, i, "--exclude", value, error)) {
         options.excludes.push_back(value);

@@ -51,14 +51,10 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
     return out;
 }
 
-}  // namespace
-
-void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
-                PassFindings& findings, FileReader read) {
-    findings.found.assign(files.size(), FOUND_NOTHING);
-    findings.identity.assign(files.size(), FileIdentity{});
-    findings.failure.assign(files.size(), Failure{});
-    // Declarations are noted in path order, which the reasons given follow.
+// The first pass: each Java file's constants, declared in path order, which the
+// reasons given follow.
+void declarations_pass(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                       PassFindings& findings, FileReader read) {
     run_in_order<Examined<FileFacts>>(
         files.size(), workers, handover_window(workers),
         [&](size_t i) {
@@ -78,8 +74,12 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& c
             if (!file.found.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
             findings.analysis.declare(file.found);
         });
-    if (!findings.analysis.needs_uses()) return;
-    // Each file's uses are noted whatever order the files come in.
+}
+
+// The uses pass: each file's uses of the names declared, noted whatever order the
+// files come in; a file that is not as the first pass read it fails.
+void uses_pass(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+               PassFindings& findings, FileReader read) {
     size_t taken = 0;
     run_unordered(
         files.size(), workers,
@@ -99,6 +99,17 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& c
             if (file.failure.failed()) return findings.fail(i, file.failure);
             findings.analysis.add_uses(std::move(file.found));
         });
+}
+
+}  // namespace
+
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                PassFindings& findings, FileReader read) {
+    findings.found.assign(files.size(), FOUND_NOTHING);
+    findings.identity.assign(files.size(), FileIdentity{});
+    findings.failure.assign(files.size(), Failure{});
+    declarations_pass(files, workers, console, findings, read);
+    if (findings.analysis.needs_uses()) uses_pass(files, workers, console, findings, read);
 }
 
 }  // namespace tovrin

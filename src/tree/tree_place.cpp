@@ -61,26 +61,31 @@ void Placement::on_placed(size_t n, const Failure& outcome) {
     }
 }
 
+// Where the plan wants the result: its folder and its name there; false where it goes
+// nowhere, or with the record failed where it cannot go.
+bool Placement::destination_of(FileRecord& record, FolderHandle& folder, std::string& name) {
+    const size_t i = record.index;
+    if (files_[i].role == FILE_FOR_USES) return false;
+    if (plan_.destination == RESULTS_NOWHERE) return false;
+    if (plan_.destination == RESULTS_IN_PLACE && !record.changed) return false;
+    if (plan_.destination == RESULTS_UNDER_FOLDER) return output_target(record, folder, name);
+    // A file nobody may write is left as it is, as an editor or formatter leaves it.
+    if (!record.file.identity.writable) {
+        record.fail(FAILED_READ_ONLY, Failure());
+        return false;
+    }
+    // Into the very folder the file was read from.
+    folder = record.file.folder;
+    name = files_[i].name;
+    return true;
+}
+
 // Writes the result where the plan wants it, into the batch.
 void Placement::write(FileRecord& record) {
     const size_t i = record.index;
-    if (files_[i].role == FILE_FOR_USES) return;
-    if (plan_.destination == RESULTS_NOWHERE) return;
-    if (plan_.destination == RESULTS_IN_PLACE && !record.changed) return;
     FolderHandle folder;
     std::string name;
-    if (plan_.destination == RESULTS_UNDER_FOLDER) {
-        if (!output_target(record, folder, name)) return;
-    } else {
-        // A file nobody may write is left as it is, as an editor or formatter leaves it.
-        if (!record.file.identity.writable) {
-            record.fail(FAILED_READ_ONLY, Failure());
-            return;
-        }
-        // Into the very folder the file was read from.
-        folder = record.file.folder;
-        name = files_[i].name;
-    }
+    if (!destination_of(record, folder, name)) return;
     // -o never writes over an input, even one reached through a link or another name.
     const OutputBatch::Refused refused = [this](const FileIdentity& found) {
         return found.regular && std::binary_search(inputs_.begin(), inputs_.end(),

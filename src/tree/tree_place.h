@@ -50,6 +50,7 @@ public:
 private:
     void on_placed(size_t n, const Failure& outcome);
     void write(FileRecord& record);
+    bool destination_of(FileRecord& record, FolderHandle& folder, std::string& name);
     bool output_target(FileRecord& record, FolderHandle& folder, std::string& name);
     Failure open_output_folder(const std::string& inner, FolderHandle& open);
     OutputBatch::Placed placed();

@@ -49,7 +49,8 @@ std::string output_folder_refusal(const std::string& output) {
         if (found.folder) break;
         const std::string in_way = at.u8string();
         if (in_way == output) return "the -o folder " + output + " is not a folder";
-        return "the -o folder " + output + " cannot be made: " + in_way + " is not a folder";
+        std::string refusal = "the -o folder " + output + " cannot be made: ";
+        return refusal.append(in_way).append(" is not a folder");
     }
     return std::string();
 }

@@ -126,6 +126,8 @@ public:
 
 private:
     NameInfo look_at(const std::string& name, bool named);
+    ProjectRoot root_of(const EnclosingRoots& roots, const std::string& resolved, bool folder);
+    bool project_at(const std::string& root_path, bool git, int& index);
     bool know(const EnclosingRoots& roots, const std::string& resolved, bool folder,
               NameInfo& info);
     const IgnorePatterns& patterns_of(const NameInfo& info) const {
@@ -178,54 +180,66 @@ NameInfo Projects::look_at(const std::string& name, bool named) {
     return info;
 }
 
+// The root of the project of the name at `resolved`, a folder when `folder`: its git
+// work tree's, unless git ignores the folder, else the nearest build file's.
+ProjectRoot Projects::root_of(const EnclosingRoots& roots, const std::string& resolved,
+                              bool folder) {
+    std::string relative;
+    if (roots.git.kind == NO_ROOT || !relative_to(generic(roots.git.path), resolved, relative)) {
+        return roots.build;
+    }
+    // A folder git ignores is taken whole, as outside the work tree: a tree unpacked in
+    // the project's scratch folder is no part of the project.
+    if (!folder || relative.empty() || !git_ignores_folder(generic(roots.git.path), relative)) {
+        return roots.git;
+    }
+    outcome_.notes.push_back({ProjectNote::FOLDER_IGNORED, resolved, "", false});
+    std::string below;
+    if (roots.build.kind != NO_ROOT &&
+        relative_to(generic(roots.git.path), generic(roots.build.path), below) && !below.empty()) {
+        return roots.build;
+    }
+    return ProjectRoot{};
+}
+
+// The project at `root_path` (a git work tree when `git`), found the first time it is
+// asked for: what git ignores there and its patterns; false where they cannot be read.
+bool Projects::project_at(const std::string& root_path, bool git, int& index) {
+    const auto known = by_root_.find(root_path);
+    if (known != by_root_.end()) {
+        index = known->second;
+        return true;
+    }
+    Project project;
+    project.root = root_path;
+    project.git = git;
+    outcome_.notes.push_back(
+        {ProjectNote::PROJECT_FOUND, root_path, "", git, plan_.reads_project && plan_.reads_uses});
+    if (git && plan_.ignores) {
+        std::string reason;
+        if (!git_ignored(root_path, project.ignored, reason)) {
+            outcome_.notes.push_back({ProjectNote::GIT_FAILED, root_path, reason, true});
+        }
+    } else if (!git && plan_.ignores) {
+        outcome_.notes.push_back({ProjectNote::NO_WORK_TREE, root_path, "", false});
+    }
+    if (!read_project_patterns(root_path, project.patterns, outcome_)) return false;
+    for (const std::string& pattern : plan_.excludes) project.patterns.add("", pattern);
+    index = static_cast<int>(projects_.size());
+    by_root_.emplace(root_path, index);
+    projects_.push_back(std::move(project));
+    return true;
+}
+
 // Takes the project the roots make for the name at `resolved`.
 bool Projects::know(const EnclosingRoots& roots, const std::string& resolved, bool folder,
                     NameInfo& info) {
     info.folder = folder;
-    ProjectRoot root;
-    std::string relative;
-    if (roots.git.kind != NO_ROOT && relative_to(generic(roots.git.path), resolved, relative)) {
-        root = roots.git;
-        // A folder git ignores is taken whole, as outside the work tree: a tree unpacked
-        // in the project's scratch folder is no part of the project.
-        if (folder && !relative.empty() && git_ignores_folder(generic(root.path), relative)) {
-            outcome_.notes.push_back({ProjectNote::FOLDER_IGNORED, resolved, "", false});
-            root = ProjectRoot{};
-            std::string below;
-            if (roots.build.kind != NO_ROOT &&
-                relative_to(generic(roots.git.path), generic(roots.build.path), below) &&
-                !below.empty()) {
-                root = roots.build;
-            }
-        }
-    } else if (roots.build.kind != NO_ROOT) {
-        root = roots.build;
-    }
+    const ProjectRoot root = root_of(roots, resolved, folder);
     if (root.kind == NO_ROOT) return true;
     const std::string root_path = generic(root.path);
     if (!relative_to(root_path, resolved, info.relative)) return true;
-    auto known = by_root_.find(root_path);
-    if (known == by_root_.end()) {
-        Project project;
-        project.root = root_path;
-        project.git = root.kind == GIT_ROOT;
-        ProjectNote note{ProjectNote::PROJECT_FOUND, root_path, "", project.git,
-                         plan_.reads_project && plan_.reads_uses};
-        outcome_.notes.push_back(note);
-        if (project.git && plan_.ignores) {
-            std::string reason;
-            if (!git_ignored(root_path, project.ignored, reason)) {
-                outcome_.notes.push_back({ProjectNote::GIT_FAILED, root_path, reason, true});
-            }
-        } else if (!project.git && plan_.ignores) {
-            outcome_.notes.push_back({ProjectNote::NO_WORK_TREE, root_path, "", false});
-        }
-        if (!read_project_patterns(root_path, project.patterns, outcome_)) return false;
-        for (const std::string& pattern : plan_.excludes) project.patterns.add("", pattern);
-        known = by_root_.emplace(root_path, static_cast<int>(projects_.size())).first;
-        projects_.push_back(std::move(project));
-    }
-    info.project = known->second;
+    if (!project_at(root_path, root.kind == GIT_ROOT, info.project)) return false;
     Project& project = projects_[static_cast<size_t>(info.project)];
     if (folder && info.relative.empty()) project.walked_whole = true;
     info.git_rules = project.git;

@@ -52,7 +52,7 @@ const char* reason_name(NeedReason reason) {
 }  // namespace
 
 std::string failure_words(const FileFailure& failure) {
-    const std::string reason = failure.cause.reason();
+    std::string reason = failure.cause.reason();
     switch (failure.step) {
         case NOT_FAILED:
         case FAILED_READ: break;

@@ -36,12 +36,12 @@ std::vector<std::string> fix_arguments(const TreeOptions& options) {
 
 }  // namespace
 
-RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& diff_base) {
-    RunPlan plan;
-    const bool to_folder = options.mode == TREE_OUTPUT_FOLDER;
-    const bool cross_file = options.cross_file != CROSS_IGNORE;
+namespace {
 
-    WalkPlan& walk = plan.walk;
+// What the run lists, and how.
+WalkPlan walk_plan(const TreeOptions& options) {
+    const bool cross_file = options.cross_file != CROSS_IGNORE;
+    WalkPlan walk;
     walk.paths = options.paths;
     walk.files_from = options.files_from;
     walk.nul_separated = options.nul_separated;
@@ -54,24 +54,14 @@ RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& d
     walk.output_folder = options.output_folder;
     walk.verbose = options.verbose;
     walk.place = options.files_from.empty() ? PLACE_IN_FOLDER_GIVEN : PLACE_AS_GIVEN;
-    walk.names = to_folder ? NAME_EACH : NAME_ONCE;
+    walk.names = options.mode == TREE_OUTPUT_FOLDER ? NAME_EACH : NAME_ONCE;
     walk.others = options.copy_files ? OTHER_FILES_TOO : JAVA_FILES_ONLY;
+    return walk;
+}
 
-    AnalysisPlan& analysis = plan.analysis;
-    analysis.cross_file = cross_file;
-    analysis.keeps = options.cross_file == CROSS_KEEP;
-    analysis.world = options.closed_world ? CLOSED_WORLD : OPEN_WORLD;
-    analysis.lists_inlined = options.json;
-    analysis.diffs = options.mode == TREE_DIFF;
-    analysis.diff_base = diff_base;
-    analysis.workers = workers_for(options.jobs);
-
-    plan.place.destination = to_folder                       ? RESULTS_UNDER_FOLDER
-                             : options.mode == TREE_IN_PLACE ? RESULTS_IN_PLACE
-                                                             : RESULTS_NOWHERE;
-    plan.place.output_folder = options.output_folder;
-
-    PrintPlan& print = plan.print;
+// How what each file came to is printed.
+PrintPlan print_plan(const TreeOptions& options, bool terminal) {
+    PrintPlan print;
     print.json = options.json;
     print.lists_changed = options.mode == TREE_CHECK;
     print.zero_terminated = options.zero_terminated;
@@ -80,13 +70,35 @@ RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& d
     // for; report mode's needed constants are what it is run for.
     print.tells_needed = options.cross_file == CROSS_REPORT || options.verbose;
     print.needed_kept = options.cross_file == CROSS_KEEP;
-    print.cross_file = cross_file;
+    print.cross_file = options.cross_file != CROSS_IGNORE;
     print.summary = !options.quiet && !options.json;
     print.progress = terminal && !options.quiet;
     if (options.mode == TREE_CHECK || options.mode == TREE_DIFF) {
         print.fix_arguments = fix_arguments(options);
     }
+    return print;
+}
 
+}  // namespace
+
+RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& diff_base) {
+    RunPlan plan;
+    plan.walk = walk_plan(options);
+
+    AnalysisPlan& analysis = plan.analysis;
+    analysis.cross_file = options.cross_file != CROSS_IGNORE;
+    analysis.keeps = options.cross_file == CROSS_KEEP;
+    analysis.world = options.closed_world ? CLOSED_WORLD : OPEN_WORLD;
+    analysis.lists_inlined = options.json;
+    analysis.diffs = options.mode == TREE_DIFF;
+    analysis.diff_base = diff_base;
+    analysis.workers = workers_for(options.jobs);
+
+    plan.place.destination = options.mode == TREE_OUTPUT_FOLDER ? RESULTS_UNDER_FOLDER
+                             : options.mode == TREE_IN_PLACE    ? RESULTS_IN_PLACE
+                                                                : RESULTS_NOWHERE;
+    plan.place.output_folder = options.output_folder;
+    plan.print = print_plan(options, terminal);
     plan.change_fails = options.mode == TREE_CHECK || options.mode == TREE_DIFF;
     return plan;
 }

@@ -10,7 +10,8 @@
 #include "driver/run_command.h"
 #include "posix_file_calls.h"
 
-extern char** environ;
+// Not every system's <unistd.h> declares it (macOS's does not).
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace tovrin {
 
@@ -74,6 +75,21 @@ bool read_all(int fd, std::string& output) {
     }
 }
 
+// Starts the command with its standard output on the pipe's write end; 0, or the
+// reason it did not start.
+int start(const std::vector<std::string>& command, const int pipe_ends[2], pid_t& child) {
+    std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
+    for (const std::string& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    Spawn spawn;
+    if (!spawn.ready || !prepare(spawn, pipe_ends[0], pipe_ends[1])) return EINVAL;
+    return ::posix_spawnp(&child, arguments[0], &spawn.actions, &spawn.attributes, arguments.data(),
+                          environ);
+}
+
 }  // namespace
 
 CommandResult run_command(const std::vector<std::string>& command) {
@@ -90,20 +106,8 @@ CommandResult run_command(const std::vector<std::string>& command) {
     // Neither end reaches another program started meanwhile.
     (void)::fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
     (void)::fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
     pid_t child = -1;
-    int started = EINVAL;
-    {
-        Spawn spawn;
-        if (spawn.ready && prepare(spawn, pipe_ends[0], pipe_ends[1])) {
-            started = ::posix_spawnp(&child, arguments[0], &spawn.actions, &spawn.attributes,
-                                     arguments.data(), environ);
-        }
-    }
+    const int started = start(command, pipe_ends, child);
     ::close(pipe_ends[1]);
     if (started != 0) {
         ::close(pipe_ends[0]);
