@@ -259,15 +259,16 @@ case_pre_commit_fix_hook() {
 # the summary line the README quotes; -v tells the kept constant as the README does.
 case_example_diff() {
     mkdir examples && cp -r "$root/examples/shop" examples/shop
-    "$tree" --diff examples/shop >stdout 2>stderr
+    # As the README runs it, inside this repository.
+    "$tree" --no-project --diff examples/shop >stdout 2>stderr
     expect_eq status $? 1
     expect_same "the diff" stdout "$fixture/example_shop.diff"
     expect_eq "standard error" "$(cat stderr)" \
         'tovrin-tree: 3 files seen, 2 would change, 1 unchanged, 0 failed; 2 constants would be inlined, 1 kept
-tovrin-tree: to make these changes, run: tovrin-tree -i examples/shop'
+tovrin-tree: to make these changes, run: tovrin-tree -i --no-project examples/shop'
     sed -n '/^```diff$/,/^```$/p' "$root/README.md" | sed '1d;$d' >readme.diff
     expect_same "the README's diff" readme.diff "$fixture/example_shop.diff"
-    "$tree" -v -q --check examples/shop >/dev/null 2>verbose
+    "$tree" -v -q --no-project --check examples/shop >/dev/null 2>verbose
     expect_eq "-v: standard error" "$(cat verbose)" "examples/shop/src/main/java/shop/Cart.java:8: \
 MAX_ITEMS kept: used as Cart.MAX_ITEMS in examples/shop/src/main/java/shop/Checkout.java:19"
     for line in "$(cat stderr)" "$(cat verbose)"; do

@@ -18,6 +18,9 @@ std::vector<std::string> fix_arguments(const TreeOptions& options) {
     if (options.cross_file == CROSS_REPORT) arguments.push_back("--cross-file=report");
     if (options.cross_file == CROSS_IGNORE) arguments.push_back("--cross-file=ignore");
     if (options.closed_world) arguments.push_back("--closed-world");
+    if (!options.project) arguments.push_back("--no-project");
+    if (!options.ignores) arguments.push_back("--no-ignore");
+    for (const std::string& pattern : options.excludes) arguments.push_back("--exclude=" + pattern);
     for (const std::string& path : options.uses_from) arguments.push_back("--uses-from=" + path);
     if (!options.files_from.empty()) {
         if (options.nul_separated) arguments.push_back("-0");
