@@ -27,16 +27,6 @@ void CrossFileAnalysis::add_uses(std::vector<FoundUse> uses) {
     uses_.add_uses(std::move(uses));
 }
 
-std::vector<FirstWord> CrossFileAnalysis::first_words(const char* text,
-                                                      const RecordTable<ConstantDef>& defs,
-                                                      size_t file, const WordUses& held) {
-    return UseIndex::first_words(text, defs, file, held);
-}
-
-void CrossFileAnalysis::add_held(const WordUses& held) {
-    uses_.add_held(held);
-}
-
 void CrossFileAnalysis::fail_file(size_t file) {
     uses_.add_unread(file);
 }

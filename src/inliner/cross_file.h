@@ -38,9 +38,8 @@ enum DecisionUse { DECIDE_TO_KEEP, DECIDE_TO_REPORT };
 
 // The cross-file analysis of one run. Its calls come in this order:
 //   1. declare() the facts (examine()) of every file of the run, in path order;
-//   2. when needs_uses(), add_held() the words held of the files whose first read gathered
-//      them (first_words(), into a WordUses), and find_uses() in every other file, on any threads,
-//      and add_uses() what each gave, in any order, while other files are still searched;
+//   2. when needs_uses(), find_uses() in every file, on any threads, and add_uses()
+//      what each gave, in any order, while other files are still searched;
 //   3. decide() each file to rewrite, from its facts examined again; decide() only
 //      reads, so several files may be decided at once.
 // fail_file() may come at any point; a decision made before it is told by failures().
@@ -63,15 +62,6 @@ public:
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
     void add_uses(std::vector<FoundUse> uses);
-    // What the text whose collected table is `defs` could use, gathered before the
-    // declared names are known, to be added to `held` (file `file` in path order), which
-    // add_held() then takes. Reads the text and what this thread knows of `held`.
-    static std::vector<FirstWord> first_words(const char* text,
-                                              const RecordTable<ConstantDef>& defs, size_t file,
-                                              const WordUses& held);
-    // Takes the uses of the declared names that the files held in `held` make, the same
-    // that find_uses() and add_uses() would note of each of those files.
-    void add_held(const WordUses& held);
 
     // Notes that file `file`, of the run or read only for its uses, could not be read
     // whole, or changed between its reads. While any file has failed, every constant

@@ -1,7 +1,6 @@
 #include "inliner/use_index.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <unordered_set>
 #include <utility>
 
@@ -55,61 +54,11 @@ bool UseIndex::may_be_declared(std::string_view name) const {
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
 }
 
-namespace {
-
-// A set of (name, kind) pairs of one text, as views into it, that tells whether a pair
-// was met before.
-class MetWords {
-public:
-    // Whether the pair is new, noting it.
-    bool insert(std::string_view name, UseKind kind, uint64_t hash) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t s = place(hash, kind, mask);; s = (s + 1) & mask) {
-            Entry& entry = slots_[s];
-            if (entry.name.data() == nullptr) {
-                entry = Entry{name, hash, kind};
-                ++count_;
-                return true;
-            }
-            if (entry.hash == hash && entry.kind == kind && entry.name == name) return false;
-        }
-    }
-
-private:
-    struct Entry {
-        std::string_view name;
-        uint64_t hash = 0;
-        UseKind kind = USE_CODE;
-    };
-    static size_t place(uint64_t hash, UseKind kind, size_t mask) {
-        return static_cast<size_t>(((hash + kind) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    }
-    void grow() {
-        std::vector<Entry> old(slots_.empty() ? 256 : slots_.size() * 2);
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Entry& entry : old) {
-            if (entry.name.data() == nullptr) continue;
-            size_t s = place(entry.hash, entry.kind, mask);
-            while (slots_[s].name.data() != nullptr) s = (s + 1) & mask;
-            slots_[s] = entry;
-        }
-    }
-
-    std::vector<Entry> slots_;
-    size_t count_ = 0;
-};
-
-// The rule of what a text uses, the one both find_uses() and first_words() follow:
-// hands `take` the first place of each name for each kind of use, in the order they
-// are met, for every identifier token in code but the names of the text's own
-// declarations (`defs`), every "#NAME" in code or comments and every identifier token
-// inside a literal, whose name `wanted(name, kind)` accepts.
-template <class Wanted, class Take>
-void first_uses(const char* text, const RecordTable<ConstantDef>& defs, const Wanted& wanted,
-                const Take& take) {
-    MetWords met;
+std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
+                                          size_t file) const {
+    std::vector<FoundUse> uses;
+    if (lookup_.empty()) return uses;
+    std::unordered_set<std::string_view> found[3];  // the names found, for each kind
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
     for (CodeToken token; walk.next_word(token);) {
@@ -124,55 +73,16 @@ void first_uses(const char* text, const RecordTable<ConstantDef>& defs, const Wa
             default: continue;
         }
         const std::string_view name = token.name;
-        if (!wanted(name, kind)) continue;
-        const uint64_t hash = fnv1a(name);
-        if (!met.insert(name, kind, hash)) continue;
-        take(FirstWord{token.text, static_cast<size_t>(name.data() - token.text.data()),
-                       walk.line_of(token.text.data()), kind, hash});
-    }
-}
-
-}  // namespace
-
-std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                          size_t file) const {
-    std::vector<FoundUse> uses;
-    if (lookup_.empty()) return uses;
-    const auto wanted = [this](std::string_view name, UseKind kind) {
-        if (!may_be_declared(name)) return false;
+        if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);
         // A private constant is named in code by its own file alone.
-        return declared != lookup_.end() && (kind != USE_CODE || declared->second);
-    };
-    first_uses(text, defs, wanted, [&](const FirstWord& word) {
-        uses.push_back(
-            FoundUse{NamePlace{std::string(word.token), file, word.line, word.kind}, word.name_at});
-    });
-    return uses;
-}
-
-std::vector<FirstWord> UseIndex::first_words(const char* text, const RecordTable<ConstantDef>& defs,
-                                             size_t file, const WordUses& held) {
-    std::vector<FirstWord> words;
-    first_uses(
-        text, defs,
-        [&](std::string_view name, UseKind kind) { return !held.settled_for(file, name, kind); },
-        [&words](const FirstWord& word) { words.push_back(word); });
-    return words;
-}
-
-void UseIndex::add_held(const WordUses& held) {
-    std::vector<FoundUse> uses;
-    for (const auto& declared : lookup_) {
-        const size_t from = uses.size();
-        held.uses_of(declared.first, uses);
-        // A private constant is named in code by its own file alone.
-        if (declared.second) continue;
-        uses.erase(std::remove_if(uses.begin() + static_cast<std::ptrdiff_t>(from), uses.end(),
-                                  [](const FoundUse& use) { return use.place.kind == USE_CODE; }),
-                   uses.end());
+        if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
+        if (!found[kind].insert(name).second) continue;
+        uses.push_back(FoundUse{
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
+            static_cast<size_t>(name.data() - token.text.data())});
     }
-    add_uses(std::move(uses));
+    return uses;
 }
 
 void UseIndex::add_uses(std::vector<FoundUse> uses) {

@@ -14,7 +14,6 @@
 
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
-#include "inliner/word_uses.h"
 
 namespace tovrin {
 
@@ -36,16 +35,6 @@ public:
     // once.
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
-    // The first place of each word of the text for each kind of use, by the rule of
-    // find_uses() with every word taken for a declared name: what a text can use, to be
-    // held in `held` before the names are known, but for the words whose places held no
-    // later file changes. Views into the text; `file` is its index in path order.
-    static std::vector<FirstWord> first_words(const char* text,
-                                              const RecordTable<ConstantDef>& defs, size_t file,
-                                              const WordUses& held);
-    // Takes the uses of the noted names that the files held in `held` make, as if
-    // find_uses() had searched each of those files once every name is noted.
-    void add_held(const WordUses& held);
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
     // changes nothing find_uses() reads, so it may run while texts are searched.
     void add_uses(std::vector<FoundUse> uses);

@@ -1,6 +1,5 @@
 #include "tree/tree_passes.h"
 
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -23,12 +22,6 @@ struct Examined {
     Found found{};
     FileIdentity identity;
     Failure failure;
-};
-
-// What the first pass learns of a file: its facts, and whether its words are held.
-struct Facts {
-    FileFacts facts;
-    bool held = false;
 };
 
 // Reads file i whole and hands its text and collected constants to `examine`. Without
@@ -60,54 +53,38 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
 
 }  // namespace
 
-void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
-                Console& console, PassFindings& findings, FileReader read) {
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                PassFindings& findings, FileReader read) {
     findings.found.assign(files.size(), FOUND_NOTHING);
     findings.identity.assign(files.size(), FileIdentity{});
     findings.failure.assign(files.size(), Failure{});
-    // The words of each file, from its one read, while they fit in `memory`; a file
-    // whose words do not is searched again once every constant is known.
-    auto words = std::make_unique<WordUses>(memory);
-    std::vector<bool> held(files.size(), false);
     // Declarations are noted in path order, which the reasons given follow.
-    run_in_order<Examined<Facts>>(
+    run_in_order<Examined<FileFacts>>(
         files.size(), workers, handover_window(workers),
         [&](size_t i) {
-            if (!files[i].is_java()) return Examined<Facts>{};
-            return examined<Facts>(
+            if (!files[i].is_java()) return Examined<FileFacts>{};
+            return examined<FileFacts>(
                 files[i], i, read,
-                [&words](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    Facts found{CrossFileAnalysis::examine(text, defs, n)};
-                    if (!words->full()) {
-                        // The search for uses passes a file's own declarations only
-                        // where it found constants.
-                        const RecordTable<ConstantDef> none;
-                        found.held = words->add(
-                            n, CrossFileAnalysis::first_words(
-                                   text, found.facts.constants.empty() ? none : defs, n, *words));
-                    }
-                    return found;
+                [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
+                    return CrossFileAnalysis::examine(text, defs, n);
                 },
                 true, nullptr);
         },
-        [&](size_t i, Examined<Facts>& file) {
+        [&](size_t i, Examined<FileFacts>& file) {
             console.progress("looking for constants", i + 1, files.size());
             if (!files[i].is_java()) return;
             findings.identity[i] = file.identity;
             if (file.failure.failed()) return findings.fail(i, file.failure);
-            if (!file.found.facts.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
-            held[i] = file.found.held;
-            findings.analysis.declare(file.found.facts);
+            if (!file.found.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
+            findings.analysis.declare(file.found);
         });
     if (!findings.analysis.needs_uses()) return;
-    findings.analysis.add_held(*words);
-    words.reset();
-    // Each other file's uses are noted whatever order the files come in.
+    // Each file's uses are noted whatever order the files come in.
     size_t taken = 0;
     run_unordered(
         files.size(), workers,
         [&](size_t i) {
-            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED || held[i]) {
+            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
                 return Examined<std::vector<FoundUse>>{};
             }
             return examined<std::vector<FoundUse>>(

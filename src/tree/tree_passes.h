@@ -41,14 +41,12 @@ struct PassFindings {
 // How a pass reads a file: read_whole, or in tests a reader that fails on purpose.
 using FileReader = ReadFile (*)(const TreeFile& file);
 
-// Reads the Java files on `workers` threads for the names of the constants that other
-// files may use and, on the same read, for the words that could name them, held within
-// `memory` bytes; then, when there are constants, notes where the files use them: the
-// files whose words were held from what was held, every other file read again for its
-// uses. A file that cannot be read or examined whole, or that is not the file it was in
-// the first pass, fails there with its reason.
-void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
-                Console& console, PassFindings& findings, FileReader read = read_whole);
+// Reads the Java files on `workers` threads, first for the names of the constants that
+// other files may use, then, when there are any, for where the files use them, and
+// notes both in `findings`. A file that cannot be read or examined whole, or that is
+// not the file it was in the first pass, fails there with its reason.
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+                PassFindings& findings, FileReader read = read_whole);
 
 // The files read whole in the passes that are no longer as they were read, in path
 // order (`which(i)` picks the files to look at), looked at on `workers` threads.

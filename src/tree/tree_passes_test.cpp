@@ -121,7 +121,7 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
             script.reads.clear();
             PassFindings findings;
             Console console(false);
-            run_passes(files, workers, size_t{256} << 20, console, findings, scripted_read);
+            run_passes(files, workers, console, findings, scripted_read);
             const std::string row = std::string(c.fault_name) + " read " +
                                     std::to_string(c.fault_read) + ", " + std::to_string(workers) +
                                     " workers";

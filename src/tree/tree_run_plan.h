@@ -2,7 +2,6 @@
 // analyse, where results go and how they are printed. Each stage takes its own part.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,6 @@ struct AnalysisPlan {
     bool lists_inlined = false;  // each file's inlined constants are listed (--json)
     bool diffs = false;          // a changed file's diff is made
     unsigned workers = 1;
-    // The bytes that what the first pass found of the files' uses may hold (--memory).
-    size_t memory = size_t{256} << 20;
 };
 
 // Where the results go.
