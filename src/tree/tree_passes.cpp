@@ -1,6 +1,8 @@
 #include "tree/tree_passes.h"
 
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "inliner/constant_inliner.h"
@@ -51,13 +53,37 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
     return out;
 }
 
+// About the bytes a file's facts take: each string, each entry of each table.
+size_t bytes_of(const FileFacts& facts) {
+    const auto text = [](const std::string& s) {
+        return s.capacity() > 15 ? s.capacity() + 1 : size_t{0};
+    };
+    const auto place = [&](const NamePlace& p) { return text(p.token); };
+    size_t bytes = sizeof(FileFacts) + facts.constants.capacity() * sizeof(FileConstant);
+    for (const FileConstant& c : facts.constants) {
+        bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
+                 place(c.annotation) + place(c.first_word);
+    }
+    // A node holds its key and place and the next node; the buckets one pointer each.
+    constexpr size_t NODE = sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*);
+    for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced}) {
+        bytes += table->bucket_count() * sizeof(void*) + table->size() * NODE;
+        for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
+    }
+    return bytes;
+}
+
 }  // namespace
 
-void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
-                PassFindings& findings, FileReader read) {
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
+                Console& console, PassFindings& findings, FileReader read) {
     findings.found.assign(files.size(), FOUND_NOTHING);
     findings.identity.assign(files.size(), FileIdentity{});
     findings.failure.assign(files.size(), Failure{});
+    findings.facts.clear();
+    findings.facts.resize(files.size());
+    findings.held_bytes = 0;
+    bool holding = true;
     // Declarations are noted in path order, which the reasons given follow.
     run_in_order<Examined<FileFacts>>(
         files.size(), workers, handover_window(workers),
@@ -75,8 +101,19 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& c
             if (!files[i].is_java()) return;
             findings.identity[i] = file.identity;
             if (file.failure.failed()) return findings.fail(i, file.failure);
-            if (!file.found.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
+            if (file.found.constants.empty()) return;
+            findings.found[i] = FOUND_CONSTANTS;
             findings.analysis.declare(file.found);
+            // Held in path order up to the first file that does not fit, so that the
+            // same files are held at any -j.
+            if (!holding) return;
+            const size_t bytes = bytes_of(file.found);
+            if (bytes > memory - findings.held_bytes) {
+                holding = false;
+                return;
+            }
+            findings.held_bytes += bytes;
+            findings.facts[i] = std::make_unique<const FileFacts>(std::move(file.found));
         });
     if (!findings.analysis.needs_uses()) return;
     // Each file's uses are noted whatever order the files come in.

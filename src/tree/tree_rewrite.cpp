@@ -1,5 +1,6 @@
 #include "tree/tree_rewrite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -46,6 +47,13 @@ FileRecord Rewriter::rewrite(size_t i) const {
         const bool as_it_is =
             !file.is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING);
         if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
+        // Decided on what the first pass found, where it is held: a file that keeps
+        // every constant comes out as it is, and only -o must read it again, to write it.
+        std::optional<Decision> decision = decided_early(record);
+        if (decision && keeps_every_record(*decision) && destination != RESULTS_UNDER_FOLDER) {
+            record.kept = std::move(decision->kept);
+            return record;
+        }
         record.file = read_whole(file);
         if (record.file.failed()) {
             record.fail(FAILED_READ, record.file.failure);
@@ -61,7 +69,7 @@ FileRecord Rewriter::rewrite(size_t i) const {
         if (as_it_is) {
             record.spans.push_back({source.data(), source.size()});
         } else {
-            rewrite_text(record);
+            rewrite_text(record, decision);
         }
     } catch (const std::bad_alloc&) {
         record.spans.clear();
@@ -71,27 +79,48 @@ FileRecord Rewriter::rewrite(size_t i) const {
     return record;
 }
 
-// The file's result: tovrin's, but for the constants kept.
-void Rewriter::rewrite_text(FileRecord& record) const {
+// The decision on file i made from the facts the first pass held of it, or none where
+// it holds none; with the count of failures it was made knowing.
+std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
+    const FileFacts* facts = findings.held_facts(record.index);
+    if (facts == nullptr || !plan.cross_file) return std::nullopt;
+    record.failures_known = findings.analysis.failures();
+    return findings.analysis.decide(*facts, plan.world,
+                                    plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
+}
+
+bool Rewriter::keeps_every_record(const Decision& decision) {
+    return std::find(decision.records.begin(), decision.records.end(), false) ==
+           decision.records.end();
+}
+
+// The file's result: tovrin's, but for the constants kept. `early` is the decision
+// made from the facts the first pass held, where it held them; else the file is
+// examined again, and decided.
+void Rewriter::rewrite_text(FileRecord& record, std::optional<Decision>& early) const {
     const SourceText& source = *record.file.source;
     ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
     if (plan.cross_file || plan.lists_inlined) {
         inliner.collect_constants();
-        FileFacts facts = CrossFileAnalysis::examine(source.data(), inliner.defs, record.index);
+        std::optional<FileFacts> examined;
+        if (!early)
+            examined = CrossFileAnalysis::examine(source.data(), inliner.defs, record.index);
+        const FileFacts& facts = early ? *findings.held_facts(record.index) : *examined;
         Decision decision;
-        if (plan.cross_file) {
+        if (early) {
+            decision = std::move(*early);
+        } else if (plan.cross_file) {
             record.failures_known = findings.analysis.failures();
             decision = findings.analysis.decide(facts, plan.world,
                                                 plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
-            record.kept = std::move(decision.kept);
         }
+        record.kept = std::move(decision.kept);
         if (plan.keeps) inliner.keep_declarations(decision.records);
         for (size_t r = 0; r < facts.constants.size(); ++r) {
             if (decision.keeps(r)) continue;
             // Only a kept constant is decided on the other files' texts.
             if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
-            if (plan.lists_inlined)
-                record.inlined_constants.push_back(std::move(facts.constants[r]));
+            if (plan.lists_inlined) record.inlined_constants.push_back(facts.constants[r]);
         }
     }
     inliner.run(record.spans);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "tree/tree_passes.h"
@@ -26,7 +27,9 @@ struct Rewriter {
     FileRecord rewrite(size_t i) const;
 
 private:
-    void rewrite_text(FileRecord& record) const;
+    std::optional<Decision> decided_early(FileRecord& record) const;
+    static bool keeps_every_record(const Decision& decision);
+    void rewrite_text(FileRecord& record, std::optional<Decision>& early) const;
 };
 
 }  // namespace tovrin

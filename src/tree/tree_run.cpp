@@ -57,7 +57,9 @@ int TreeRun::run() {
         findings_.analysis.fail_file(files_.size() + k);
     }
     const unsigned workers = plan_.analysis.workers;
-    if (plan_.analysis.cross_file) run_passes(files_, workers, console_, findings_);
+    if (plan_.analysis.cross_file) {
+        run_passes(files_, workers, plan_.analysis.memory, console_, findings_);
+    }
     run_in_order<FileRecord>(
         files_.size(), workers, handover_window(workers),
         [this](size_t i) { return rewriter_.rewrite(i); },

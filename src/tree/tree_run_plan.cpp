@@ -36,6 +36,7 @@ RunPlan plan_run(const TreeOptions& options, bool terminal) {
     analysis.lists_inlined = options.json;
     analysis.diffs = options.mode == TREE_DIFF;
     analysis.workers = workers_for(options.jobs);
+    analysis.memory = static_cast<size_t>(options.memory_mib) << 20;
 
     plan.place.destination = to_folder                       ? RESULTS_UNDER_FOLDER
                              : options.mode == TREE_IN_PLACE ? RESULTS_IN_PLACE
