@@ -14,6 +14,7 @@
 
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
+#include "inliner/name_hash.h"
 
 namespace tovrin {
 
@@ -61,6 +62,13 @@ public:
                                  const std::string& value) const;
 
 private:
+    // Whether a declared name of two or more bytes begins with the name's first two:
+    // never false for a declared name, and false for most other words.
+    bool first_bytes_declared(std::string_view name) const {
+        if (name.size() < 2) return true;
+        const uint32_t pair = byte_pair(name[0], name[1]);
+        return (pairs_[pair / 64] >> pair % 64 & 1) != 0;
+    }
     bool may_be_declared(std::string_view name) const;
 
     // Each name, and whether a declaration of it is not private.
