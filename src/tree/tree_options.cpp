@@ -90,10 +90,7 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     if (a == "-q" || a == "--quiet") return options.quiet = true;
     if (a == "--json") return options.json = true;
     if (a == "-v" || a == "--verbose") return options.verbose = true;
-    if (a == "--closed-world") {
-        options.closed_world = true;
-        return true;
-    }
+    if (a == "--closed-world") return options.closed_world = true;
     if (a == "-0") return options.nul_separated = true;
     if (a == "-z") return options.zero_terminated = true;
     if (a == "--help" || a == "-h") return options.help = true;

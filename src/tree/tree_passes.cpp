@@ -18,6 +18,25 @@ void PassFindings::fail(size_t i, const Failure& why) {
 
 namespace {
 
+size_t bytes_of(const FileFacts& facts);
+
+}  // namespace
+
+// Held in path order up to the first file that does not fit, so that the same files are
+// held at any -j.
+void PassFindings::hold(size_t i, FileFacts&& found, size_t memory) {
+    if (!holding) return;
+    const size_t bytes = bytes_of(found);
+    if (bytes > memory - held_bytes) {
+        holding = false;
+        return;
+    }
+    held_bytes += bytes;
+    facts[i] = std::make_unique<const FileFacts>(std::move(found));
+}
+
+namespace {
+
 // What one pass learnt of one file: its findings, or why it failed.
 template <class Found>
 struct Examined {
@@ -73,6 +92,31 @@ size_t bytes_of(const FileFacts& facts) {
     return bytes;
 }
 
+// The uses pass: every Java file read whole in the first pass read again, and where it
+// uses the declared names noted, whatever order the files come in.
+void find_uses(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+               PassFindings& findings, FileReader read) {
+    size_t taken = 0;
+    run_unordered(
+        files.size(), workers,
+        [&](size_t i) {
+            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
+                return Examined<std::vector<FoundUse>>{};
+            }
+            return examined<std::vector<FoundUse>>(
+                files[i], i, read,
+                [&findings](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
+                    return findings.analysis.find_uses(text, defs, n);
+                },
+                findings.found[i] != FOUND_NOTHING, &findings.identity[i]);
+        },
+        [&](size_t i, Examined<std::vector<FoundUse>>& file) {
+            console.progress("looking for uses", ++taken, files.size());
+            if (file.failure.failed()) return findings.fail(i, file.failure);
+            findings.analysis.add_uses(std::move(file.found));
+        });
+}
+
 }  // namespace
 
 void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
@@ -83,7 +127,7 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
     findings.facts.clear();
     findings.facts.resize(files.size());
     findings.held_bytes = 0;
-    bool holding = true;
+    findings.holding = true;
     // Declarations are noted in path order, which the reasons given follow.
     run_in_order<Examined<FileFacts>>(
         files.size(), workers, handover_window(workers),
@@ -104,38 +148,9 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
             if (file.found.constants.empty()) return;
             findings.found[i] = FOUND_CONSTANTS;
             findings.analysis.declare(file.found);
-            // Held in path order up to the first file that does not fit, so that the
-            // same files are held at any -j.
-            if (!holding) return;
-            const size_t bytes = bytes_of(file.found);
-            if (bytes > memory - findings.held_bytes) {
-                holding = false;
-                return;
-            }
-            findings.held_bytes += bytes;
-            findings.facts[i] = std::make_unique<const FileFacts>(std::move(file.found));
+            findings.hold(i, std::move(file.found), memory);
         });
-    if (!findings.analysis.needs_uses()) return;
-    // Each file's uses are noted whatever order the files come in.
-    size_t taken = 0;
-    run_unordered(
-        files.size(), workers,
-        [&](size_t i) {
-            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
-                return Examined<std::vector<FoundUse>>{};
-            }
-            return examined<std::vector<FoundUse>>(
-                files[i], i, read,
-                [&findings](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    return findings.analysis.find_uses(text, defs, n);
-                },
-                findings.found[i] != FOUND_NOTHING, &findings.identity[i]);
-        },
-        [&](size_t i, Examined<std::vector<FoundUse>>& file) {
-            console.progress("looking for uses", ++taken, files.size());
-            if (file.failure.failed()) return findings.fail(i, file.failure);
-            findings.analysis.add_uses(std::move(file.found));
-        });
+    if (findings.analysis.needs_uses()) find_uses(files, workers, console, findings, read);
 }
 
 }  // namespace tovrin

@@ -36,6 +36,7 @@ struct PassFindings {
     // the rewrite examines again.
     std::vector<std::unique_ptr<const FileFacts>> facts;
     size_t held_bytes = 0;  // about what `facts` holds
+    bool holding = true;    // no file has yet been found not to fit
 
     // The facts of file i as the first pass found them, or nullptr.
     const FileFacts* held_facts(size_t i) const {
@@ -47,6 +48,9 @@ struct PassFindings {
     // Notes that file i failed for `why`, unless it failed before; every constant it
     // could name is then kept.
     void fail(size_t i, const Failure& why);
+    // Holds what the first pass found of file i, if it fits in `memory` bytes with what
+    // is held already and every file before it that has constants was held.
+    void hold(size_t i, FileFacts&& found, size_t memory);
 };
 
 // How a pass reads a file: read_whole, or in tests a reader that fails on purpose.

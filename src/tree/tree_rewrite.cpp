@@ -47,13 +47,8 @@ FileRecord Rewriter::rewrite(size_t i) const {
         const bool as_it_is =
             !file.is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING);
         if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
-        // Decided on what the first pass found, where it is held: a file that keeps
-        // every constant comes out as it is, and only -o must read it again, to write it.
         std::optional<Decision> decision = decided_early(record);
-        if (decision && keeps_every_record(*decision) && destination != RESULTS_UNDER_FOLDER) {
-            record.kept = std::move(decision->kept);
-            return record;
-        }
+        if (comes_out_as_it_is(record, decision)) return record;
         record.file = read_whole(file);
         if (record.file.failed()) {
             record.fail(FAILED_READ, record.file.failure);
@@ -89,39 +84,54 @@ std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
                                     plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
 }
 
-bool Rewriter::keeps_every_record(const Decision& decision) {
-    return std::find(decision.records.begin(), decision.records.end(), false) ==
-           decision.records.end();
+// Decided on what the first pass found, where it is held: a file that keeps every
+// constant comes out as it is, and only -o must read it again, to write it. Its record
+// then takes the constants kept.
+bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
+    if (!decision || destination == RESULTS_UNDER_FOLDER) return false;
+    const std::vector<bool>& records = decision->records;
+    if (std::find(records.begin(), records.end(), false) != records.end()) return false;
+    record.kept = std::move(decision->kept);
+    return true;
 }
 
-// The file's result: tovrin's, but for the constants kept. `early` is the decision
-// made from the facts the first pass held, where it held them; else the file is
-// examined again, and decided.
+// Decides the constants of the file collected in `inliner` and marks those kept in it.
+// `early` is the decision made from the facts the first pass held, where it held them;
+// else the file is examined again, and decided.
+void Rewriter::decide_text(FileRecord& record, ConstantInliner& inliner,
+                           std::optional<Decision>& early) const {
+    const FileFacts* held = early ? findings.held_facts(record.index) : nullptr;
+    std::optional<FileFacts> examined;
+    if (held == nullptr) {
+        examined = CrossFileAnalysis::examine(inliner.text, inliner.defs, record.index);
+        held = &*examined;
+    }
+    const FileFacts& facts = *held;
+    Decision decision;
+    if (early) {
+        decision = std::move(*early);
+    } else if (plan.cross_file) {
+        record.failures_known = findings.analysis.failures();
+        decision = findings.analysis.decide(facts, plan.world,
+                                            plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
+    }
+    record.kept = std::move(decision.kept);
+    if (plan.keeps) inliner.keep_declarations(decision.records);
+    for (size_t r = 0; r < facts.constants.size(); ++r) {
+        if (decision.keeps(r)) continue;
+        // Only a kept constant is decided on the other files' texts.
+        if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
+        if (plan.lists_inlined) record.inlined_constants.push_back(facts.constants[r]);
+    }
+}
+
+// The file's result: tovrin's, but for the constants kept.
 void Rewriter::rewrite_text(FileRecord& record, std::optional<Decision>& early) const {
     const SourceText& source = *record.file.source;
     ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
     if (plan.cross_file || plan.lists_inlined) {
         inliner.collect_constants();
-        std::optional<FileFacts> examined;
-        if (!early)
-            examined = CrossFileAnalysis::examine(source.data(), inliner.defs, record.index);
-        const FileFacts& facts = early ? *findings.held_facts(record.index) : *examined;
-        Decision decision;
-        if (early) {
-            decision = std::move(*early);
-        } else if (plan.cross_file) {
-            record.failures_known = findings.analysis.failures();
-            decision = findings.analysis.decide(facts, plan.world,
-                                                plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
-        }
-        record.kept = std::move(decision.kept);
-        if (plan.keeps) inliner.keep_declarations(decision.records);
-        for (size_t r = 0; r < facts.constants.size(); ++r) {
-            if (decision.keeps(r)) continue;
-            // Only a kept constant is decided on the other files' texts.
-            if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
-            if (plan.lists_inlined) record.inlined_constants.push_back(facts.constants[r]);
-        }
+        decide_text(record, inliner, early);
     }
     inliner.run(record.spans);
     record.inlined = distinct_names(inliner.defs);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "inliner/constant_inliner.h"
 #include "tree/tree_passes.h"
 #include "tree/tree_record.h"
 #include "tree/tree_run_plan.h"
@@ -28,7 +29,9 @@ struct Rewriter {
 
 private:
     std::optional<Decision> decided_early(FileRecord& record) const;
-    static bool keeps_every_record(const Decision& decision);
+    bool comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const;
+    void decide_text(FileRecord& record, ConstantInliner& inliner,
+                     std::optional<Decision>& early) const;
     void rewrite_text(FileRecord& record, std::optional<Decision>& early) const;
 };
 
