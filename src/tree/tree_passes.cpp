@@ -74,19 +74,23 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
 
 // About the bytes a file's facts take: each string, each entry of each table.
 size_t bytes_of(const FileFacts& facts) {
+    // What the allocator adds to each block it hands out.
+    constexpr size_t BLOCK = 2 * sizeof(void*);
     const auto text = [](const std::string& s) {
-        return s.capacity() > 15 ? s.capacity() + 1 : size_t{0};
+        return s.capacity() > 15 ? s.capacity() + 1 + BLOCK : size_t{0};
     };
     const auto place = [&](const NamePlace& p) { return text(p.token); };
-    size_t bytes = sizeof(FileFacts) + facts.constants.capacity() * sizeof(FileConstant);
+    size_t bytes =
+        sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
     for (const FileConstant& c : facts.constants) {
         bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
                  place(c.annotation) + place(c.first_word);
     }
     // A node holds its key and place and the next node; the buckets one pointer each.
-    constexpr size_t NODE = sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*);
+    constexpr size_t NODE =
+        sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
     for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced}) {
-        bytes += table->bucket_count() * sizeof(void*) + table->size() * NODE;
+        bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
     }
     return bytes;
