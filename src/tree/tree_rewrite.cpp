@@ -42,13 +42,14 @@ FileRecord Rewriter::rewrite(size_t i) const {
     }
     if (file.role == FILE_FOR_USES) return record;
     try {
-        // A file read whole without a constant, or copied, has its content for result,
-        // which only -o needs to read again, to write it.
-        const bool as_it_is =
-            !file.is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING);
-        if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
+        // A file read whole without a constant, or copied, or decided on what the first
+        // pass held to keep every constant, has its content for result, which only -o
+        // needs to read again, to write it.
         std::optional<Decision> decision = decided_early(record);
-        if (comes_out_as_it_is(record, decision)) return record;
+        const bool as_it_is = !file.is_java() ||
+                              (findings.ran() && findings.found[i] == FOUND_NOTHING) ||
+                              comes_out_as_it_is(record, decision);
+        if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
         record.file = read_whole(file);
         if (record.file.failed()) {
             record.fail(FAILED_READ, record.file.failure);
@@ -85,10 +86,10 @@ std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
 }
 
 // Decided on what the first pass found, where it is held: a file that keeps every
-// constant comes out as it is, and only -o must read it again, to write it. Its record
-// then takes the constants kept.
+// constant comes out as it is, neither collected nor rewritten again. Its record then
+// takes the constants kept.
 bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
-    if (!decision || destination == RESULTS_UNDER_FOLDER) return false;
+    if (!decision) return false;
     const std::vector<bool>& records = decision->records;
     if (std::find(records.begin(), records.end(), false) != records.end()) return false;
     record.kept = std::move(decision->kept);
