@@ -42,13 +42,8 @@ FileRecord Rewriter::rewrite(size_t i) const {
     }
     if (file.role == FILE_FOR_USES) return record;
     try {
-        // A file read whole without a constant, or copied, or decided on what the first
-        // pass held to keep every constant, has its content for result, which only -o
-        // needs to read again, to write it.
         std::optional<Decision> decision = decided_early(record);
-        const bool as_it_is = !file.is_java() ||
-                              (findings.ran() && findings.found[i] == FOUND_NOTHING) ||
-                              comes_out_as_it_is(record, decision);
+        const bool as_it_is = comes_out_as_it_is(record, decision);
         if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
         record.file = read_whole(file);
         if (record.file.failed()) {
@@ -85,10 +80,13 @@ std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
                                     plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
 }
 
-// Decided on what the first pass found, where it is held: a file that keeps every
-// constant comes out as it is, neither collected nor rewritten again. Its record then
-// takes the constants kept.
+// Whether the file's result is its content: a file read whole without a constant, or
+// copied, or decided on what the first pass held (`decision`) to keep every constant,
+// which only -o needs to read again, to write it. The last one's record then takes the
+// constants kept.
 bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
+    const size_t i = record.index;
+    if (!files[i].is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING)) return true;
     if (!decision) return false;
     const std::vector<bool>& records = decision->records;
     if (std::find(records.begin(), records.end(), false) != records.end()) return false;
