@@ -12,7 +12,8 @@
 #   p/C.java  no constant
 # A file's opens are counted in the order of the passes: the first pass opens every
 # file once (open 1), the uses pass once more (open 2), the rewrite a file it writes or
-# that -o copies (open 3).
+# that -o copies (open 3). A file that keeps every constant is opened by the rewrite
+# only under -o, to be written.
 set -u
 
 # Each row: its name | the arguments | the fault | a command the fault runs (at the
@@ -39,6 +40,9 @@ json|--json -i p|FILE=B.java OPEN=2 CALL=open ERRNO=EIO||:|2|p/B.java|Input/outp
 folder_unlisted|-i p q|FILE=q OPEN=1 CALL=open ERRNO=EACCES||rm p/B.java && mkdir q && printf 'package p;\n\nclass D {\n    int d = A.SIZE;\n}\n' >q/D.java|2|q|Permission denied
 hard_link_cut_short|-i p|FILE=A.java OPEN=1 CALL=short-write ERRNO=EIO||ln p/A.java A.hard|2|p/A.java|.+
 few_descriptors|-j 8 -i p|ulimit=7||fillers|0,2|-|
+kept_whole_not_read_again|--check p|FILE=A.java OPEN=3 CALL=open ERRNO=EIO||sed -i -e '/STEP = 2/d' -e 's/SIZE \* STEP/SIZE/' p/A.java|0|-|
+kept_whole_read_for_o|-o out p|FILE=A.java OPEN=3 CALL=open ERRNO=EIO||sed -i -e '/STEP = 2/d' -e 's/SIZE \* STEP/SIZE/' p/A.java|2|p/A.java|Input/output error
+kept_whole_no_memory|--memory 0 --check p|FILE=A.java OPEN=3 CALL=open ERRNO=EIO||sed -i -e '/STEP = 2/d' -e 's/SIZE \* STEP/SIZE/' p/A.java|2|p/A.java|Input/output error
 ROWS
     # The uses pass (B's second open) with each call and error: -i, and with -v the
     # reason A keeps SIZE.

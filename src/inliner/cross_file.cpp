@@ -1,5 +1,6 @@
 #include "inliner/cross_file.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace tovrin {
@@ -11,24 +12,19 @@ FileFacts CrossFileAnalysis::examine(const char* text, const RecordTable<Constan
 
 void CrossFileAnalysis::declare(const FileFacts& facts) {
     uses_.add_declared(facts);
-    if (!facts.constants.empty()) declared_.push_back(facts);
 }
 
-void CrossFileAnalysis::settle(World world, const std::function<bool(size_t)>& rewritten) {
-    uses_.drop_own_uses();
-    for (const FileFacts& facts : declared_) {
-        if (rewritten(facts.file)) continue;
-        for (const FileConstant& constant : facts.constants) {
-            uses_.keep_own_uses(constant.name, facts.file);
-        }
-    }
+void CrossFileAnalysis::settle(World world, const std::vector<const FileFacts*>& rewritten) {
+    std::unordered_set<size_t> files;
+    for (const FileFacts* facts : rewritten) files.insert(facts->file);
+    uses_.drop_own_uses([&files](size_t file) { return files.count(file) != 0; });
     for (bool changed = true; changed;) {
         changed = false;
-        for (const FileFacts& facts : declared_) {
-            if (!rewritten(facts.file)) continue;
-            const Decision decision = decide(facts, world, DECIDE_TO_KEEP);
-            for (size_t r = 0; r < facts.constants.size(); ++r) {
-                if (decision.keeps(r) && uses_.keep_own_uses(facts.constants[r].name, facts.file)) {
+        for (const FileFacts* facts : rewritten) {
+            const Decision decision = decide(*facts, world, DECIDE_TO_KEEP);
+            for (size_t r = 0; r < facts->constants.size(); ++r) {
+                if (decision.keeps(r) &&
+                    uses_.keep_own_uses(facts->constants[r].name, facts->file)) {
                     changed = true;
                 }
             }

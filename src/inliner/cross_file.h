@@ -81,17 +81,16 @@ public:
     // are first taken to go, and each file's constants decided; the uses in a file
     // that keeps its constant then stay, and the files are decided again, until no
     // use comes back. A use comes back only when more is kept, so the decisions end
-    // where every use that is taken to go does go. Only a file for which `rewritten`
-    // holds has its uses replaced: those of any other file (read for its uses only, or
-    // failed) always stay.
-    void settle(World world, const std::function<bool(size_t)>& rewritten);
+    // where every use that is taken to go does go. Only the files whose facts are in
+    // `rewritten` have their uses replaced: those of any other file (read for its uses
+    // only, failed, or whose facts were not held) always stay, which keeps more.
+    void settle(World world, const std::vector<const FileFacts*>& rewritten);
 
     // Which constants of the file of `facts` stay, and why.
     Decision decide(const FileFacts& facts, World world, DecisionUse use = DECIDE_TO_KEEP) const;
 
 private:
     UseIndex uses_;
-    std::vector<FileFacts> declared_;  // the facts declared with constants, for settle()
 };
 
 }  // namespace tovrin

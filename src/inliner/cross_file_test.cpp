@@ -389,7 +389,15 @@ struct SettledRun {
 
 SettledRun settled_run(const std::vector<std::string>& files, World world) {
     CrossFileAnalysis analysis = run_analysis(files, false, {});
-    analysis.settle(world, [](size_t) { return true; });
+    std::vector<FileFacts> facts;
+    for (size_t f = 0; f < files.size(); ++f) {
+        ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
+        inliner.collect_constants();
+        facts.push_back(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f));
+    }
+    std::vector<const FileFacts*> rewritten;
+    for (const FileFacts& file : facts) rewritten.push_back(&file);
+    analysis.settle(world, rewritten);
     SettledRun run;
     for (size_t f = 0; f < files.size(); ++f) {
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());

@@ -43,12 +43,8 @@ void UseIndex::add_declared(const FileFacts& facts) {
     }
 }
 
-// Never false for a declared name.
+// Never false for a declared name; first_bytes_declared() is asked first.
 bool UseIndex::may_be_declared(std::string_view name) const {
-    if (name.size() > 1) {
-        const uint32_t pair = byte_pair(name[0], name[1]);
-        if ((pairs_[pair / 64] >> pair % 64 & 1) == 0) return false;
-    }
     const auto places = sieve_places(name, sieve_.size() * 64);
     return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
@@ -64,6 +60,9 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
     for (CodeToken token; walk.next_word(token);) {
+        // Most words are turned away here, before anything else is asked of them; the
+        // declarations passed are caught up with at the next word taken.
+        if (!first_bytes_declared(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
         switch (token.kind) {
@@ -139,9 +138,11 @@ const NamePlace* UseIndex::use_outside(const std::string& name, size_t file) con
     return first;
 }
 
-void UseIndex::drop_own_uses() {
+void UseIndex::drop_own_uses(const std::function<bool(size_t)>& of_file) {
     for (auto& name : own_uses_) {
-        for (OwnUse& use : name.second) use.stays = false;
+        for (OwnUse& use : name.second) {
+            if (of_file(use.place.file)) use.stays = false;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
+#include "inliner/name_hash.h"
 
 namespace tovrin {
 
@@ -57,7 +59,8 @@ public:
 
     // Takes every bare use in a file of the name of a constant that file declares
     // itself to go with that constant, which the file's rewrite then replaces.
-    void drop_own_uses();
+    // Only the uses in the files for which `of_file` holds are taken.
+    void drop_own_uses(const std::function<bool(size_t)>& of_file);
     // Notes that file `file` keeps its constant `name`: its bare uses of the name stay.
     // Returns whether that changed anything.
     bool keep_own_uses(const std::string& name, size_t file);
@@ -70,6 +73,13 @@ public:
                                  const std::string& value) const;
 
 private:
+    // Whether a declared name of two or more bytes begins with the name's first two:
+    // never false for a declared name, and false for most other words.
+    bool first_bytes_declared(std::string_view name) const {
+        if (name.size() < 2) return true;
+        const uint32_t pair = byte_pair(name[0], name[1]);
+        return (pairs_[pair / 64] >> pair % 64 & 1) != 0;
+    }
     bool may_be_declared(std::string_view name) const;
 
     // Each name, and whether a declaration of it is not private.

@@ -95,6 +95,18 @@ bool take_flag(const std::string& a, TreeOptions& options, std::string& error, b
     return true;
 }
 
+// Sets the budget of what the first pass holds, in MiB.
+bool set_memory(TreeOptions& options, const std::string& text, std::string& error) {
+    char* end = nullptr;
+    const unsigned long mib = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || mib > 1048576 || text[0] == '-') {
+        error = "--memory wants a number of MiB from 0 to 1048576, not '" + text + "'";
+        return false;
+    }
+    options.memory_mib = static_cast<unsigned>(mib);
+    return true;
+}
+
 // Handles the option `arguments[i]`; false with `error` set when it is wrong.
 bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptions& options,
                  std::string& error) {
@@ -109,6 +121,9 @@ bool take_option(const std::vector<std::string>& arguments, size_t& i, TreeOptio
     }
     if (option_value(arguments, i, "-j", value, error)) {
         return error.empty() && set_jobs(options, value, error);
+    }
+    if (option_value(arguments, i, "--memory", value, error)) {
+        return error.empty() && set_memory(options, value, error);
     }
     if (option_value(arguments, i, "--cross-file", value, error)) {
         return error.empty() && set_cross_file(options, value, error);
@@ -217,6 +232,9 @@ constexpr const char* TREE_USAGE =
     "  -0                with --files-from: names end in a zero byte instead\n"
     "  -z                with --check: end each path with a zero byte, not a line end\n"
     "  -j N              worker threads (default: one for each processor)\n"
+    "  --memory MIB      hold at most MIB MiB (default 256) of what the first\n"
+    "                    pass found of each file's constants, so that the rewrite\n"
+    "                    need not examine them again (0: nothing is held)\n"
     "  --json            one JSON object per file on standard output: its inlined and\n"
     "                    needed constants, or its error; then one with the totals\n"
     "  -v, --verbose     a line for each kept constant (the summary counts them)\n"

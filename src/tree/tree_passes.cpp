@@ -1,6 +1,8 @@
 #include "tree/tree_passes.h"
 
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "inliner/constant_inliner.h"
@@ -12,6 +14,25 @@ void PassFindings::fail(size_t i, const Failure& why) {
     found[i] = FOUND_FAILED;
     failure[i] = why;
     analysis.fail_file(i);
+}
+
+namespace {
+
+size_t bytes_of(const FileFacts& facts);
+
+}  // namespace
+
+// Held in path order up to the first file that does not fit, so that the same files are
+// held at any -j.
+void PassFindings::hold(size_t i, FileFacts&& found, size_t memory) {
+    if (!holding) return;
+    const size_t bytes = bytes_of(found);
+    if (bytes > memory - held_bytes) {
+        holding = false;
+        return;
+    }
+    held_bytes += bytes;
+    facts[i] = std::make_unique<const FileFacts>(std::move(found));
 }
 
 namespace {
@@ -51,34 +72,33 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
     return out;
 }
 
-// The first pass: each Java file's constants, declared in path order, which the
-// reasons given follow.
-void declarations_pass(const std::vector<TreeFile>& files, unsigned workers, Console& console,
-                       PassFindings& findings, FileReader read) {
-    run_in_order<Examined<FileFacts>>(
-        files.size(), workers, handover_window(workers),
-        [&](size_t i) {
-            if (!files[i].is_java()) return Examined<FileFacts>{};
-            return examined<FileFacts>(
-                files[i], i, read,
-                [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    return CrossFileAnalysis::examine(text, defs, n);
-                },
-                true, nullptr);
-        },
-        [&](size_t i, Examined<FileFacts>& file) {
-            console.progress("looking for constants", i + 1, files.size());
-            if (!files[i].is_java()) return;
-            findings.identity[i] = file.identity;
-            if (file.failure.failed()) return findings.fail(i, file.failure);
-            if (!file.found.constants.empty()) findings.found[i] = FOUND_CONSTANTS;
-            findings.analysis.declare(file.found);
-        });
+// About the bytes a file's facts take: each string, each entry of each table.
+size_t bytes_of(const FileFacts& facts) {
+    // What the allocator adds to each block it hands out.
+    constexpr size_t BLOCK = 2 * sizeof(void*);
+    const auto text = [](const std::string& s) {
+        return s.capacity() > 15 ? s.capacity() + 1 + BLOCK : size_t{0};
+    };
+    const auto place = [&](const NamePlace& p) { return text(p.token); };
+    size_t bytes =
+        sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
+    for (const FileConstant& c : facts.constants) {
+        bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
+                 place(c.annotation) + place(c.first_word);
+    }
+    // A node holds its key and place and the next node; the buckets one pointer each.
+    constexpr size_t NODE =
+        sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
+    for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced}) {
+        bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
+        for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
+    }
+    return bytes;
 }
 
-// The uses pass: each file's uses of the names declared, noted whatever order the
-// files come in; a file that is not as the first pass read it fails.
-void uses_pass(const std::vector<TreeFile>& files, unsigned workers, Console& console,
+// The uses pass: every Java file read whole in the first pass read again, and where it
+// uses the declared names noted, whatever order the files come in.
+void find_uses(const std::vector<TreeFile>& files, unsigned workers, Console& console,
                PassFindings& findings, FileReader read) {
     size_t taken = 0;
     run_unordered(
@@ -103,13 +123,38 @@ void uses_pass(const std::vector<TreeFile>& files, unsigned workers, Console& co
 
 }  // namespace
 
-void run_passes(const std::vector<TreeFile>& files, unsigned workers, Console& console,
-                PassFindings& findings, FileReader read) {
+void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
+                Console& console, PassFindings& findings, FileReader read) {
     findings.found.assign(files.size(), FOUND_NOTHING);
     findings.identity.assign(files.size(), FileIdentity{});
     findings.failure.assign(files.size(), Failure{});
-    declarations_pass(files, workers, console, findings, read);
-    if (findings.analysis.needs_uses()) uses_pass(files, workers, console, findings, read);
+    findings.facts.clear();
+    findings.facts.resize(files.size());
+    findings.held_bytes = 0;
+    findings.holding = true;
+    // Declarations are noted in path order, which the reasons given follow.
+    run_in_order<Examined<FileFacts>>(
+        files.size(), workers, handover_window(workers),
+        [&](size_t i) {
+            if (!files[i].is_java()) return Examined<FileFacts>{};
+            return examined<FileFacts>(
+                files[i], i, read,
+                [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
+                    return CrossFileAnalysis::examine(text, defs, n);
+                },
+                true, nullptr);
+        },
+        [&](size_t i, Examined<FileFacts>& file) {
+            console.progress("looking for constants", i + 1, files.size());
+            if (!files[i].is_java()) return;
+            findings.identity[i] = file.identity;
+            if (file.failure.failed()) return findings.fail(i, file.failure);
+            if (file.found.constants.empty()) return;
+            findings.found[i] = FOUND_CONSTANTS;
+            findings.analysis.declare(file.found);
+            findings.hold(i, std::move(file.found), memory);
+        });
+    if (findings.analysis.needs_uses()) find_uses(files, workers, console, findings, read);
 }
 
 }  // namespace tovrin

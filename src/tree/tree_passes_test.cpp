@@ -121,7 +121,7 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
             script.reads.clear();
             PassFindings findings;
             Console console(false);
-            run_passes(files, workers, console, findings, scripted_read);
+            run_passes(files, workers, size_t{256} << 20, console, findings, scripted_read);
             const std::string row = std::string(c.fault_name) + " read " +
                                     std::to_string(c.fault_read) + ", " + std::to_string(workers) +
                                     " workers";
@@ -134,6 +134,70 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
             if (c.failed != 0) {
                 EXPECT_EQ(kept_in_first(findings, files), c.kept) << row;
             }
+        }
+    }
+    std::filesystem::remove_all(script.folder);
+}
+
+// What the first pass found of each file with constants is held while it fits in the
+// budget, in path order, and the decisions are the same whether or not it is.
+TEST(TreePasses, HoldsWhatTheFirstPassFoundWithinTheBudget) {
+    script.folder = std::filesystem::temp_directory_path() / "tovrin-tree-passes-held";
+    std::filesystem::remove_all(script.folder);
+    std::filesystem::create_directories(script.folder);
+    script.texts = {
+        {"A.java",
+         "class A {\n    static final int SIZE = 16;\n    static final int OTHER = 1;\n}\n"},
+        {"B.java", "class B { int b = A.SIZE; }\n"},
+        {"C.java", "class C {\n    static final int LIMIT_OF_THE_RUN_LONG_NAME = 3;\n}\n"},
+    };
+    for (const auto& text : script.texts) {
+        std::ofstream(script.folder / text.first, std::ios::binary) << text.second;
+    }
+    script.fault_name.clear();
+    const std::vector<TreeFile> files = tree_of({"A.java", "B.java", "C.java"});
+    // The bytes A's and C's facts take, from a run that holds both; then A's alone, from
+    // a run with a byte less, which holds A, the first in path order, and not C.
+    size_t both = 0;
+    size_t a_bytes = 0;
+    {
+        Console console(false);
+        PassFindings all;
+        run_passes(files, 1, size_t{1} << 30, console, all, scripted_read);
+        ASSERT_NE(all.held_facts(2), nullptr);
+        both = all.held_bytes;
+        PassFindings first;
+        run_passes(files, 1, both - 1, console, first, scripted_read);
+        ASSERT_NE(first.held_facts(0), nullptr);
+        ASSERT_EQ(first.held_facts(2), nullptr);
+        a_bytes = first.held_bytes;
+        ASSERT_GT(a_bytes, 0u);
+    }
+    const struct {
+        size_t memory;
+        bool a_held;
+        bool c_held;
+    } cases[] = {
+        {0, false, false},       {a_bytes - 1, false, false}, {a_bytes, true, false},
+        {both - 1, true, false}, {both, true, true},          {size_t{256} << 20, true, true},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned workers : {1u, 3u}) {
+            script.reads.clear();
+            PassFindings findings;
+            Console console(false);
+            run_passes(files, workers, c.memory, console, findings, scripted_read);
+            const std::string row =
+                std::to_string(c.memory) + " bytes, " + std::to_string(workers) + " workers";
+            EXPECT_EQ(findings.held_facts(0) != nullptr, c.a_held) << row;
+            EXPECT_EQ(findings.held_facts(1), nullptr) << row;
+            EXPECT_EQ(findings.held_facts(2) != nullptr, c.c_held) << row;
+            EXPECT_LE(findings.held_bytes, c.memory) << row;
+            if (c.a_held) {
+                ASSERT_EQ(findings.held_facts(0)->constants.size(), 2u) << row;
+                EXPECT_EQ(findings.held_facts(0)->constants[0].name, "SIZE") << row;
+            }
+            EXPECT_EQ(kept_in_first(findings, files), std::vector<std::string>{"SIZE used"}) << row;
         }
     }
     std::filesystem::remove_all(script.folder);

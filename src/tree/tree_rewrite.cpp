@@ -1,5 +1,6 @@
 #include "tree/tree_rewrite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -41,10 +42,8 @@ FileRecord Rewriter::rewrite(size_t i) const {
     }
     if (file.role == FILE_FOR_USES) return record;
     try {
-        // A file read whole without a constant, or copied, has its content for result,
-        // which only -o needs to read again, to write it.
-        const bool as_it_is =
-            !file.is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING);
+        std::optional<Decision> decision = decided_early(record);
+        const bool as_it_is = comes_out_as_it_is(record, decision);
         if (as_it_is && destination != RESULTS_UNDER_FOLDER) return record;
         record.file = read_whole(file);
         if (record.file.failed()) {
@@ -61,7 +60,7 @@ FileRecord Rewriter::rewrite(size_t i) const {
         if (as_it_is) {
             record.spans.push_back({source.data(), source.size()});
         } else {
-            rewrite_text(record);
+            rewrite_text(record, decision);
         }
     } catch (const std::bad_alloc&) {
         record.spans.clear();
@@ -71,28 +70,67 @@ FileRecord Rewriter::rewrite(size_t i) const {
     return record;
 }
 
+// The decision on file i made from the facts the first pass held of it, or none where
+// it holds none; with the count of failures it was made knowing.
+std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
+    const FileFacts* facts = findings.held_facts(record.index);
+    if (facts == nullptr || !plan.cross_file) return std::nullopt;
+    record.failures_known = findings.analysis.failures();
+    return findings.analysis.decide(*facts, plan.world,
+                                    plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
+}
+
+// Whether the file's result is its content: a file read whole without a constant, or
+// copied, or decided on what the first pass held (`decision`) to keep every constant,
+// which only -o needs to read again, to write it. The last one's record then takes the
+// constants kept.
+bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
+    const size_t i = record.index;
+    if (!files[i].is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING)) return true;
+    if (!decision) return false;
+    const std::vector<bool>& records = decision->records;
+    if (std::find(records.begin(), records.end(), false) != records.end()) return false;
+    record.kept = std::move(decision->kept);
+    return true;
+}
+
+// Decides the constants of the file collected in `inliner` and marks those kept in it.
+// `early` is the decision made from the facts the first pass held, where it held them;
+// else the file is examined again, and decided.
+void Rewriter::decide_text(FileRecord& record, ConstantInliner& inliner,
+                           std::optional<Decision>& early) const {
+    const FileFacts* held = early ? findings.held_facts(record.index) : nullptr;
+    std::optional<FileFacts> examined;
+    if (held == nullptr) {
+        examined = CrossFileAnalysis::examine(inliner.text, inliner.defs, record.index);
+        held = &*examined;
+    }
+    const FileFacts& facts = *held;
+    Decision decision;
+    if (early) {
+        decision = std::move(*early);
+    } else if (plan.cross_file) {
+        record.failures_known = findings.analysis.failures();
+        decision = findings.analysis.decide(facts, plan.world,
+                                            plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
+    }
+    record.kept = std::move(decision.kept);
+    if (plan.keeps) inliner.keep_declarations(decision.records);
+    for (size_t r = 0; r < facts.constants.size(); ++r) {
+        if (decision.keeps(r)) continue;
+        // Only a kept constant is decided on the other files' texts.
+        if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
+        if (plan.lists_inlined) record.inlined_constants.push_back(facts.constants[r]);
+    }
+}
+
 // The file's result: tovrin's, but for the constants kept.
-void Rewriter::rewrite_text(FileRecord& record) const {
+void Rewriter::rewrite_text(FileRecord& record, std::optional<Decision>& early) const {
     const SourceText& source = *record.file.source;
     ConstantInliner inliner(source.data(), source.size(), TraceSink::discard());
     if (plan.cross_file || plan.lists_inlined) {
         inliner.collect_constants();
-        FileFacts facts = CrossFileAnalysis::examine(source.data(), inliner.defs, record.index);
-        Decision decision;
-        if (plan.cross_file) {
-            record.failures_known = findings.analysis.failures();
-            decision = findings.analysis.decide(facts, plan.world,
-                                                plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
-            record.kept = std::move(decision.kept);
-        }
-        if (plan.keeps) inliner.keep_declarations(decision.records);
-        for (size_t r = 0; r < facts.constants.size(); ++r) {
-            if (decision.keeps(r)) continue;
-            // Only a kept constant is decided on the other files' texts.
-            if (plan.keeps && !facts.constants[r].is_private) record.removes_shared = true;
-            if (plan.lists_inlined)
-                record.inlined_constants.push_back(std::move(facts.constants[r]));
-        }
+        decide_text(record, inliner, early);
     }
     inliner.run(record.spans);
     record.inlined = distinct_names(inliner.defs);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "inliner/constant_inliner.h"
 #include "tree/tree_passes.h"
 #include "tree/tree_record.h"
 #include "tree/tree_run_plan.h"
@@ -26,7 +28,11 @@ struct Rewriter {
     FileRecord rewrite(size_t i) const;
 
 private:
-    void rewrite_text(FileRecord& record) const;
+    std::optional<Decision> decided_early(FileRecord& record) const;
+    bool comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const;
+    void decide_text(FileRecord& record, ConstantInliner& inliner,
+                     std::optional<Decision>& early) const;
+    void rewrite_text(FileRecord& record, std::optional<Decision>& early) const;
 };
 
 }  // namespace tovrin

@@ -57,11 +57,20 @@ int TreeRun::run() {
         findings_.analysis.fail_file(files_.size() + k);
     }
     const unsigned workers = plan_.analysis.workers;
-    if (plan_.analysis.cross_file) run_passes(files_, workers, console_, findings_);
+    if (plan_.analysis.cross_file) {
+        run_passes(files_, workers, plan_.analysis.memory, console_, findings_);
+    }
     if (plan_.analysis.cross_file && plan_.analysis.keeps) {
-        findings_.analysis.settle(plan_.analysis.world, [this](size_t i) {
-            return files_[i].role != FILE_FOR_USES && !findings_.failed(i);
-        });
+        // The files to be rewritten whose facts the first pass held: past the memory
+        // budget a file's uses stay, which may leave a second run something to do.
+        std::vector<const FileFacts*> rewritten;
+        for (size_t i = 0; i < files_.size(); ++i) {
+            const FileFacts* facts = findings_.held_facts(i);
+            if (facts != nullptr && files_[i].role != FILE_FOR_USES && !findings_.failed(i)) {
+                rewritten.push_back(facts);
+            }
+        }
+        findings_.analysis.settle(plan_.analysis.world, rewritten);
     }
     run_in_order<FileRecord>(
         files_.size(), workers, handover_window(workers),

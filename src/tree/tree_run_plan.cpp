@@ -96,6 +96,7 @@ RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& d
     analysis.diffs = options.mode == TREE_DIFF;
     analysis.diff_base = diff_base;
     analysis.workers = workers_for(options.jobs);
+    analysis.memory = static_cast<size_t>(options.memory_mib) << 20;
 
     plan.place.destination = options.mode == TREE_OUTPUT_FOLDER ? RESULTS_UNDER_FOLDER
                              : options.mode == TREE_IN_PLACE    ? RESULTS_IN_PLACE

@@ -2,6 +2,7 @@
 // analyse, where results go and how they are printed. Each stage takes its own part.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct AnalysisPlan {
     bool diffs = false;          // a changed file's diff is made
     std::string diff_base;       // where the names in its headers start (diff_base())
     unsigned workers = 1;
+    // The bytes that what the first pass found of the files may hold (--memory).
+    size_t memory = size_t{256} << 20;
 };
 
 // Where the results go.

@@ -67,5 +67,39 @@ TEST(TreeRunPlan, TurnsTheOptionsIntoEachStagesPart) {
     }
 }
 
+// --memory gives the bytes that what the first pass found may hold, in MiB; a value
+// that is no such number is a usage error.
+TEST(TreeRunPlan, TakesTheMemoryBudgetInMiB) {
+    const struct {
+        std::vector<std::string> memory;  // the option's arguments, none for the default
+        bool valid;
+        size_t bytes;
+    } cases[] = {
+        {{}, true, size_t{256} << 20},
+        {{"--memory", "0"}, true, 0},
+        {{"--memory=96"}, true, size_t{96} << 20},
+        {{"--memory", "1048576"}, true, size_t{1} << 40},
+        {{"--memory", "1048577"}, false, 0},
+        {{"--memory=-1"}, false, 0},
+        {{"--memory", "12k"}, false, 0},
+        {{"--memory="}, false, 0},
+        {{"--memory"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--check"};
+        arguments.insert(arguments.end(), c.memory.begin(), c.memory.end());
+        arguments.push_back("src");
+        TreeOptions options;
+        std::string error;
+        const std::string row = c.memory.empty() ? "default" : c.memory.back();
+        ASSERT_EQ(parse_tree_options(arguments, options, error), c.valid) << row << ": " << error;
+        if (!c.valid) {
+            EXPECT_NE(error.find("--memory"), std::string::npos) << row << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(plan_run(options, false).analysis.memory, c.bytes) << row;
+    }
+}
+
 }  // namespace
 }  // namespace tovrin
