@@ -396,6 +396,7 @@ SettledRun settled_run(const std::vector<std::string>& files, World world) {
         facts.push_back(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f));
     }
     std::vector<const FileFacts*> rewritten;
+    rewritten.reserve(facts.size());
     for (const FileFacts& file : facts) rewritten.push_back(&file);
     analysis.settle(world, rewritten);
     SettledRun run;
