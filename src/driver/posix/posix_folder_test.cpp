@@ -56,6 +56,11 @@ TEST(NamedFolder, MakesTheMissingFoldersOfAPathAndOpensIt) {
         {"dangling", nullptr, "Not a directory"},
         {"dangling/x", nullptr, "Not a directory"},
     };
+#ifdef TOVRIN_EMULATED_TESTS
+    // qemu-user opens "/" as its sysroot: a walk from it makes the path anew there,
+    // apart from the folder the test laid out.
+    GTEST_SKIP() << "\"/\" is the emulator's sysroot";
+#endif
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         Folder folder;
