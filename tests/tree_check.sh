@@ -1178,7 +1178,11 @@ case_project_ignores() {
     [ -z "$windows" ] || skip "no git the Windows build can run"
     generated=core/target/generated-sources/annotations/org/example/core/LimitsInfo.java
     fixture_file=core/src/test/resources/fixtures/Sample.java
+    # A PATH without git, which still finds the emulator a cross build runs under
+    # (where git's start fails in the program emulated, as a status of 127).
     mkdir nogit
+    emulator=${TOVRIN_EMULATOR%% *}
+    [ -z "$emulator" ] || ln -s "$(command -v "$emulator")" "nogit/$(basename "$emulator")"
     while IFS='|' read -r env args changed notes; do
         row="$args"
         rm -rf run original
@@ -1194,7 +1198,7 @@ case_project_ignores() {
         expect_eq "nothing written" "$(diff -r original run)" ""
     done <<ROWS
 |.|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java|git_work_tree
-PATH=$work/nogit|.|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$generated|git_cannot_be_run
+PATH=$work/nogit|.|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$generated|nothing_is_set_aside_as_ignored_by_git
 |--no-ignore .|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java\n$generated|
 |--exclude /app/ .|core/src/main/java/org/example/core/Limits.java\ncore/src/test/java/org/example/core/LimitsTest.java|
 |--exclude *Test.java --exclude !App* .|app/src/main/java/org/example/app/App.java\napp/src/test/java/org/example/app/AppTest.java\ncore/src/main/java/org/example/core/Limits.java|
