@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,9 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
          "changed during the run; left as it is",
          {"SIZE used", "OTHER unread"}},
     };
-    script.folder = std::filesystem::temp_directory_path() / "tovrin-tree-passes-test";
+    // A folder of the test's own, as builds may run their tests at once.
+    script.folder = std::filesystem::temp_directory_path() /
+                    ("tovrin-tree-passes-" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(script.folder);
     std::filesystem::create_directories(script.folder);
     for (const Case& c : cases) {
@@ -142,7 +145,8 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
 // What the first pass found of each file with constants is held while it fits in the
 // budget, in path order, and the decisions are the same whether or not it is.
 TEST(TreePasses, HoldsWhatTheFirstPassFoundWithinTheBudget) {
-    script.folder = std::filesystem::temp_directory_path() / "tovrin-tree-passes-held";
+    script.folder = std::filesystem::temp_directory_path() /
+                    ("tovrin-tree-passes-held-" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(script.folder);
     std::filesystem::create_directories(script.folder);
     script.texts = {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,10 +26,9 @@ std::string content_of(const fs::path& path) {
 
 // A folder of files A.java to D.java, each holding its own name, listed for a run.
 struct Tree {
-    // A folder of the test's own, as tests may run at once.
+    // A folder of the test's own, as tests (and builds) may run at once.
     fs::path root =
-        fs::temp_directory_path() /
-        ("tovrin-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::temp_directory_path() / ("tovrin-place-" + std::to_string(std::random_device{}()));
     TreeListing listing;
 
     Tree() {
