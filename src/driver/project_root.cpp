@@ -1,46 +1,66 @@
 #include "driver/project_root.h"
 
-#include <filesystem>
-#include <system_error>
+#include "driver/file_identity.h"
 
 namespace tovrin {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* BUILD_FILES[] = {"pom.xml", "build.gradle", "build.gradle.kts",
                                        "settings.gradle", "settings.gradle.kts"};
 
-bool holds(const fs::path& folder, const char* name, bool file_only) {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder / name, error);
-    if (error) return false;
-    return file_only ? fs::is_regular_file(status)
-                     : fs::is_directory(status) || fs::is_regular_file(status);
+// A separator between the parts of a path: "/", and on Windows "\" too.
+bool is_separator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::string joined(const std::string& folder, const char* name) {
+    if (!folder.empty() && is_separator(folder.back())) return folder + name;
+    return folder + "/" + name;
+}
+
+// The folder that holds `path`, or empty above a root ("/", "C:/"): the path without
+// its last part and the separators before it, a root keeping its own.
+std::string parent_of(const std::string& path) {
+    size_t end = path.size();
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    size_t cut = end;
+    while (cut > 0 && !is_separator(path[cut - 1])) --cut;
+    if (cut == 0) return std::string();
+    size_t keep = cut - 1;
+    while (keep > 0 && is_separator(path[keep - 1])) --keep;
+    const bool root = keep == 0 || (keep == 2 && path[1] == ':');
+    return path.substr(0, root ? cut : keep);
+}
+
+// Whether `folder` holds `name`: anything there with `file_only` false (".git" is a
+// folder, or a file in a linked work tree), a regular file with it true.
+bool holds(const std::string& folder, const char* name, bool file_only) {
+    FileIdentity identity;
+    if (!path_identity(joined(folder, name), identity)) return false;
+    return !file_only || identity.regular;
 }
 
 }  // namespace
 
 EnclosingRoots find_enclosing_roots(const std::string& resolved) {
     EnclosingRoots roots;
-    if (resolved.empty()) return roots;
-    fs::path folder = fs::u8path(resolved);
-    for (;;) {
+    for (std::string folder = resolved; !folder.empty(); folder = parent_of(folder)) {
         if (roots.git.kind == NO_ROOT && holds(folder, ".git", false)) {
-            roots.git = ProjectRoot{GIT_ROOT, folder.u8string()};
+            roots.git = ProjectRoot{GIT_ROOT, folder};
         }
         if (roots.build.kind == NO_ROOT) {
             for (const char* name : BUILD_FILES) {
                 if (!holds(folder, name, true)) continue;
-                roots.build = ProjectRoot{BUILD_ROOT, folder.u8string()};
+                roots.build = ProjectRoot{BUILD_ROOT, folder};
                 break;
             }
         }
         if (roots.git.kind != NO_ROOT && roots.build.kind != NO_ROOT) break;
-        const fs::path parent = folder.parent_path();
-        if (parent == folder || parent.empty()) break;
-        folder = parent;
     }
     return roots;
 }
