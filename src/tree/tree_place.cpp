@@ -17,9 +17,7 @@ Placement::Placement(const PlacePlan& plan, const std::vector<TreeFile>& files)
 void Placement::add(FileRecord record) {
     if (!record.failed()) write(record);
     if (record.in_batch && record.removes_shared) ++shared_waiting_;
-    record.spans.clear();
-    record.file.source.reset();
-    record.file.folder.reset();
+    record.let_go_of_text();
     waiting_.push_back(std::move(record));
 }
 

@@ -55,6 +55,13 @@ struct FileRecord {
     FileFailure failure;
 
     bool failed() const { return failure.failed(); }
+    // Lets go of the text read and the result made of it, once nothing is to be
+    // written of them.
+    void let_go_of_text() {
+        spans.clear();
+        file.source.reset();
+        file.folder.reset();
+    }
     void fail(FailedStep step, const Failure& cause, std::string detail = std::string()) {
         failure = FileFailure{step, cause, std::move(detail)};
     }

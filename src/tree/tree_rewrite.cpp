@@ -33,6 +33,15 @@ size_t distinct_names(const RecordTable<ConstantDef>& defs) {
 }  // namespace
 
 FileRecord Rewriter::rewrite(size_t i) const {
+    FileRecord record = rewrite_file(i);
+    // Where results go nowhere, the worker that read the text lets go of it: carried to
+    // the thread that places results, it would be freed there, away from the memory
+    // the worker allocates from.
+    if (destination == RESULTS_NOWHERE) record.let_go_of_text();
+    return record;
+}
+
+FileRecord Rewriter::rewrite_file(size_t i) const {
     FileRecord record;
     record.index = i;
     const TreeFile& file = files[i];

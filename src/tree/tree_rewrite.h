@@ -28,6 +28,7 @@ struct Rewriter {
     FileRecord rewrite(size_t i) const;
 
 private:
+    FileRecord rewrite_file(size_t i) const;
     std::optional<Decision> decided_early(FileRecord& record) const;
     bool comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const;
     void decide_text(FileRecord& record, ConstantInliner& inliner,

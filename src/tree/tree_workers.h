@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,11 +45,13 @@ std::vector<std::thread> start_workers(unsigned workers, const Work& work) {
 // what the other just did, so handing a result over costs no wake-up while both are
 // busy; workers waiting for room are woken once half the window is free, and a
 // waiting consumer once half the window is ready, so neither side wakes the other
-// for every result when one is faster.
+// for every result when one is faster. The results wait in a ring of the window's size,
+// so that handing one over allocates nothing while the lock is held.
 template <class Result>
 class OrderedHandover {
 public:
-    OrderedHandover(size_t count, size_t window) : count_(count), window_(window) {}
+    OrderedHandover(size_t count, size_t window)
+        : count_(count), window_(window < 1 ? 1 : window), ready_(window_) {}
 
     // The next index for a worker to produce, once the window has room; false when
     // every index is taken.
@@ -62,11 +64,12 @@ public:
     // lock; false when every index is taken.
     bool hand_in_and_claim(size_t& i, Result&& result) {
         std::unique_lock<std::mutex> held(lock_);
-        ready_.emplace(i, std::move(result));
+        slot(i).emplace(std::move(result));
+        ++waiting_;
         // A consumer faster than the workers is woken once half the window is ready
         // (or the last results come), not for every result.
-        const bool worth_waking = 2 * ready_.size() >= window_ || next_ >= count_;
-        if (consumer_waits_ && ready_.count(consumed_) != 0 && worth_waking) {
+        const bool worth_waking = 2 * waiting_ >= window_ || next_ >= count_;
+        if (consumer_waits_ && slot(consumed_).has_value() && worth_waking) {
             result_ready_.notify_one();
         }
         return claim_held(held, i);
@@ -83,19 +86,24 @@ public:
                 room_made_.notify_all();
             }
         }
-        const size_t i = consumed_;
-        const auto there = [this, i] { return ready_.count(i) != 0; };
+        std::optional<Result>& ready = slot(consumed_);
+        const auto there = [&ready] { return ready.has_value(); };
         if (!there()) {
             consumer_waits_ = true;
             result_ready_.wait(held, there);
             consumer_waits_ = false;
         }
-        Result result = std::move(ready_.at(i));
-        ready_.erase(i);
+        Result result = std::move(*ready);
+        ready.reset();
+        --waiting_;
         return result;
     }
 
 private:
+    // Where result `i` waits: the window's indexes, consumed_ to consumed_ + window_ - 1,
+    // each have a slot of their own.
+    std::optional<Result>& slot(size_t i) { return ready_[i % window_]; }
+
     bool claim_held(std::unique_lock<std::mutex>& held, size_t& i) {
         const auto room = [this] { return next_ >= count_ || next_ < consumed_ + window_; };
         if (!room()) {
@@ -111,9 +119,10 @@ private:
     std::mutex lock_;
     std::condition_variable result_ready_;  // the consumer waits for result `consumed_`
     std::condition_variable room_made_;     // workers wait for the window to move
-    std::map<size_t, Result> ready_;
     const size_t count_;
     const size_t window_;
+    std::vector<std::optional<Result>> ready_;
+    size_t waiting_ = 0;   // results handed in and not yet taken
     size_t next_ = 0;      // the next index to produce
     size_t consumed_ = 0;  // how many the consumer is done with
     bool consumer_waits_ = false;
