@@ -30,10 +30,9 @@ size_t FolderTable::add_named(const std::string& path, const FileIdentity& ident
     return known_.size() - 1;
 }
 
-size_t FolderTable::add_inside(size_t parent, const std::string& name, const FileIdentity& identity,
-                               const FolderHandle& open) {
+size_t FolderTable::add_inside(size_t parent, const std::string& name,
+                               const FileIdentity& identity) {
     known_.push_back(Known{parent, name, identity});
-    keep(known_.size() - 1, open);
     return known_.size() - 1;
 }
 

@@ -28,8 +28,8 @@ public:
     // returns its number.
     size_t add_named(const std::string& path, const FileIdentity& identity,
                      const FolderHandle& open);
-    size_t add_inside(size_t parent, const std::string& name, const FileIdentity& identity,
-                      const FolderHandle& open);
+    // The folder found inside another is opened again when first asked for.
+    size_t add_inside(size_t parent, const std::string& name, const FileIdentity& identity);
 
     // Folder `index`, opened; fails as changed_during_run where it is another folder now.
     // Several threads may ask at once.

@@ -94,7 +94,7 @@ bool list_run(const tovrin::RunPlan& plan, tovrin::Console& console, tovrin::Tre
         if (!names_from_list(walk, console, names)) return false;
         skip_other_names(names, walk.verbose, console, summary.skipped);
     }
-    listing = tovrin::list_files(names, walk.place, walk.names, walk.others);
+    listing = tovrin::list_files(names, walk.place, walk.names, walk.others, walk.workers);
     const tovrin::ProjectOutcome projects =
         tovrin::take_projects(walk, names, walk.files_from.empty(), listing);
     if (!projects.unreadable.empty()) {
@@ -111,7 +111,9 @@ bool list_run(const tovrin::RunPlan& plan, tovrin::Console& console, tovrin::Tre
         console.say(tovrin::no_java_words(path));
     }
     if (!walk.uses_from.empty()) {
-        tovrin::add_uses_from(listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN));
+        tovrin::add_uses_from(
+            listing, tovrin::list_files(walk.uses_from, tovrin::PLACE_AS_GIVEN, tovrin::NAME_ONCE,
+                                        tovrin::JAVA_FILES_ONLY, walk.workers));
     }
     if (plan.place.destination != tovrin::RESULTS_UNDER_FOLDER) return true;
     const std::vector<std::string> refusals =

@@ -288,7 +288,8 @@ void Projects::add_context(TreeListing& listing) {
         std::string shown = project.root;
         const fs::path relative = fs::u8path(project.root).lexically_relative(fs::u8path(here));
         if (!relative.empty()) shown = relative.generic_u8string();
-        TreeListing context = list_files({shown}, PLACE_AS_GIVEN);
+        TreeListing context =
+            list_files({shown}, PLACE_AS_GIVEN, NAME_ONCE, JAVA_FILES_ONLY, plan_.workers);
         std::string output_below;
         const bool output_inside =
             !output.empty() && relative_to(project.root, output, output_below);

@@ -59,6 +59,7 @@ WalkPlan walk_plan(const TreeOptions& options) {
     walk.place = options.files_from.empty() ? PLACE_IN_FOLDER_GIVEN : PLACE_AS_GIVEN;
     walk.names = options.mode == TREE_OUTPUT_FOLDER ? NAME_EACH : NAME_ONCE;
     walk.others = options.copy_files ? OTHER_FILES_TOO : JAVA_FILES_ONLY;
+    walk.workers = workers_for(options.jobs);
     return walk;
 }
 

@@ -31,6 +31,7 @@ struct WalkPlan {
     PlaceOfResults place = PLACE_IN_FOLDER_GIVEN;
     NamesOfOneFile names = NAME_ONCE;
     OtherFiles others = JAVA_FILES_ONLY;
+    unsigned workers = 1;  // the threads that list the folders
 };
 
 // How each file is analysed and rewritten.

@@ -11,6 +11,7 @@
 #include "driver/file_identity.h"
 #include "driver/folder.h"
 #include "tree/tree_names.h"
+#include "tree/tree_scan.h"
 
 namespace tovrin {
 
@@ -29,51 +30,36 @@ struct Walk {
     std::shared_ptr<FolderTable> folders;
     NamesOfOneFile names;
     OtherFiles others;
+    unsigned workers;
     size_t given = 0;  // the path being walked
 
-    // Adds the .java files of folder `index` (open as `folder`) and below, and with
+    // Adds the .java files of folder `index` and below (what `scan` found), and with
     // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
     // folder is named in paths, `relative` where it lies under -o DIR, or `unplaced` why
     // it lies nowhere there. With OTHER_FILES_TOO a hidden name ('.' first) is taken
     // too, but for ".git", and all it holds is copied as it is (`hidden`).
-    void folder(size_t index, const FolderHandle& folder, const std::string& shown,
+    void folder(size_t index, const FolderScan& scan, const std::string& shown,
                 const std::string& relative, const std::string& unplaced, bool hidden = false) {
-        std::vector<FolderEntry> entries;
-        const Failure listed = list_folder(folder, entries);
-        for (const FolderEntry& entry : entries) {
-            if (entry.name.empty()) continue;
-            const bool dot = entry.name[0] == '.';
-            if (dot && (others == JAVA_FILES_ONLY || entry.name == ".git")) continue;
-            const std::string path = join(shown, entry.name);
-            const std::string inner = join(relative, entry.name);
-            if (entry.kind == ENTRY_FOLDER) {
-                FolderHandle inside;
-                FileIdentity identity;
-                const Failure opened = open_folder_in(folder, entry.name, inside, identity);
-                if (opened.failed()) {
-                    out.errors.push_back({path, opened.reason()});
+        for (const FolderScan::Entry& found : scan.entries) {
+            const std::string& name = found.entry.name;
+            const bool dot = name[0] == '.';
+            const std::string path = join(shown, name);
+            const std::string inner = join(relative, name);
+            if (found.entry.kind == ENTRY_FOLDER) {
+                if (found.opened.failed()) {
+                    out.errors.push_back({path, found.opened.reason()});
                     continue;
                 }
-                const size_t added = folders->add_inside(index, entry.name, identity, inside);
-                this->folder(added, inside, path, inner, unplaced, hidden || dot);
-            } else if (entry.kind == ENTRY_REGULAR &&
-                       (is_java_name(entry.name) || others == OTHER_FILES_TOO)) {
-                file(index, folder, entry.name, path, unplaced.empty() ? inner : "", unplaced);
-                if (hidden || dot || !is_java_name(entry.name))
-                    out.files.back().role = FILE_TO_COPY;
+                const size_t added = folders->add_inside(index, name, found.identity);
+                this->folder(added, *found.inside, path, inner, unplaced, hidden || dot);
+                continue;
             }
+            out.files.push_back(TreeFile{path, unplaced.empty() ? inner : "", unplaced,
+                                         found.identity, folders, index, name});
+            out.files.back().given = given;
+            if (hidden || dot || !is_java_name(name)) out.files.back().role = FILE_TO_COPY;
         }
-        if (listed.failed()) out.errors.push_back({shown, listed.reason()});
-    }
-
-    // Adds the file `name` of folder `index`, with what file it is.
-    void file(size_t index, const FolderHandle& folder, const std::string& name,
-              const std::string& path, const std::string& relative, const std::string& unplaced) {
-        TreeFile file{path, relative, unplaced, FileIdentity{}, folders, index, name};
-        file.given = given;
-        EntryKind kind = ENTRY_OTHER;
-        (void)look_at_entry(folder, name, file.identity, kind);
-        out.files.push_back(std::move(file));
+        if (scan.listed.failed()) out.errors.push_back({shown, scan.listed.reason()});
     }
 
     // A path given: a folder is walked, its files placed below `in_folder`; anything else
@@ -85,8 +71,9 @@ struct Walk {
         const std::string shown = shown_path(path);
         const Failure as_folder = open_named_folder(path, folder, identity);
         if (!as_folder.failed()) {
-            this->folder(folders->add_named(path, identity, folder), folder, shown, in_folder,
-                         unplaced);
+            const size_t index = folders->add_named(path, identity, folder);
+            const ScanRules rules{others == OTHER_FILES_TOO, others == OTHER_FILES_TOO};
+            this->folder(index, scan_folder(folder, rules, workers), shown, in_folder, unplaced);
             return;
         }
         std::string folder_path;
@@ -204,9 +191,9 @@ std::string path_key(const std::string& path) {
 }
 
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
-                       NamesOfOneFile names, OtherFiles others) {
+                       NamesOfOneFile names, OtherFiles others, unsigned workers) {
     TreeListing out;
-    Walk walk{out, std::make_shared<FolderTable>(), names, others};
+    Walk walk{out, std::make_shared<FolderTable>(), names, others, workers};
     for (const std::string& path : paths) {
         const fs::path p = fs::u8path(path);
         std::string unplaced;

@@ -76,9 +76,11 @@ std::string_view path_below(const TreeFile& file, const std::string& given);
 // that begin with '.' (with OTHER_FILES_TOO only ".git": the others, and all below a
 // hidden folder, are files to copy). The paths given are followed as named, once; below them no
 // symbolic link is followed, to a folder or to a file. A path named twice is listed
-// once.
+// once. The folders are listed on up to `workers` threads; the listing is the same for
+// any number.
 TreeListing list_files(const std::vector<std::string>& paths, PlaceOfResults place,
-                       NamesOfOneFile names = NAME_ONCE, OtherFiles others = JAVA_FILES_ONLY);
+                       NamesOfOneFile names = NAME_ONCE, OtherFiles others = JAVA_FILES_ONLY,
+                       unsigned workers = 1);
 
 // The path as compared for naming one path twice: its lexically normal form, with "/"
 // between its parts.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tovrin {
@@ -46,6 +49,61 @@ TEST(PathKey, IsTheLexicallyNormalForm) {
             std::filesystem::u8path(path).lexically_normal().generic_u8string();
         EXPECT_EQ(path_key(path), normal) << "path \"" << path << "\"";
     }
+}
+
+// A listing as its files' paths, places, roles and identities, and its errors.
+std::vector<std::string> shown_listing(const TreeListing& listing) {
+    std::vector<std::string> shown;
+    for (const TreeFile& file : listing.files) {
+        shown.push_back(file.path + " -> " + file.relative + " role " + std::to_string(file.role) +
+                        " given " + std::to_string(file.given) + " file " +
+                        std::to_string(file.identity.index));
+    }
+    for (const ListingError& error : listing.errors)
+        shown.push_back(error.path + ": " + error.reason);
+    return shown;
+}
+
+// The folders are listed on several threads and the listing is the one a single
+// thread makes: the same files in path order with the same places and roles, and the
+// same errors, for a tree wide and deep enough that threads take folders of each
+// other's, with hidden folders, files that are no Java, links, and files reached by
+// more than one name.
+TEST(TreeWalk, ListsAlikeOnAnyNumberOfThreads) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("tovrin-walk-" + std::to_string(std::random_device{}()));
+    fs::remove_all(root);
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            const fs::path folder = root / ("p" + std::to_string(a)) / ("q" + std::to_string(b));
+            fs::create_directories(folder / "r");
+            for (const char* name : {"A.java", "b.txt", "r/C.java", "r/.D.java"}) {
+                std::ofstream(folder / name) << name;
+            }
+        }
+    }
+    fs::create_directories(root / ".hidden" / "x");
+    std::ofstream(root / ".hidden" / "x" / "H.java") << "H";
+    std::error_code ignored;
+    fs::create_directory_symlink(root / "p0", root / "link", ignored);
+    fs::create_symlink(root / "p0" / "q0" / "A.java", root / "p1" / "L.java", ignored);
+    const std::vector<std::string> paths = {root.u8string(), (root / "p2").u8string(),
+                                            (root / "p3" / "q1" / "A.java").u8string()};
+    for (const OtherFiles others : {JAVA_FILES_ONLY, OTHER_FILES_TOO}) {
+        for (const NamesOfOneFile names : {NAME_ONCE, NAME_EACH}) {
+            const TreeListing alone = list_files(paths, PLACE_IN_FOLDER_GIVEN, names, others, 1);
+            // Each of the 30 deepest folders' C.java, and with OTHER_FILES_TOO its b.txt.
+            EXPECT_GE(alone.files.size(), others == OTHER_FILES_TOO ? 60u : 30u);
+            for (const unsigned workers : {2u, 3u, 8u}) {
+                EXPECT_EQ(
+                    shown_listing(list_files(paths, PLACE_IN_FOLDER_GIVEN, names, others, workers)),
+                    shown_listing(alone))
+                    << workers << " threads";
+            }
+        }
+    }
+    fs::remove_all(root);
 }
 
 // A --files-from list's bytes make its names: one a line, a carriage return before a
