@@ -259,6 +259,15 @@ const AsciiSet& marked_bytes(MarkedSet which) {
     return sets.of[which];
 }
 
+const AsciiSet& dot_byte() {
+    static const AsciiSet dot = [] {
+        AsciiSet set;
+        set.add('.');
+        return set;
+    }();
+    return dot;
+}
+
 }  // namespace
 
 void CodeWalk::load_block(const char* base) {
@@ -284,10 +293,45 @@ void CodeWalk::make_stops(int set) {
     const size_t available = static_cast<size_t>(end_ - b.base);
     const AsciiSet& bytes = marked_bytes(static_cast<MarkedSet>(set));
     const uint64_t opening = b.opening[set];
+    uint64_t starts = opening & ~((opening << 1) | uint64_t{b.opening_before[set]});
+    if (passing_ != nullptr && starts != 0) starts = starts_not_passed(starts);
     b.stops[set] = (available >= 64 ? marks_in_block_(b.base, bytes)
                                     : classify_for_openers(b.base, available, bytes)) |
-                   (opening & ~((opening << 1) | uint64_t{b.opening_before[set]}));
+                   starts;
     b.stops_made |= 1U << set;
+}
+
+// The word starts of `starts` but those of the words that lie whole in the block (where
+// word() would take them, whatever the set) and whose names the openings passed turn
+// away. A word that opens with a digit (a number in code) stays, as its digits end
+// within it; so does a literal's word with another start inside it (after a digit),
+// where the walk may come in past an escape: "\\a0x" holds the word "x".
+uint64_t CodeWalk::starts_not_passed(uint64_t starts) {
+    Block& b = block_;
+    if (!b.dots_made) {
+        const size_t available = static_cast<size_t>(end_ - b.base);
+        b.dots = available >= 64 ? marks_in_block_(b.base, dot_byte())
+                                 : classify_for_openers(b.base, available, dot_byte());
+        b.dots_made = true;
+    }
+    const uint64_t ident = b.opening[MARKED_CODE];
+    uint64_t passed = 0;
+    for (uint64_t left = starts & b.opening[MARKED_LITERAL]; left != 0;) {
+        const int start = lowest_bit(left);
+        const uint64_t beyond = ~ident >> start;
+        if (beyond == 0) break;  // the word goes on past the block
+        const int end = start + lowest_bit(beyond);
+        const uint64_t word = (uint64_t{1} << end) - (uint64_t{1} << start);
+        left &= ~word;
+        if ((starts & word) != uint64_t{1} << start) continue;
+        // A "." the kernel marks wrongly (sse2 marks every byte) only shortens the
+        // name looked at, and a name under two bytes is never passed.
+        const uint64_t dots = b.dots & word;
+        const int name = dots != 0 ? highest_bit(dots) + 1 : start;
+        const size_t length = static_cast<size_t>(end - name);
+        if (length >= 2 && !passing_->has(b.base[name], b.base[name + 1], length)) passed |= word;
+    }
+    return starts & ~passed;
 }
 
 namespace {

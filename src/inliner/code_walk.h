@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "inliner/name_hash.h"
 #include "scanner/text_search.h"
 
 namespace tovrin {
@@ -61,6 +62,10 @@ public:
     // left 0. The bytes that can neither begin such a token nor change where the walk
     // stands are passed 64 at a time.
     bool next_word(CodeToken& token);
+    // Lets next_word() pass, without handing them on, words whose name (the part after
+    // their last ".") `openings` cannot hold: it still hands on every other word, and
+    // some of those. `openings` must last as long as the walk.
+    void pass_words_not_in(const NameOpenings& openings) { passing_ = &openings; }
     // The line of the byte at `at` in the text, for a walk stepped by next_word():
     // lines are counted only for the places asked for, each at or after the last.
     int64_t line_of(const char* at);
@@ -78,6 +83,8 @@ private:
         bool opening_before[4] = {};
         uint64_t stops[4] = {};   // made by make_stops()
         unsigned stops_made = 0;  // bit k: stops[k] is made
+        uint64_t dots = 0;        // the "."s, or more, once dots_made
+        bool dots_made = false;
     };
 
     bool step(CodeToken& token);
@@ -92,6 +99,7 @@ private:
 
     const char* next_stop();
     void make_stops(int set);
+    uint64_t starts_not_passed(uint64_t starts);
     void load_block(const char* base);
 
     const char* text_;
@@ -106,6 +114,7 @@ private:
     Block block_;
     NameMasks (*names_in_block_)(const char*) = nullptr;
     uint64_t (*marks_in_block_)(const char*, const AsciiSet&) = nullptr;
+    const NameOpenings* passing_ = nullptr;
 };
 
 }  // namespace tovrin

@@ -44,6 +44,29 @@ std::vector<std::string> words(const std::string& text, bool by_next_word) {
     return tokens;
 }
 
+// The words of next_word() whose names `openings` may hold, by a walk that passes the
+// others itself or by one that hands every word on.
+std::vector<std::string> words_held(const std::string& text, const NameOpenings& openings,
+                                    bool walk_passes) {
+    std::vector<std::string> tokens;
+    CodeWalk code(text.c_str());
+    if (walk_passes) code.pass_words_not_in(openings);
+    for (CodeToken token; code.next_word(token);) {
+        if (!openings.may_hold(token.name)) continue;
+        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()) +
+                         "=" + std::string(token.name));
+    }
+    return tokens;
+}
+
+// The openings of a few names that the texts of these tests hold, and of some that
+// begin as they do.
+NameOpenings some_openings() {
+    NameOpenings openings;
+    for (const char* name : {"MAX", "_b", "ab", "SIZE", "MAXa", "x\xc3"}) openings.add(name);
+    return openings;
+}
+
 // The code tokens of a walk, each with where it begins in the text, by next() left
 // out what stands inside comments and literals, by next_code(), or by next_piece()
 // left out its comments and literals.
@@ -167,6 +190,7 @@ const char* const WORD_CASES[] = {
 // Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every
 // byte of it stands at every place of a block, and the text ends at every place of one.
 TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
+    const NameOpenings openings = some_openings();
     for (const char* text : WORD_CASES) {
         for (const char pad : {' ', 'a', '1', '"', '/'}) {
             for (size_t n = 0; n <= 130; ++n) {
@@ -176,6 +200,8 @@ TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
                 ASSERT_EQ(code_tokens(padded, BY_NEXT_CODE), code_tokens(padded, BY_NEXT))
                     << n << " x " << pad << ": " << text;
                 ASSERT_EQ(code_tokens(padded, BY_NEXT_PIECE), code_tokens(padded, BY_NEXT))
+                    << n << " x " << pad << ": " << text;
+                ASSERT_EQ(words_held(padded, openings, true), words_held(padded, openings, false))
                     << n << " x " << pad << ": " << text;
             }
         }
@@ -187,6 +213,7 @@ TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
     static const char* const PIECES[] = {"/",  "*",  "\"", "'",  "\\",   "#",    "\n",     " ",
                                          ".",  "0x", "1",  "a",  "MAX",  "_b.c", "\"\"\"", "/*",
                                          "*/", "//", "\r", "\t", "\xe9", "{",    "="};
+    const NameOpenings openings = some_openings();
     std::mt19937 random(20261215);
     std::uniform_int_distribution<size_t> piece(0, std::size(PIECES) - 1);
     std::uniform_int_distribution<size_t> length(0, 300);
@@ -196,6 +223,7 @@ TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
         ASSERT_EQ(words(text, true), words(text, false)) << text;
         ASSERT_EQ(code_tokens(text, BY_NEXT_CODE), code_tokens(text, BY_NEXT)) << text;
         ASSERT_EQ(code_tokens(text, BY_NEXT_PIECE), code_tokens(text, BY_NEXT)) << text;
+        ASSERT_EQ(words_held(text, openings, true), words_held(text, openings, false)) << text;
     }
 }
 

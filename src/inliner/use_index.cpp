@@ -25,10 +25,7 @@ void UseIndex::add_declared(const FileFacts& facts) {
         const auto noted = declared_.emplace(constant.name, false);
         if (noted.second) {
             lookup_.emplace(noted.first->first, false);
-            if (constant.name.size() > 1) {
-                const uint32_t pair = byte_pair(constant.name[0], constant.name[1]);
-                pairs_[pair / 64] |= uint64_t{1} << pair % 64;
-            }
+            openings_.add(constant.name);
             const auto places = sieve_places(constant.name, sieve_.size() * 64);
             sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
             sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
@@ -43,7 +40,7 @@ void UseIndex::add_declared(const FileFacts& facts) {
     }
 }
 
-// Never false for a declared name; first_bytes_declared() is asked first.
+// Never false for a declared name; its opening is asked first.
 bool UseIndex::may_be_declared(std::string_view name) const {
     const auto places = sieve_places(name, sieve_.size() * 64);
     return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
@@ -59,10 +56,12 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     for (const ConstantDef& def : defs) own.insert(def.name());
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
+    // Most words are turned away by the walk, before they are cut out, and the rest
+    // here, before anything else is asked of them; the declarations passed are caught
+    // up with at the next word taken.
+    walk.pass_words_not_in(openings_);
     for (CodeToken token; walk.next_word(token);) {
-        // Most words are turned away here, before anything else is asked of them; the
-        // declarations passed are caught up with at the next word taken.
-        if (!first_bytes_declared(token.name)) continue;
+        if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
         switch (token.kind) {

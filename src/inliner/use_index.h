@@ -73,13 +73,6 @@ public:
                                  const std::string& value) const;
 
 private:
-    // Whether a declared name of two or more bytes begins with the name's first two:
-    // never false for a declared name, and false for most other words.
-    bool first_bytes_declared(std::string_view name) const {
-        if (name.size() < 2) return true;
-        const uint32_t pair = byte_pair(name[0], name[1]);
-        return (pairs_[pair / 64] >> pair % 64 & 1) != 0;
-    }
     bool may_be_declared(std::string_view name) const;
 
     // Each name, and whether a declaration of it is not private.
@@ -88,9 +81,9 @@ private:
     // Two bits for each declared name, at places its hash gives: most identifiers
     // find one of their two clear and need no lookup.
     std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
-    // A bit for the first two bytes of each declared name of two or more, looked at
-    // before the sieve, which must hash the whole name.
-    std::vector<uint64_t> pairs_ = std::vector<uint64_t>(65536 / 64);
+    // The first two bytes and length of the declared names, looked at before the
+    // sieve, which must hash the whole name.
+    NameOpenings openings_;
     // For each name, its first uses in code in the two first files that use it: enough
     // to find the first in a file other than any one file.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;

@@ -21,6 +21,17 @@ inline int lowest_bit(uint64_t bits) {
 #endif
 }
 
+// Index of the highest set bit; `bits` must not be zero.
+inline int highest_bit(uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse64(&index, bits);
+    return static_cast<int>(index);
+#else
+    return 63 - __builtin_clzll(bits);
+#endif
+}
+
 }  // namespace tovrin
 
 // Marks a function compiled for AVX2 or AVX-512 within a build for the x86-64 baseline,
