@@ -33,15 +33,16 @@ struct Walk {
     unsigned workers;
     size_t given = 0;  // the path being walked
 
-    // Adds the .java files of folder `index` and below (what `scan` found), and with
+    // Adds the .java files of folder `index` and below (what `scan` found, let go of as
+    // it is taken, so that the scan and the listing are not both held whole), and with
     // OTHER_FILES_TOO its other regular files as files to copy; `shown` is how the
     // folder is named in paths, `relative` where it lies under -o DIR, or `unplaced` why
     // it lies nowhere there. With OTHER_FILES_TOO a hidden name ('.' first) is taken
     // too, but for ".git", and all it holds is copied as it is (`hidden`).
-    void folder(size_t index, const FolderScan& scan, const std::string& shown,
+    void folder(size_t index, FolderScan& scan, const std::string& shown,
                 const std::string& relative, const std::string& unplaced, bool hidden = false) {
-        for (const FolderScan::Entry& found : scan.entries) {
-            const std::string& name = found.entry.name;
+        for (FolderScan::Entry& found : scan.entries) {
+            std::string& name = found.entry.name;
             const bool dot = name[0] == '.';
             const std::string path = join(shown, name);
             const std::string inner = join(relative, name);
@@ -52,14 +53,18 @@ struct Walk {
                 }
                 const size_t added = folders->add_inside(index, name, found.identity);
                 this->folder(added, *found.inside, path, inner, unplaced, hidden || dot);
+                found.inside.reset();
                 continue;
             }
+            const bool copied = hidden || dot || !is_java_name(name);
             out.files.push_back(TreeFile{path, unplaced.empty() ? inner : "", unplaced,
-                                         found.identity, folders, index, name});
+                                         found.identity, folders, index, std::move(name)});
             out.files.back().given = given;
-            if (hidden || dot || !is_java_name(name)) out.files.back().role = FILE_TO_COPY;
+            if (copied) out.files.back().role = FILE_TO_COPY;
         }
         if (scan.listed.failed()) out.errors.push_back({shown, scan.listed.reason()});
+        scan.entries.clear();
+        scan.entries.shrink_to_fit();
     }
 
     // A path given: a folder is walked, its files placed below `in_folder`; anything else
@@ -73,7 +78,8 @@ struct Walk {
         if (!as_folder.failed()) {
             const size_t index = folders->add_named(path, identity, folder);
             const ScanRules rules{others == OTHER_FILES_TOO, others == OTHER_FILES_TOO};
-            this->folder(index, scan_folder(folder, rules, workers), shown, in_folder, unplaced);
+            FolderScan scan = scan_folder(folder, rules, workers);
+            this->folder(index, scan, shown, in_folder, unplaced);
             return;
         }
         std::string folder_path;
