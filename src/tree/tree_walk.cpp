@@ -19,6 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How many files the scan found, in its folders and below.
+size_t files_in(const FolderScan& scan) {
+    size_t files = 0;
+    for (const FolderScan::Entry& entry : scan.entries) {
+        if (entry.entry.kind != ENTRY_FOLDER) {
+            ++files;
+        } else if (entry.inside) {
+            files += files_in(*entry.inside);
+        }
+    }
+    return files;
+}
+
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -79,6 +92,9 @@ struct Walk {
             const size_t index = folders->add_named(path, identity, folder);
             const ScanRules rules{others == OTHER_FILES_TOO, others == OTHER_FILES_TOO};
             FolderScan scan = scan_folder(folder, rules, workers);
+            // Made room for at once: a list grown step by step would stand twice, for a
+            // while, beside what the scan still holds.
+            out.files.reserve(out.files.size() + files_in(scan));
             this->folder(index, scan, shown, in_folder, unplaced);
             return;
         }
