@@ -1,27 +1,6 @@
 #include "tree/tree_folders.h"
 
-#include <atomic>
-#include <cstdint>
-
 namespace tovrin {
-
-namespace {
-
-std::atomic<uint64_t> tables_made{0};
-
-// The folder this thread took last, and of which table: a worker mostly takes the files
-// of one folder one after another, and finds it here without waiting for the table's
-// lock.
-struct LastTaken {
-    uint64_t table = 0;
-    size_t index = 0;
-    FolderHandle folder;
-};
-thread_local LastTaken last_taken;
-
-}  // namespace
-
-FolderTable::FolderTable() : id_(++tables_made) {}
 
 size_t FolderTable::add_named(const std::string& path, const FileIdentity& identity,
                               const FolderHandle& open) {
@@ -37,18 +16,8 @@ size_t FolderTable::add_inside(size_t parent, const std::string& name,
 }
 
 Failure FolderTable::open(size_t index, FolderHandle& folder) const {
-    LastTaken& last = last_taken;
-    if (last.table == id_ && last.index == index && last.folder) {
-        folder = last.folder;
-        return Failure();
-    }
-    Failure failure;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        failure = open_locked(index, folder);
-    }
-    if (!failure.failed()) last = LastTaken{id_, index, folder};
-    return failure;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return open_locked(index, folder);
 }
 
 Failure FolderTable::open_locked(size_t index, FolderHandle& folder) const {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -22,8 +21,6 @@ namespace tovrin {
 // files of one folder, which come together in path order, find it open.
 class FolderTable {
 public:
-    FolderTable();
-
     // Notes a folder opened by a path the user named, or as `name` in folder `parent`;
     // returns its number.
     size_t add_named(const std::string& path, const FileIdentity& identity,
@@ -47,7 +44,6 @@ private:
     Failure open_locked(size_t index, FolderHandle& folder) const;
     void keep(size_t index, const FolderHandle& folder) const;
 
-    const uint64_t id_;  // no other table of the process has it
     std::vector<Known> known_;
     mutable std::mutex mutex_;
     mutable std::list<std::pair<size_t, FolderHandle>> open_;  // most recent first
