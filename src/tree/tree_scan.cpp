@@ -70,21 +70,22 @@ private:
 };
 
 // Whether the walk takes the entry, by its name and kind.
-bool taken(const FolderEntry& entry, const ScanRules& rules) {
+bool taken(const FolderEntry& entry, OtherFiles others) {
     if (entry.name.empty()) return false;
-    if (entry.name[0] == '.' && (!rules.hidden_too || entry.name == ".git")) return false;
+    const bool every = others == OTHER_FILES_TOO;
+    if (entry.name[0] == '.' && (!every || entry.name == ".git")) return false;
     if (entry.kind == ENTRY_FOLDER) return true;
-    return entry.kind == ENTRY_REGULAR && (rules.every_file || is_java_name(entry.name));
+    return entry.kind == ENTRY_REGULAR && (every || is_java_name(entry.name));
 }
 
 // Lists the open folder into `scan`, looks at each file taken, and adds each folder
 // taken to `found`.
-void list_into(const FolderHandle& folder, const ScanRules& rules, FolderScan& scan,
+void list_into(const FolderHandle& folder, OtherFiles others, FolderScan& scan,
                std::vector<FoundFolder>& found) {
     std::vector<FolderEntry> entries;
     scan.listed = list_folder(folder, entries);
     for (FolderEntry& entry : entries) {
-        if (!taken(entry, rules)) continue;
+        if (!taken(entry, others)) continue;
         scan.entries.emplace_back();
         scan.entries.back().entry = std::move(entry);
     }
@@ -99,22 +100,22 @@ void list_into(const FolderHandle& folder, const ScanRules& rules, FolderScan& s
 }
 
 // Opens the folder found and lists it, adding the folders found in it.
-void open_and_list(const FoundFolder& at, const ScanRules& rules, std::vector<FoundFolder>& found) {
+void open_and_list(const FoundFolder& at, OtherFiles others, std::vector<FoundFolder>& found) {
     FolderScan::Entry& entry = *at.entry;
     FolderHandle inside;
     entry.opened = open_folder_in(at.parent, entry.entry.name, inside, entry.identity);
     if (entry.opened.failed()) return;
     entry.inside = std::make_unique<FolderScan>();
-    list_into(inside, rules, *entry.inside, found);
+    list_into(inside, others, *entry.inside, found);
 }
 
 // One thread's part of a scan.
-void scan_work(ScanQueue& queue, const ScanRules& rules) {
+void scan_work(ScanQueue& queue, OtherFiles others) {
     std::vector<FoundFolder> found;
     bool done = false;
     try {
         for (FoundFolder next; queue.take(next, done); done = true) {
-            open_and_list(next, rules, found);
+            open_and_list(next, others, found);
             next = FoundFolder{};
             queue.push(found);
         }
@@ -131,22 +132,22 @@ constexpr unsigned MOST_LISTING_THREADS = 4;
 
 }  // namespace
 
-FolderScan scan_folder(const FolderHandle& folder, const ScanRules& rules, unsigned workers) {
+FolderScan scan_folder(const FolderHandle& folder, OtherFiles others, unsigned workers) {
     FolderScan scan;
     ScanQueue queue;
     {
         std::vector<FoundFolder> found;
-        list_into(folder, rules, scan, found);
+        list_into(folder, others, scan, found);
         queue.push(found);
     }
     std::vector<std::thread> threads;
     if (workers > 1) {
-        threads = start_workers(std::min(workers, MOST_LISTING_THREADS), [&queue, &rules] {
+        threads = start_workers(std::min(workers, MOST_LISTING_THREADS), [&queue, others] {
             hold_interrupts_in_this_thread();
-            scan_work(queue, rules);
+            scan_work(queue, others);
         });
     }
-    if (threads.empty()) scan_work(queue, rules);
+    if (threads.empty()) scan_work(queue, others);
     for (std::thread& thread : threads) thread.join();
     if (queue.failure()) std::rethrow_exception(queue.failure());
     return scan;

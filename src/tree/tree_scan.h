@@ -10,15 +10,9 @@
 #include "driver/failure.h"
 #include "driver/file_identity.h"
 #include "driver/folder.h"
+#include "tree/tree_walk.h"
 
 namespace tovrin {
-
-// Which entries of a folder a walk takes: with `hidden_too`, names that begin with '.'
-// (but ".git"), and with `every_file`, regular files not ending in ".java".
-struct ScanRules {
-    bool hidden_too = false;
-    bool every_file = false;
-};
 
 // What one folder held, of what the walk takes, in the system's order.
 struct FolderScan {
@@ -33,10 +27,12 @@ struct FolderScan {
 };
 
 // Lists `folder` and every folder below it that can be opened, never through a link,
-// on up to `workers` threads, four at most (the calling thread alone where the system
-// makes none).
-// A folder is open while it is listed and while folders found in it wait to be
-// opened, which the threads take the last found first, so that few stay open.
-FolderScan scan_folder(const FolderHandle& folder, const ScanRules& rules, unsigned workers);
+// for the entries a walk takes: folders, and regular files ending in ".java", names
+// beginning with '.' left out; with OTHER_FILES_TOO every regular file, and the names
+// beginning with '.' but ".git". Runs on up to `workers` threads, four at most (the
+// calling thread alone where the system makes none). A folder is open while it is
+// listed and while folders found in it wait to be opened, which the threads take the
+// last found first, so that few stay open.
+FolderScan scan_folder(const FolderHandle& folder, OtherFiles others, unsigned workers);
 
 }  // namespace tovrin

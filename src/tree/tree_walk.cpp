@@ -90,8 +90,7 @@ struct Walk {
         const Failure as_folder = open_named_folder(path, folder, identity);
         if (!as_folder.failed()) {
             const size_t index = folders->add_named(path, identity, folder);
-            const ScanRules rules{others == OTHER_FILES_TOO, others == OTHER_FILES_TOO};
-            FolderScan scan = scan_folder(folder, rules, workers);
+            FolderScan scan = scan_folder(folder, others, workers);
             // Made room for at once: a list grown step by step would stand twice, for a
             // while, beside what the scan still holds.
             out.files.reserve(out.files.size() + files_in(scan));
