@@ -144,6 +144,9 @@ public:
         append(text_ + copied_, to - copied_);
     }
 
+    // Appends [from, to) as it stands.
+    void verbatim(size_t from, size_t to) { append(text_ + from, to - from); }
+
 private:
     static constexpr size_t NO_RUN = SIZE_MAX;
 
@@ -262,6 +265,35 @@ void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& def
         kept = drop.to;
     }
     replacer.stretch(kept, length);
+}
+
+}  // namespace tovrin
+
+namespace tovrin {
+
+void rewrite_code_in_blocks(const char* text, size_t length, const ConstantTable& defs,
+                            const std::vector<Removal>& removals,
+                            const std::vector<AsidePiece>& asides, std::vector<TextSpan>& output) {
+    NameIndex index(defs);
+    Replacer replacer(text, index, output);
+    auto aside = asides.begin();
+    // The code of [from, to) through the replacer, its comments and literals as they are.
+    auto kept = [&](size_t from, size_t to) {
+        while (aside != asides.end() && aside->to <= from) ++aside;
+        for (; from < to && aside != asides.end() && aside->from < to; ++aside) {
+            const size_t code_end = std::max(from, aside->from);
+            replacer.stretch(from, code_end);
+            from = std::min(aside->to, to);
+            replacer.verbatim(code_end, from);
+        }
+        replacer.stretch(from, to);
+    };
+    size_t at = 0;
+    for (const Removal& removal : removals) {
+        kept(at, removal.from);
+        at = removal.to;
+    }
+    kept(at, length);
 }
 
 }  // namespace tovrin

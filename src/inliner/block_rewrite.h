@@ -30,4 +30,25 @@ std::vector<DroppedRange> find_drops(const char* text, size_t length, const Cons
 void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& defs,
                        const std::vector<DroppedRange>& drops, std::vector<TextSpan>& output);
 
+// A comment or a string, character or text-block literal of a text, whole: bytes
+// [from, to), where the walk of Java's rules opens and leaves it.
+struct AsidePiece {
+    size_t from;
+    size_t to;
+    bool comment;
+};
+
+// Bytes [from, to) of the text that the edit takes out.
+struct Removal {
+    size_t from;
+    size_t to;
+};
+
+// Appends to `output` the spans of the edited text: `text` without `removals`, each
+// whole-token name of `defs` in its code replaced by its value, its comments and
+// literals as they stand.
+void rewrite_code_in_blocks(const char* text, size_t length, const ConstantTable& defs,
+                            const std::vector<Removal>& removals,
+                            const std::vector<AsidePiece>& asides, std::vector<TextSpan>& output);
+
 }  // namespace tovrin

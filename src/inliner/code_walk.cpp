@@ -111,6 +111,28 @@ bool CodeWalk::next_piece(CodeToken& token) {
     return false;
 }
 
+bool CodeWalk::next_aside(CodeToken& token) {
+    while (*p_ != '\0') {
+        // Only these bytes open a comment or literal, and none of them is inside a token
+        // of code: each one the search stops at begins a token, which the rules of code
+        // take from there.
+        p_ += std::strcspn(p_, "/\"'");
+        if (*p_ == '\0') return false;
+        const char* start = p_;
+        if (next_in_code(token) || inside_ == IN_CODE) continue;  // a "/" that is division
+        if (inside_ == IN_LINE_COMMENT || inside_ == IN_BLOCK_COMMENT) {
+            if (*p_ != '\0') pass_comment();
+        } else {
+            while (*p_ != '\0' && inside_ != IN_CODE) (void)pass_inside(token);
+        }
+        const bool comment = *start == '/';
+        const std::string_view text(start, static_cast<size_t>(p_ - start));
+        token = CodeToken{comment ? CODE_COMMENT : CODE_LITERAL, text, text, 0};
+        return true;
+    }
+    return false;
+}
+
 // Moves the cursor where next_in_comment() would leave the comment, counting its line
 // feeds: before the line feed that ends a line comment, after the first "*/" past a
 // block comment's opening (its star at or after the cursor, so "/*/" closes nothing),

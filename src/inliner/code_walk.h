@@ -57,6 +57,12 @@ public:
     // The line the walk stands on.
     int64_t line() const { return line_; }
 
+    // The next whole comment or literal: the pieces next_piece() would give but its
+    // tokens of code, the same ones in the same order, save that their line is left 0
+    // and line() no longer counts. The code between them is passed by a search for
+    // the bytes that may open one, each then taken by the rules of code.
+    bool next_aside(CodeToken& token);
+
     // The next word, "#NAME" or word inside a literal: the tokens next() would give
     // but numbers and marks, the same ones in the same order, save that their line is
     // left 0. The bytes that can neither begin such a token nor change where the walk

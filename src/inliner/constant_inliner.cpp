@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "inliner/block_rewrite.h"
+#include "inliner/careful_edit.h"
 #include "inliner/collector.h"
 #include "scanner/scanner.h"
 
@@ -37,6 +38,23 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     output.reserve(length_ / 256 + drops.size() + 1);
     rewrite_in_blocks(text, length_, defs, drops, output);
     if (!trace_.discards()) trace_tokens(drops);
+    size_t size = 0;
+    for (const TextSpan& span : output) size += span.size();
+    return size + 1;
+}
+
+size_t ConstantInliner::edit(std::vector<TextSpan>& output) {
+    if (!collected_) collect_constants();
+    output.clear();
+    if (defs.empty()) {
+        if (length() != 0) output.emplace_back(text, length_);
+        return length_ + 1;
+    }
+    const std::vector<DroppedRange> drops = find_drops(text, length(), defs);
+    const std::vector<AsidePiece> asides = find_asides(text);
+    const std::vector<Removal> removals = careful_removals(text, length_, drops, asides);
+    output.reserve(length_ / 256 + removals.size() + 1);
+    rewrite_code_in_blocks(text, length_, defs, removals, asides, output);
     size_t size = 0;
     for (const TextSpan& span : output) size += span.size();
     return size + 1;

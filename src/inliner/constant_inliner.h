@@ -42,6 +42,11 @@ public:
     // the text: they are good while it lives.
     size_t run(std::vector<TextSpan>& output);
 
+    // The rewrite as a reviewer would make it: the same declarations dropped, with the
+    // comments that are their own and the blank lines a person would take out with
+    // them, and names replaced in code alone (see careful_removals()). No trace.
+    size_t edit(std::vector<TextSpan>& output);
+
     // Appends one record to `defs` for every declaration in the text. A caller may
     // call it before run() to see or change the table first; run() then rewrites by
     // the table as it stands.

@@ -141,7 +141,11 @@ void Rewriter::rewrite_text(FileRecord& record, std::optional<Decision>& early) 
         inliner.collect_constants();
         decide_text(record, inliner, early);
     }
-    inliner.run(record.spans);
+    if (plan.careful) {
+        inliner.edit(record.spans);
+    } else {
+        inliner.run(record.spans);
+    }
     record.inlined = distinct_names(inliner.defs);
     record.changed = !same_text(record.spans, source);
     if (plan.diffs && record.changed) {

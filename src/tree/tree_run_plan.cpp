@@ -91,6 +91,7 @@ RunPlan plan_run(const TreeOptions& options, bool terminal, const std::string& d
 
     AnalysisPlan& analysis = plan.analysis;
     analysis.cross_file = options.cross_file != CROSS_IGNORE;
+    analysis.careful = options.cross_file != CROSS_IGNORE;
     analysis.keeps = options.cross_file == CROSS_KEEP;
     analysis.world = options.closed_world ? CLOSED_WORLD : OPEN_WORLD;
     analysis.lists_inlined = options.json;

@@ -38,6 +38,9 @@ struct WalkPlan {
 struct AnalysisPlan {
     bool cross_file = true;  // the passes that learn what other files need run
     bool keeps = true;       // what other code needs stays; else it is only reported
+    // The edit a reviewer accepts (ConstantInliner::edit()); else tovrin's rewrite, byte
+    // for byte.
+    bool careful = true;
     World world = OPEN_WORLD;
     bool lists_inlined = false;  // each file's inlined constants are listed (--json)
     bool diffs = false;          // a changed file's diff is made

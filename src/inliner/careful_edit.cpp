@@ -1,0 +1,341 @@
+#include "inliner/careful_edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "inliner/code_walk.h"
+#include "scanner/byte_class.h"
+
+namespace tovrin {
+
+std::vector<AsidePiece> find_asides(const char* text) {
+    std::vector<AsidePiece> asides;
+    CodeWalk walk(text);
+    CodeToken token;
+    while (walk.next_aside(token)) {
+        const auto from = static_cast<size_t>(token.text.data() - text);
+        asides.push_back({from, from + token.text.size(), token.kind == CODE_COMMENT});
+    }
+    return asides;
+}
+
+namespace {
+
+// What a line holds, as the edit tells lines apart.
+enum LineKind {
+    LINE_BLANK,    // blanks alone
+    LINE_COMMENT,  // comments and blanks, and no comment of it shares a line with code
+    LINE_CODE,     // anything else: code, or a piece of a comment that code shares
+};
+
+struct LineFacts {
+    LineKind kind = LINE_BLANK;
+    char first_code = 0;  // its first and last byte of code, where it has code
+    char last_code = 0;
+};
+
+// The lines of a text, and what each holds, told from its comments and literals.
+class Lines {
+public:
+    Lines(const char* text, size_t length, const std::vector<AsidePiece>& asides)
+        : text_(text), length_(length), asides_(asides) {
+        starts_.push_back(0);
+        for (const char* p = text; (p = static_cast<const char*>(std::memchr(
+                                        p, '\n', length - static_cast<size_t>(p - text))));) {
+            ++p;
+            if (p == text + length) break;
+            starts_.push_back(static_cast<size_t>(p - text));
+        }
+        if (length == 0) starts_.clear();
+    }
+
+    size_t count() const { return starts_.size(); }
+    size_t begin(size_t line) const { return starts_[line]; }
+    // Past the line's line end, where it has one.
+    size_t end(size_t line) const { return line + 1 < count() ? starts_[line + 1] : length_; }
+    // Where the line's line end ("\n" or "\r\n") begins, or its end.
+    size_t body_end(size_t line) const {
+        size_t at = end(line);
+        if (at != begin(line) && text_[at - 1] == '\n') {
+            --at;
+            if (at != begin(line) && text_[at - 1] == '\r') --at;
+        }
+        return at;
+    }
+    size_t line_of(size_t at) const {
+        return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) -
+                                   starts_.begin()) -
+               1;
+    }
+
+    LineFacts facts(size_t line) const {
+        if (known_.empty()) {
+            known_.assign(count(), false);
+            facts_.resize(count());
+        }
+        if (!known_[line]) {
+            facts_[line] = look_at(line, true);
+            known_[line] = true;
+        }
+        return facts_[line];
+    }
+
+    // Whether `piece`, a comment, has no code on its first or last line.
+    bool stands_alone(const AsidePiece& piece) const {
+        return look_at(line_of(piece.from), false).kind != LINE_CODE &&
+               look_at(line_of(piece.to - 1), false).kind != LINE_CODE;
+    }
+
+private:
+    // What the line holds; a comment of it that code shares makes it a line of code
+    // only when `comments_alone` asks that of its comments.
+    LineFacts look_at(size_t line, bool comments_alone) const {
+        LineFacts facts;
+        size_t at = begin(line);
+        const size_t end = body_end(line);
+        auto piece = std::upper_bound(asides_.begin(), asides_.end(), at,
+                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        auto code = [&](char first, char last) {
+            facts.kind = LINE_CODE;
+            if (facts.first_code == 0) facts.first_code = first;
+            facts.last_code = last;
+        };
+        bool shared = false;
+        while (at < end) {
+            if (piece != asides_.end() && piece->from <= at) {
+                const size_t to = std::min(piece->to, end);
+                if (!piece->comment) {
+                    code(text_[at], text_[to - 1]);
+                } else {
+                    if (facts.kind == LINE_BLANK) facts.kind = LINE_COMMENT;
+                    if (comments_alone && !shared) shared = !stands_alone(*piece);
+                }
+                at = to;
+                ++piece;
+                continue;
+            }
+            if (!is_blank(text_[at])) code(text_[at], text_[at]);
+            ++at;
+        }
+        if (shared && facts.kind == LINE_COMMENT) facts.kind = LINE_CODE;
+        return facts;
+    }
+
+    const char* text_;
+    size_t length_;
+    const std::vector<AsidePiece>& asides_;
+    std::vector<size_t> starts_;
+    // What facts() found, for the lines it has looked at.
+    mutable std::vector<bool> known_;
+    mutable std::vector<LineFacts> facts_;
+};
+
+bool is_doc_comment(const char* text, const AsidePiece& piece) {
+    return piece.comment && piece.to - piece.from > 4 &&
+           std::strncmp(text + piece.from, "/**", 3) == 0;
+}
+
+bool all_blank(const char* text, size_t from, size_t to) {
+    for (; from < to; ++from) {
+        if (!is_blank(text[from])) return false;
+    }
+    return true;
+}
+
+// The edit's marks on every line, and the bytes it takes out besides whole lines.
+class Edit {
+public:
+    Edit(const char* text, size_t length, const std::vector<AsidePiece>& asides)
+        : text_(text),
+          lines_(text, length, asides),
+          asides_(asides),
+          gone_(lines_.count(), false),
+          dropped_(lines_.count(), false) {}
+
+    // Takes out the lines of a dropped range from its first byte past blanks, and the
+    // doc comment before it.
+    void drop(const DroppedRange& range) {
+        size_t first = range.from;
+        while (first < range.to && is_blank(text_[first])) ++first;
+        if (first == range.to) return;
+        size_t top = lines_.line_of(first);
+        const size_t bottom =
+            lines_.line_of(std::min(range.to, lines_.end(lines_.count() - 1) - 1));
+        if (!all_blank(text_, lines_.begin(top), first)) {
+            // A comment over several lines that opens after code: the code stays.
+            size_t from = first;
+            while (is_blank(text_[from - 1])) --from;
+            bytes_.push_back({from, lines_.body_end(top)});
+            dropped_[top] = true;
+            for (size_t line = top + 1; line <= bottom; ++line) gone_[line] = dropped_[line] = true;
+            return;
+        }
+        for (size_t line = top; line <= bottom; ++line) gone_[line] = dropped_[line] = true;
+        drop_doc_comment(first, top);
+    }
+
+    // Takes out the comments over each run of lines that go, where the line after the
+    // run is no code that stays.
+    void drop_comments_over_runs() {
+        for (size_t line = 0; line < lines_.count();) {
+            if (!gone_[line]) {
+                ++line;
+                continue;
+            }
+            const size_t top = line;
+            bool dropped = false;
+            for (; line < lines_.count() && gone_[line]; ++line)
+                dropped = dropped || dropped_[line];
+            if (!dropped || !ends_a_part(line)) continue;
+            for (size_t above = top;
+                 above-- != 0 && !gone_[above] && lines_.facts(above).kind == LINE_COMMENT;) {
+                gone_[above] = true;
+            }
+        }
+    }
+
+    // Leaves as many blank lines in each stretch of lines that go or are blank as a
+    // person would: see careful_removals().
+    void settle_blank_lines() {
+        const size_t count = lines_.count();
+        for (size_t line = 0; line < count; ++line) {
+            if (!gone_[line]) continue;
+            size_t top = line;
+            while (top != 0 && (gone_[top - 1] || lines_.facts(top - 1).kind == LINE_BLANK)) --top;
+            size_t bottom = line;
+            while (bottom < count && (gone_[bottom] || lines_.facts(bottom).kind == LINE_BLANK)) {
+                ++bottom;
+            }
+            settle_stretch(top, bottom);
+            line = bottom;
+        }
+    }
+
+    // The line end of the last line that stays, where the text has none after its
+    // last line and that line goes: the text still ends without one.
+    void keep_last_line_open() {
+        const size_t count = lines_.count();
+        if (count == 0 || !gone_[count - 1] || lines_.body_end(count - 1) != lines_.end(count - 1))
+            return;
+        size_t last = count - 1;
+        while (last != 0 && gone_[last]) --last;
+        if (gone_[last]) return;
+        bytes_.push_back({lines_.body_end(last), lines_.end(last)});
+    }
+
+    std::vector<Removal> removals() const {
+        std::vector<Removal> removals = bytes_;
+        for (size_t line = 0; line < lines_.count();) {
+            if (!gone_[line]) {
+                ++line;
+                continue;
+            }
+            const size_t from = lines_.begin(line);
+            while (line < lines_.count() && gone_[line]) ++line;
+            removals.push_back({from, lines_.end(line - 1)});
+        }
+        std::sort(removals.begin(), removals.end(),
+                  [](const Removal& a, const Removal& b) { return a.from < b.from; });
+        std::vector<Removal> merged;
+        for (const Removal& removal : removals) {
+            if (!merged.empty() && removal.from <= merged.back().to) {
+                merged.back().to = std::max(merged.back().to, removal.to);
+            } else {
+                merged.push_back(removal);
+            }
+        }
+        return merged;
+    }
+
+private:
+    // The doc comment of the declaration whose first byte is at `first`, on line `top`:
+    // the last comment before it that opens with "/**", with nothing but blanks and
+    // comments between, as javac finds it. Its lines go, and the comments' between it
+    // and the declaration; of a first line it shares with code, what stands after that
+    // code.
+    void drop_doc_comment(size_t first, size_t top) {
+        auto piece = std::upper_bound(asides_.begin(), asides_.end(), first,
+                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        for (size_t after = first;; after = piece->from) {
+            if (piece == asides_.begin()) return;
+            --piece;
+            if (!piece->comment || !all_blank(text_, piece->to, after)) return;
+            if (is_doc_comment(text_, *piece)) break;
+        }
+        size_t line = lines_.line_of(piece->from);
+        if (lines_.facts(line).kind == LINE_CODE) {
+            size_t from = piece->from;
+            while (from != lines_.begin(line) && is_blank(text_[from - 1])) --from;
+            bytes_.push_back({from, lines_.body_end(line)});
+            ++line;
+        }
+        for (; line < top; ++line) {
+            if (lines_.facts(line).kind != LINE_BLANK) gone_[line] = true;
+        }
+    }
+
+    // Whether the line at `line`, right after a run of lines that go, ends what a
+    // comment over the run may speak of: a blank line, another comment, a block's end
+    // or the end of the text.
+    bool ends_a_part(size_t line) const {
+        if (line == lines_.count()) return true;
+        const LineFacts facts = lines_.facts(line);
+        return facts.kind != LINE_CODE || facts.first_code == '}';
+    }
+
+    // Lines [top, bottom): each goes or is blank, and one goes at least, or nothing is
+    // settled.
+    void settle_stretch(size_t top, size_t bottom) {
+        size_t left = 0, most = 0, row = 0, first_row = SIZE_MAX;
+        bool any_gone = false;
+        for (size_t line = top; line < bottom; ++line) {
+            const bool blank = lines_.facts(line).kind == LINE_BLANK;
+            any_gone = any_gone || gone_[line];
+            if (blank && !gone_[line]) ++left;
+            row = blank ? row + 1 : 0;
+            most = std::max(most, row);
+            if (!blank && first_row == SIZE_MAX) first_row = line - top;
+        }
+        if (!any_gone) return;
+        const size_t rows_at_top = first_row == SIZE_MAX ? bottom - top : first_row;
+        const size_t rows_at_bottom = row;
+        const bool after_opening = top == 0 || lines_.facts(top - 1).last_code == '{';
+        const bool before_closing =
+            bottom == lines_.count() || lines_.facts(bottom).first_code == '}';
+        size_t keep = std::min(left, most);
+        if ((after_opening && rows_at_top == 0) || (before_closing && rows_at_bottom == 0)) {
+            keep = 0;
+        }
+        for (size_t line = top; line < bottom; ++line) {
+            if (gone_[line] || lines_.facts(line).kind != LINE_BLANK) continue;
+            if (keep != 0) {
+                --keep;
+            } else {
+                gone_[line] = true;
+            }
+        }
+    }
+
+    const char* text_;
+    Lines lines_;
+    const std::vector<AsidePiece>& asides_;
+    std::vector<bool> gone_;      // the line is taken out whole
+    std::vector<bool> dropped_;   // a dropped range touches it
+    std::vector<Removal> bytes_;  // taken out besides whole lines
+};
+
+}  // namespace
+
+std::vector<Removal> careful_removals(const char* text, size_t length,
+                                      const std::vector<DroppedRange>& drops,
+                                      const std::vector<AsidePiece>& asides) {
+    if (drops.empty()) return {};
+    Edit edit(text, length, asides);
+    for (const DroppedRange& range : drops) edit.drop(range);
+    edit.drop_comments_over_runs();
+    edit.settle_blank_lines();
+    edit.keep_last_line_open();
+    return edit.removals();
+}
+
+}  // namespace tovrin
