@@ -130,9 +130,8 @@ private:
     mutable std::vector<LineFacts> facts_;
 };
 
-bool is_doc_comment(const char* text, const AsidePiece& piece) {
-    return piece.comment && piece.to - piece.from > 4 &&
-           std::strncmp(text + piece.from, "/**", 3) == 0;
+std::string_view text_of(const char* text, const AsidePiece& piece) {
+    return std::string_view(text + piece.from, piece.to - piece.from);
 }
 
 bool all_blank(const char* text, size_t from, size_t to) {
@@ -187,10 +186,13 @@ public:
             for (; line < lines_.count() && gone_[line]; ++line)
                 dropped = dropped || dropped_[line];
             if (!dropped || !ends_a_part(line)) continue;
-            for (size_t above = top;
-                 above-- != 0 && !gone_[above] && lines_.facts(above).kind == LINE_COMMENT;) {
-                gone_[above] = true;
-            }
+            size_t above = top;
+            while (above != 0 && !gone_[above - 1] && lines_.facts(above - 1).kind == LINE_COMMENT)
+                --above;
+            // A "#NAME" keeps a constant of that name wherever it stands: taken out, it
+            // would let a second run inline what this one kept.
+            if (names_a_member(lines_.begin(above), lines_.begin(top))) continue;
+            for (; above != top; ++above) gone_[above] = true;
         }
     }
 
@@ -260,7 +262,7 @@ private:
             if (piece == asides_.begin()) return;
             --piece;
             if (!piece->comment || !all_blank(text_, piece->to, after)) return;
-            if (is_doc_comment(text_, *piece)) break;
+            if (is_doc_comment(text_of(text_, *piece))) break;
         }
         size_t line = lines_.line_of(piece->from);
         if (lines_.facts(line).kind == LINE_CODE) {
@@ -272,6 +274,16 @@ private:
         for (; line < top; ++line) {
             if (lines_.facts(line).kind != LINE_BLANK) gone_[line] = true;
         }
+    }
+
+    // Whether a comment of bytes [from, to) holds a "#NAME".
+    bool names_a_member(size_t from, size_t to) const {
+        auto piece = std::upper_bound(asides_.begin(), asides_.end(), from,
+                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        for (; piece != asides_.end() && piece->from < to; ++piece) {
+            if (piece->comment && !first_hash_name(text_of(text_, *piece)).empty()) return true;
+        }
+        return false;
     }
 
     // Whether the line at `line`, right after a run of lines that go, ends what a

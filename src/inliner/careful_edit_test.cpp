@@ -83,6 +83,10 @@ TEST(CarefulEdit, RemovedDeclarationsTakeTheirOwnComments) {
         {"a doc comment after code on its line: what follows the code goes",
          "class C {\n    int x; /** Doc. */\n    static final int A = 1;\n    int y = A;\n}\n",
          "class C {\n    int x;\n    int y = 1;\n}\n"},
+        {"a comment over them that names a member stays, as a \"#NAME\" keeps what it names",
+         "class C {\n    int y;\n\n    // see #y\n    static final int A = 1;\n\n    int z = "
+         "A;\n}\n",
+         "class C {\n    int y;\n\n    // see #y\n\n    int z = 1;\n}\n"},
         {"a comment after the removed declarations stays",
          "class C {\n    static final int A = 1;\n    // about y\n    int y = A;\n}\n",
          "class C {\n    // about y\n    int y = 1;\n}\n"},

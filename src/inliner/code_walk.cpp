@@ -1,5 +1,6 @@
 #include "inliner/code_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scanner/byte_class.h"
@@ -194,11 +195,30 @@ void CodeWalk::word(CodeToken& token, CodeKind kind) {
 // the "#".
 bool CodeWalk::hash_name(CodeToken& token) {
     const char* start = ++p_;
-    while (is_name_char(*p_)) ++p_;
-    if (p_ == start || is_digit(*start)) return false;
+    const size_t length = hash_name_length(start);
+    if (length == 0) {
+        while (is_name_char(*p_)) ++p_;
+        return false;
+    }
+    p_ += length;
     const std::string_view name(start, static_cast<size_t>(p_ - start));
     token = CodeToken{CODE_HASH_NAME, name, name, line_};
     return true;
+}
+
+size_t hash_name_length(const char* p) {
+    const char* end = p;
+    while (is_name_char(*end)) ++end;
+    return end == p || is_digit(*p) ? 0 : static_cast<size_t>(end - p);
+}
+
+std::string_view first_hash_name(std::string_view comment) {
+    for (size_t at = comment.find('#'); at != std::string_view::npos;
+         at = comment.find('#', at + 1)) {
+        const size_t length = hash_name_length(comment.data() + at + 1);
+        if (length != 0) return comment.substr(at + 1, std::min(length, comment.size() - at - 1));
+    }
+    return {};
 }
 
 // Passes the run of blanks at the cursor whole, counting its line feeds: most blanks

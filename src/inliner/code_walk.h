@@ -5,6 +5,7 @@
 // the cross-file analysis can tell a use in code from a name inside a literal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,20 @@
 #include "scanner/text_search.h"
 
 namespace tovrin {
+
+// The length of the Java identifier that a "#" right before `p` introduces ("#NAME",
+// javadoc's reference to a member), 0 where none does: one that opens with a digit is
+// none. The name ends at the first byte that is no name character.
+size_t hash_name_length(const char* p);
+
+// The first "#NAME" that `comment`, a whole comment, holds: the name; empty for none.
+std::string_view first_hash_name(std::string_view comment);
+
+// Whether `comment`, a whole comment, is a doc comment: "/**" opens it, and it is not
+// the empty "/**/".
+inline bool is_doc_comment(std::string_view comment) {
+    return comment.size() > 4 && comment.substr(0, 3) == "/**";
+}
 
 // Where a token of the walk stands, and what it is.
 enum CodeKind {

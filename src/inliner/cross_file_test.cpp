@@ -27,6 +27,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SAME_LINE: return "line";
         case NEED_PUBLIC: return "public";
         case NEED_HASH_REFERENCE: return "hash";
+        case NEED_DOC_REFERENCE: return "doc";
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "literal";
         case NEED_NAME_DECLARED: return "declared";
@@ -221,6 +222,24 @@ const Case KEPT_CASES[] = {
      {"class A {\n  static final int MAX = 5;\n" + OWN_USE, "// see {@link A#MAX}\nclass B {}\n"},
      {"MAX:hash:MAX@1:2/1"},
      "class A {\n  static final int MAX = 5;\n" + OWN_USE},
+    {"#NAME of another constant in its doc comment",
+     {"class A {\n  /** Under {@link #LIMIT}. */\n  private static final int MAX = 5;\n"
+      "  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+     {"MAX:doc:LIMIT@0:3/2", "LIMIT:hash:LIMIT@0:4/2"},
+     "class A {\n  /** Under {@link #LIMIT}. */\n  private static final int MAX = 5;\n"
+     "  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+    {"or in a comment between its doc comment and it",
+     {"class A {\n  /** Max. */\n  // under #LIMIT\n  private static final int MAX = 5;\n"
+      "  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+     {"MAX:doc:LIMIT@0:4/3", "LIMIT:hash:LIMIT@0:5/3"},
+     "class A {\n  /** Max. */\n  // under #LIMIT\n  private static final int MAX = 5;\n"
+     "  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+    {"#NAME in its doc comment that names no constant, or in a comment before the doc comment",
+     {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  // see #MAX\n"
+      "  /** The limit. */\n  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+     {"MAX:hash:MAX@0:3/4"},
+     "class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  // see #MAX\n"
+     "  /** The limit. */\n  int m = MAX + 6;\n}\n"},
     {"an annotation on the line above",
      {"class A {\n  @Deprecated\n  private static final int MAX = 5;\n" + OWN_USE},
      {"MAX:annotated:@Deprecated@0:3/2"},

@@ -19,6 +19,9 @@ enum NeedReason {
     NEED_SAME_LINE,         // not needed itself: it shares a line with a kept declaration
     NEED_PUBLIC,            // public, protected or an interface's: code outside the run may use it
     NEED_HASH_REFERENCE,    // "#NAME" stands in a file of the run (javadoc's {@value #NAME})
+    // Its doc comment, which goes with it, names "#OTHER", a constant's name in the
+    // run: taken out, it would let a second run inline the constant it keeps.
+    NEED_DOC_REFERENCE,
     NEED_ANNOTATED,         // an annotation stands right before its declaration
     NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
     NEED_NAME_DECLARED,     // its own file declares something else by its name
@@ -79,6 +82,10 @@ struct FileConstant {
     NamePlace visibility;
     NamePlace annotation;  // "@Name" right before the declaration (token empty if none)
     NamePlace first_word;  // the declaration's first word, where it begins
+    // The first "#NAME" in its doc comment, or in the comments between that and the
+    // declaration, which go with it: the name as token, and the line of the comment
+    // (token empty if none).
+    NamePlace doc_reference;
     // The first thing on the line of its ";" besides blanks, comments that open and
     // close on that line and the collected declarations there: a code token, a
     // literal's opening quotes, or "/*" or "*/" for an end of a comment that goes on

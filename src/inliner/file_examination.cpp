@@ -193,6 +193,10 @@ private:
     std::vector<NamePlace> run_words_;
     const char* declaration_end_ = nullptr;
     std::vector<bool> met_;  // for each record, whether the walk met its name in code
+    // Since the last code token: whether a doc comment came, and the first "#NAME" in
+    // it or in the comments after it, which go with the declaration it documents.
+    bool after_doc_ = false;
+    NamePlace doc_reference_;
     // Whether the run of declaration words holds "final" and "int", and how far a
     // "NAME = VALUE ;" after such a run has come, with its name and value.
     bool run_final_ = false;
@@ -238,10 +242,21 @@ void Examiner::take(const CodeToken& token) {
     }
     before_ = token;
     has_before_ = true;
+    after_doc_ = false;
+    doc_reference_ = NamePlace{};
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {
     if (piece.kind == CODE_COMMENT) {
+        if (is_doc_comment(piece.text)) {
+            // javac's doc comment of a declaration is the last one before it.
+            after_doc_ = true;
+            doc_reference_ = NamePlace{};
+        }
+        const std::string_view named = after_doc_ && doc_reference_.token.empty()
+                                           ? first_hash_name(piece.text)
+                                           : std::string_view();
+        if (!named.empty()) doc_reference_ = NamePlace{std::string(named), facts_.file, piece.line};
         lines_.comment(piece.line, last);
     } else {
         lines_.literal(piece, last);
@@ -290,6 +305,7 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         run_final_ = run_int_ = false;
         run_ = FileConstant{};
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
+        run_.doc_reference = doc_reference_;
         if (annotation != nullptr) run_.annotation = *annotation;
     }
     if (token.text != "int") {
@@ -313,6 +329,7 @@ void Examiner::declared_name(const CodeToken& token) {
         constant.visibility = run_.visibility;
         constant.annotation = run_.annotation;
         constant.first_word = run_.first_word;
+        constant.doc_reference = run_.doc_reference;
         constant.modifiers = run_.modifiers;
     }
     if (constant.visibility.token.empty() && !constant.is_private) {

@@ -1,5 +1,6 @@
 #include "inliner/keep_rules.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,6 +140,20 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
     }
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_HASH, name), NEED_HASH_REFERENCE, need)) {
+        return true;
+    }
+    if (record_rule(
+            facts, first, NEED_DOC_REFERENCE,
+            [&](const FileConstant& c) {
+                const std::string& named = c.doc_reference.token;
+                const bool declared =
+                    uses != nullptr
+                        ? uses->declares(named)
+                        : std::any_of(facts.constants.begin(), facts.constants.end(),
+                                      [&](const FileConstant& o) { return o.name == named; });
+                return !named.empty() && declared ? c.doc_reference : NamePlace{};
+            },
+            need)) {
         return true;
     }
     if (record_rule(

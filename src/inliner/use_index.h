@@ -27,6 +27,8 @@ public:
     // Files come in path order.
     void add_declared(const FileFacts& facts);
     bool empty() const { return declared_.empty(); }
+    // Whether a file of the run declares a constant of this name.
+    bool declares(std::string_view name) const { return lookup_.count(name) != 0; }
 
     // The first use of each noted name in the text, for each kind of use, in the order
     // they are met: every identifier token in code that is the name of a non-private

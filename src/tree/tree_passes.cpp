@@ -84,7 +84,7 @@ size_t bytes_of(const FileFacts& facts) {
         sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
     for (const FileConstant& c : facts.constants) {
         bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
-                 place(c.annotation) + place(c.first_word);
+                 place(c.annotation) + place(c.first_word) + place(c.doc_reference);
     }
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =

@@ -36,6 +36,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SAME_LINE: return "same-line";
         case NEED_PUBLIC: return "public";
         case NEED_HASH_REFERENCE: return "hash-reference";
+        case NEED_DOC_REFERENCE: return "doc-reference";
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "in-literal";
         case NEED_NAME_DECLARED: return "name-declared";
@@ -90,6 +91,10 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
                     ", code outside the run may use it";
             break;
         case NEED_HASH_REFERENCE: line += "referred to as #" + place.token + " in " + where; break;
+        case NEED_DOC_REFERENCE:
+            line += "its doc comment, which would go with it, refers to #" + place.token + " in " +
+                    where;
+            break;
         case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
         case NEED_IN_LITERAL:
             line += "named inside a literal as " + place.token + " in " + where;
