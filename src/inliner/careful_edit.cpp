@@ -174,7 +174,10 @@ public:
     }
 
     // Takes out the comments over each run of lines that go, where the line after the
-    // run is no code that stays.
+    // run is no code that stays: all of them where the group of lines they head goes
+    // whole (up to a blank line or a block's end); where a comment follows the run and
+    // some of the group stays, as many of their last lines as that comment has, the
+    // pattern of the group's items, and the rest, its header, stays.
     void drop_comments_over_runs() {
         for (size_t line = 0; line < lines_.count();) {
             if (!gone_[line]) {
@@ -183,17 +186,55 @@ public:
             }
             const size_t top = line;
             bool dropped = false;
-            for (; line < lines_.count() && gone_[line]; ++line)
+            for (; line < lines_.count() && gone_[line]; ++line) {
                 dropped = dropped || dropped_[line];
+            }
             if (!dropped || !ends_a_part(line)) continue;
             size_t above = top;
-            while (above != 0 && !gone_[above - 1] && lines_.facts(above - 1).kind == LINE_COMMENT)
+            while (above != 0 && !gone_[above - 1] &&
+                   lines_.facts(above - 1).kind == LINE_COMMENT) {
                 --above;
+            }
+            if (!group_goes_whole(line)) above = own_comment(above, top, line);
             // A "#NAME" keeps a constant of that name wherever it stands: taken out, it
             // would let a second run inline what this one kept.
             if (names_a_member(lines_.begin(above), lines_.begin(top))) continue;
             for (; above != top; ++above) gone_[above] = true;
         }
+    }
+
+    // Whether every line of code from `line` on to the group's end (a blank line, a
+    // block's end or the end of the text) goes.
+    bool group_goes_whole(size_t line) const {
+        for (; line < lines_.count(); ++line) {
+            const LineFacts facts = lines_.facts(line);
+            if (facts.kind == LINE_BLANK || (facts.kind == LINE_CODE && facts.first_code == '}')) {
+                return true;
+            }
+            if (facts.kind == LINE_CODE && !gone_[line]) return false;
+        }
+        return true;
+    }
+
+    // Of the comment lines [above, top) over a run whose next line, `next`, opens a
+    // comment over an item that stays, the first of those that are the run's own: as
+    // many last lines as the comment at `next` has, from where a comment begins.
+    size_t own_comment(size_t above, size_t top, size_t next) const {
+        size_t lines = 0;
+        while (next + lines < lines_.count() && lines_.facts(next + lines).kind == LINE_COMMENT) {
+            ++lines;
+        }
+        size_t own = top - std::min(lines, top - above);
+        // A comment over several lines is never cut.
+        while (own != above && piece_goes_on(lines_.begin(own))) --own;
+        return own;
+    }
+
+    // Whether a comment that began before `at`, the start of a line, goes on past it.
+    bool piece_goes_on(size_t at) const {
+        auto piece = std::upper_bound(asides_.begin(), asides_.end(), at,
+                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        return piece != asides_.end() && piece->from < at;
     }
 
     // Leaves as many blank lines in each stretch of lines that go or are blank as a

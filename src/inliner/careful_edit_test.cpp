@@ -73,6 +73,16 @@ TEST(CarefulEdit, RemovedDeclarationsTakeTheirOwnComments) {
          "class C {\n    int x;\n\n    /* Mode constants */\n    static final int B = 2;\n\n"
          "    int y = 1 + B;\n}\n",
          {"B"}},
+        {"a header stays over a group whose items keep their own comments, while one stays",
+         "class C {\n    // handy constants\n    // magic\n    static final int M = 1;\n"
+         "    // entry for x\n    int x = M;\n    /* entry\n       for y */\n"
+         "    static final int Y = 2;\n    // z\n    int z = Y;\n}\n",
+         "class C {\n    // handy constants\n    // entry for x\n    int x = 1;\n    // z\n"
+         "    int z = 2;\n}\n"},
+        {"and goes with the group when all of it goes",
+         "class C {\n    // handy constants\n    // magic\n    static final int M = 1;\n"
+         "    // entry for x\n    static final int X = 2;\n\n    int z = M + X;\n}\n",
+         "class C {\n    int z = 1 + 2;\n}\n"},
         {"a comment that shares its line with code stays, and so does the code",
          "class C {\n    int x; // about x\n    static final int A = 1;\n\n    int y = A;\n}\n",
          "class C {\n    int x; // about x\n\n    int y = 1;\n}\n"},
