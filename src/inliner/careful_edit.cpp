@@ -173,11 +173,10 @@ public:
         drop_doc_comment(first, top);
     }
 
-    // Takes out the comments over each run of lines that go, where the line after the
-    // run is no code that stays: all of them where the group of lines they head goes
-    // whole (up to a blank line or a block's end); where a comment follows the run and
-    // some of the group stays, as many of their last lines as that comment has, the
-    // pattern of the group's items, and the rest, its header, stays.
+    // Takes out the comments over each run of lines that go: all of them where the group of lines
+    // they head goes whole (up to a blank line or a block's end); where a comment follows the run
+    // and some of the group stays, as many of their last lines as that comment has, the pattern of
+    // the group's items, and the rest, its header, stays.
     void drop_comments_over_runs() {
         for (size_t line = 0; line < lines_.count();) {
             if (!gone_[line]) {
@@ -189,7 +188,7 @@ public:
             for (; line < lines_.count() && gone_[line]; ++line) {
                 dropped = dropped || dropped_[line];
             }
-            if (!dropped || !ends_a_part(line)) continue;
+            if (!dropped) continue;
             size_t above = top;
             while (above != 0 && !gone_[above - 1] &&
                    lines_.facts(above - 1).kind == LINE_COMMENT) {
@@ -325,15 +324,6 @@ private:
             if (piece->comment && !first_hash_name(text_of(text_, *piece)).empty()) return true;
         }
         return false;
-    }
-
-    // Whether the line at `line`, right after a run of lines that go, ends what a
-    // comment over the run may speak of: a blank line, another comment, a block's end
-    // or the end of the text.
-    bool ends_a_part(size_t line) const {
-        if (line == lines_.count()) return true;
-        const LineFacts facts = lines_.facts(line);
-        return facts.kind != LINE_CODE || facts.first_code == '}';
     }
 
     // Lines [top, bottom): each goes or is blank, and one goes at least, or nothing is

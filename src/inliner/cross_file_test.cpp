@@ -234,11 +234,15 @@ const Case KEPT_CASES[] = {
      {"MAX:doc:LIMIT@0:4/3", "LIMIT:hash:LIMIT@0:5/3"},
      "class A {\n  /** Max. */\n  // under #LIMIT\n  private static final int MAX = 5;\n"
      "  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
-    {"#NAME in its doc comment that names no constant, or in a comment before the doc comment",
-     {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  // see #MAX\n"
+    {"#NAME in its doc comment that names no constant",
+     {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  int m = MAX;\n}\n"},
+     {},
+     "class A {\n  /** See #m. */\n  int m = 5;\n}\n"},
+    {"#NAME in a doc comment before its own, which javac takes",
+     {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  /** See #MAX. */\n"
       "  /** The limit. */\n  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
      {"MAX:hash:MAX@0:3/4"},
-     "class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  // see #MAX\n"
+     "class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  /** See #MAX. */\n"
      "  /** The limit. */\n  int m = MAX + 6;\n}\n"},
     {"an annotation on the line above",
      {"class A {\n  @Deprecated\n  private static final int MAX = 5;\n" + OWN_USE},
