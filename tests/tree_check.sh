@@ -178,6 +178,32 @@ ignore|2|7 constants would be inlined|5|"inlined":7,"needed":0,"kept":0
 EOF
 }
 
+# A kernel that TOVRIN_TEST_KERNEL names and this processor lacks is ignored, with one
+# line under the program's own name before the run's other lines; the results and the
+# status are those of a run without it, as they are with a kernel it has. Each row:
+# the variable's value, and the line told of it (empty for none).
+case_test_kernel() {
+    fresh_tree src
+    tail -n 1 "$fixture/expected.stderr" >summary.stderr
+    while IFS='|' read -r kernel told; do
+        row=${kernel:-unset}
+        rm -rf out
+        { [ -z "$told" ] || echo "$told"; cat summary.stderr; } >expected.stderr
+        TOVRIN_TEST_KERNEL=$kernel "$tree" -o out src >stdout 2>stderr
+        expect_eq "-o: status" $? 0
+        expect_same_tree out "$fixture/expected"
+        expect_same "-o: standard output" stdout /dev/null
+        expect_same "-o: standard error" stderr expected.stderr
+        TOVRIN_TEST_KERNEL=$kernel "$tree" -q --check src >stdout 2>stderr
+        expect_eq "--check: status" $? 1
+        expect_eq "--check: standard error" "$(cat stderr)" "$told"
+    done <<'EOF'
+bogus|tovrin-tree: TOVRIN_TEST_KERNEL=bogus ignored: no such kernel on this processor
+scalar|
+|
+EOF
+}
+
 # A run over some files that reads the rest of the tree with --uses-from decides for
 # them as the run over the whole tree: the same results and report lines; the files
 # only read are never written, reported or counted. A file both given and under
