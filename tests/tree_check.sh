@@ -204,6 +204,28 @@ scalar|
 EOF
 }
 
+# The -o folder written with a separator at its end ("out/") names each result as the
+# folder written without one does: no message holds a doubled separator. Each row: what
+# is put in the way under out, the status, and standard error (printf's escapes).
+case_output_trailing_slash() {
+    fresh_tree src
+    while IFS='|' read -r setup status errors; do
+        for output in out out/; do
+            row="$setup, -o $output"
+            rm -rf out
+            eval "$setup"
+            "$tree" -o "$output" src >stdout 2>stderr
+            expect_eq status $? "$status"
+            expect_same "standard output" stdout /dev/null
+            printf '%b\n' "$errors" >expected.stderr
+            expect_same "standard error" stderr expected.stderr
+        done
+    done <<'EOF'
+mkdir out && : >out/p|2|tovrin-tree: src/p/Limits.java: cannot make the folder of out/p/Limits.java: Not a directory\ntovrin-tree: src/p/Outer.java: cannot make the folder of out/p/Outer.java: Not a directory\ntovrin-tree: 4 files seen, 1 changed, 1 unchanged, 2 failed; 1 constant inlined, 0 kept
+mkdir -p out/p/Outer.java|2|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory\ntovrin-tree: 4 files seen, 2 changed, 1 unchanged, 1 failed; 3 constants inlined, 3 kept
+EOF
+}
+
 # A run over some files that reads the rest of the tree with --uses-from decides for
 # them as the run over the whole tree: the same results and report lines; the files
 # only read are never written, reported or counted. A file both given and under
