@@ -92,7 +92,7 @@ bool git_ignores_folder(const std::string& root, const std::string& relative) {
 // cannot be read whole.
 bool read_project_patterns(const std::string& root, IgnorePatterns& patterns,
                            ProjectOutcome& outcome) {
-    const std::string path = (fs::u8path(root) / PROJECT_PATTERNS).u8string();
+    const std::string path = joined_path(root, PROJECT_PATTERNS);
     if (!resolve_named_path(path).exists) return true;
     SourceText text;
     text.keep_zero_bytes();
