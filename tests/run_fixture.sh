@@ -7,6 +7,8 @@
 #   expected.stdout  standard output (an absent file means empty)
 #   expected.java    Out.java afterwards; when absent, Out.java must not exist
 #   expected.status  the exit status (default 0)
+#   env              variables to set for the run, NAME=VALUE one per line (optional)
+#   expected.stderr  standard error (when absent, standard error is not compared)
 set -u
 tovrin=$1
 fixture=$2
@@ -20,8 +22,14 @@ if [ -f "$fixture/args" ]; then
     while IFS= read -r arg || [ -n "$arg" ]; do args+=("$arg"); done <"$fixture/args"
 fi
 
+variables=()
+if [ -f "$fixture/env" ]; then
+    while IFS= read -r variable || [ -n "$variable" ]; do variables+=("$variable"); done <"$fixture/env"
+fi
+
 # Written so that an empty list also works in the bash of macOS (3.2) under set -u.
-(cd "$work/run" && exec "$tovrin" ${args[@]+"${args[@]}"} >"$work/stdout" </dev/null)
+(cd "$work/run" && exec env ${variables[@]+"${variables[@]}"} "$tovrin" ${args[@]+"${args[@]}"} \
+    >"$work/stdout" 2>"$work/stderr" </dev/null)
 status=$?
 
 fail=0
@@ -36,6 +44,11 @@ expected_stdout=/dev/null
 if ! cmp "$work/stdout" "$expected_stdout"; then
     echo "standard output differs:"
     diff <(od -c "$expected_stdout") <(od -c "$work/stdout") | head -20
+    fail=1
+fi
+if [ -f "$fixture/expected.stderr" ] && ! cmp "$work/stderr" "$fixture/expected.stderr"; then
+    echo "standard error differs:"
+    diff "$fixture/expected.stderr" "$work/stderr" | head -20
     fail=1
 fi
 if [ -f "$fixture/expected.java" ]; then

@@ -145,6 +145,87 @@ case_json() {
 {"totals":{"seen":1,"changed":1,"unchanged":0,"failed":0,"inlined":1,"needed":0,"kept":0}}'
 }
 
+# Every count of constants a run prints, in the summary line with -v or without and in
+# --json's objects, counts declarations, so a name declared twice counts twice: in
+# tests/tree/counts, Twice.java declares SAME twice with one value (inlined twice),
+# SPLIT twice with two (kept twice) and ONCE once; Kept.java keeps every constant, its
+# WIDTH declared twice with two values. Each row: the cross-file mode, the files that
+# would change, the summary's words on the constants, the "inlined" of Twice.java's JSON object, and --json's totals.
+case_counts() {
+    cp -r "$fixture/counts" src
+    while IFS='|' read -r mode changed constants twice totals; do
+        row=$mode
+        files="$changed would change, $((2 - changed)) unchanged"
+        counts='"changed":'$changed',"unchanged":'$((2 - changed))
+        # Without room to hold what the first pass found, each file is examined again.
+        for extra in "" "-v " "--memory=0 "; do
+            "$tree" $extra--cross-file="$mode" --check src >stdout 2>stderr
+            expect_eq "${extra}status" $? 1
+            expect_eq "${extra}summary line" "$(grep ' seen, ' stderr)" \
+                "tovrin-tree: 2 files seen, $files, 0 failed; $constants"
+        done
+        "$tree" --json --cross-file="$mode" --check src >stdout 2>stderr
+        expect_eq "--json status" $? 1
+        expect_eq "--json count of Twice.java" \
+            "$(grep -o '"text":"src/c/Twice.java"},"status":"changed","inlined":[0-9]*' stdout)" \
+            '"text":"src/c/Twice.java"},"status":"changed","inlined":'"$twice"
+        expect_eq "--json totals" "$(tail -n 1 stdout)" \
+            '{"totals":{"seen":2,'"$counts"',"failed":0,'"$totals"'}}'
+    done <<'EOF'
+keep|1|3 constants would be inlined, 4 kept|3|"inlined":3,"needed":4,"kept":4
+report|2|7 constants would be inlined, 4 of them needed elsewhere|5|"inlined":7,"needed":4,"kept":0
+ignore|2|7 constants would be inlined|5|"inlined":7,"needed":0,"kept":0
+EOF
+}
+
+# A kernel that TOVRIN_TEST_KERNEL names and this processor lacks is ignored, with one
+# line under the program's own name before the run's other lines; the results and the
+# status are those of a run without it, as they are with a kernel it has. Each row:
+# the variable's value, and the line told of it (empty for none).
+case_test_kernel() {
+    fresh_tree src
+    tail -n 1 "$fixture/expected.stderr" >summary.stderr
+    while IFS='|' read -r kernel told; do
+        row=${kernel:-unset}
+        rm -rf out
+        { [ -z "$told" ] || echo "$told"; cat summary.stderr; } >expected.stderr
+        TOVRIN_TEST_KERNEL=$kernel "$tree" -o out src >stdout 2>stderr
+        expect_eq "-o: status" $? 0
+        expect_same_tree out "$fixture/expected"
+        expect_same "-o: standard output" stdout /dev/null
+        expect_same "-o: standard error" stderr expected.stderr
+        TOVRIN_TEST_KERNEL=$kernel "$tree" -q --check src >stdout 2>stderr
+        expect_eq "--check: status" $? 1
+        expect_eq "--check: standard error" "$(cat stderr)" "$told"
+    done <<'EOF'
+bogus|tovrin-tree: TOVRIN_TEST_KERNEL=bogus ignored: no such kernel on this processor
+scalar|
+|
+EOF
+}
+
+# The -o folder written with a separator at its end ("out/") names each result as the
+# folder written without one does: no message holds a doubled separator. Each row: what
+# is put in the way under out, the status, and standard error (printf's escapes).
+case_output_trailing_slash() {
+    fresh_tree src
+    while IFS='|' read -r setup status errors; do
+        for output in out out/; do
+            row="$setup, -o $output"
+            rm -rf out
+            eval "$setup"
+            "$tree" -o "$output" src >stdout 2>stderr
+            expect_eq status $? "$status"
+            expect_same "standard output" stdout /dev/null
+            printf '%b\n' "$errors" >expected.stderr
+            expect_same "standard error" stderr expected.stderr
+        done
+    done <<'EOF'
+mkdir out && : >out/p|2|tovrin-tree: src/p/Limits.java: cannot make the folder of out/p/Limits.java: Not a directory\ntovrin-tree: src/p/Outer.java: cannot make the folder of out/p/Outer.java: Not a directory\ntovrin-tree: 4 files seen, 1 changed, 1 unchanged, 2 failed; 1 constant inlined, 0 kept
+mkdir -p out/p/Outer.java|2|tovrin-tree: src/p/Outer.java: cannot write out/p/Outer.java: Is a directory\ntovrin-tree: 4 files seen, 2 changed, 1 unchanged, 1 failed; 3 constants inlined, 3 kept
+EOF
+}
+
 # A run over some files that reads the rest of the tree with --uses-from decides for
 # them as the run over the whole tree: the same results and report lines; the files
 # only read are never written, reported or counted. A file both given and under
@@ -182,8 +263,8 @@ case_uses_from() {
         [ "$written" = out ] &&
             expect_eq "files written" "$(cd out && ls)" "$(printf '%s\n' $files | sed 's|.*/||')"
     done <<'ROWS'
--i --uses-from src src/p|0|p/Limits.java p/Outer.java|src/p|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
--o out --uses-from=src src/p|0|p/Limits.java p/Outer.java|out|||2 files seen, 2 changed, 0 unchanged, 0 failed; 3 constants inlined, 5 kept
+-i --uses-from src src/p|0|p/Limits.java p/Outer.java|src/p|||2 files seen, 2 changed, 0 unchanged, 0 failed; 4 constants inlined, 6 kept
+-o out --uses-from=src src/p|0|p/Limits.java p/Outer.java|out|||2 files seen, 2 changed, 0 unchanged, 0 failed; 4 constants inlined, 6 kept
 -i --uses-from src/q --uses-from src/p src/p/Limits.java|0|p/Limits.java|src/p|||1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 3 kept
 --check --uses-from src src/q|1|q/Plain.java q/User.java|-|src/q/User.java||2 files seen, 1 would change, 1 unchanged, 0 failed; 1 constant would be inlined, 0 kept\ntovrin-tree: to make these changes, run: tovrin-tree -i --uses-from=src src/q
 --check --uses-from src/nothing --uses-from src src/q/User.java|2|q/User.java|-|src/q/User.java|tovrin-tree: src/nothing: No such file or directory|1 file seen, 1 would change, 0 unchanged, 1 failed; 1 constant would be inlined, 0 kept

@@ -14,6 +14,7 @@
 #include "driver/run_process.h"
 #include "driver/source_text.h"
 #include "inliner/constant_inliner.h"
+#include "scanner/text_search.h"
 
 namespace {
 
@@ -56,6 +57,16 @@ bool trace_lost() {
     return true;
 }
 
+// A kernel named in the environment that this processor lacks is told of on standard
+// error, once the engine is about to run; the run goes on with the kernel chosen
+// instead, and its status does not change.
+void tell_kernel_choice() {
+    const std::string note = tovrin::kernel_choice_note(tovrin::block_kernel_choice());
+    if (note.empty()) return;
+    const std::string line = "tovrin: " + note + "\n";
+    (void)tovrin::write_to_standard_error(line.data(), line.size());
+}
+
 int rewrite(const char* input_path, const char* output_path) {
     tovrin::FileIdentity input;
     tovrin::SourceText source;
@@ -71,6 +82,7 @@ int rewrite(const char* input_path, const char* output_path) {
         tovrin::stdout_is_null_device()
             ? tovrin::TraceSink::discard()
             : tovrin::TraceSink::to_writer(tovrin::write_to_standard_output, nullptr);
+    tell_kernel_choice();
     tovrin::ConstantInliner inliner(source.data(), source.size(), trace);
     std::vector<tovrin::TextSpan> result;  // points into the source text
     inliner.run(result);

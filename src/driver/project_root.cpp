@@ -1,6 +1,7 @@
 #include "driver/project_root.h"
 
 #include "driver/file_identity.h"
+#include "driver/path_join.h"
 
 namespace tovrin {
 
@@ -9,30 +10,16 @@ namespace {
 constexpr const char* BUILD_FILES[] = {"pom.xml", "build.gradle", "build.gradle.kts",
                                        "settings.gradle", "settings.gradle.kts"};
 
-// A separator between the parts of a path: "/", and on Windows "\" too.
-bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-std::string joined(const std::string& folder, const char* name) {
-    if (!folder.empty() && is_separator(folder.back())) return folder + name;
-    return folder + "/" + name;
-}
-
 // The folder that holds `path`, or empty above a root ("/", "C:/"): the path without
 // its last part and the separators before it, a root keeping its own.
 std::string parent_of(const std::string& path) {
     size_t end = path.size();
-    while (end > 0 && is_separator(path[end - 1])) --end;
+    while (end > 0 && is_path_separator(path[end - 1])) --end;
     size_t cut = end;
-    while (cut > 0 && !is_separator(path[cut - 1])) --cut;
+    while (cut > 0 && !is_path_separator(path[cut - 1])) --cut;
     if (cut == 0) return std::string();
     size_t keep = cut - 1;
-    while (keep > 0 && is_separator(path[keep - 1])) --keep;
+    while (keep > 0 && is_path_separator(path[keep - 1])) --keep;
     const bool root = keep == 0 || (keep == 2 && path[1] == ':');
     return path.substr(0, root ? cut : keep);
 }
@@ -41,7 +28,7 @@ std::string parent_of(const std::string& path) {
 // folder, or a file in a linked work tree), a regular file with it true.
 bool holds(const std::string& folder, const char* name, bool file_only) {
     FileIdentity identity;
-    if (!path_identity(joined(folder, name), identity)) return false;
+    if (!path_identity(joined_path(folder, name), identity)) return false;
     return !file_only || identity.regular;
 }
 

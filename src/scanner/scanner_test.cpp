@@ -524,5 +524,43 @@ TEST(TextSearch, LineFeedCountsAndSearchesAgreeWithAPlainCount) {
     });
 }
 
+// The choice of kernel comes back as a value: the kernel named, else the build's own
+// choice, the same whether no name is given or one no kernel has; a name ignored is
+// kept in the choice, whose note tells of it, and nothing else is.
+TEST(KernelChoice, TakesTheKernelNamedAndKeepsANameIgnored) {
+    const std::vector<BlockClassifier> kernels = block_classifiers();
+    const std::string built = choose_block_kernel(kernels, nullptr).kernel.name;
+    EXPECT_TRUE(std::any_of(kernels.begin(), kernels.end(),
+                            [&](const BlockClassifier& k) { return built == k.name; }));
+    const char* const ignored_note =
+        "TOVRIN_TEST_KERNEL=bogus ignored: no such kernel on this processor";
+    const struct {
+        const char* wanted;
+        std::string kernel;
+        const char* ignored;
+        const char* note;
+    } cases[] = {
+        {nullptr, built, "", ""},
+        {"", built, "", ""},
+        {"scalar", "scalar", "", ""},
+        {"bogus", built, "bogus", ignored_note},
+        {"Scalar", built, "Scalar",
+         "TOVRIN_TEST_KERNEL=Scalar ignored: no such kernel on this processor"},
+    };
+    for (const auto& c : cases) {
+        const KernelChoice choice = choose_block_kernel(kernels, c.wanted);
+        const char* what = c.wanted == nullptr ? "(none)" : c.wanted;
+        EXPECT_EQ(choice.kernel.name, c.kernel) << what;
+        EXPECT_EQ(choice.ignored, c.ignored) << what;
+        EXPECT_EQ(kernel_choice_note(choice), c.note) << what;
+    }
+    // Every kernel offered is taken by its name.
+    for (const BlockClassifier& kernel : kernels) {
+        const KernelChoice choice = choose_block_kernel(kernels, kernel.name);
+        EXPECT_STREQ(choice.kernel.name, kernel.name);
+        EXPECT_EQ(kernel_choice_note(choice), "");
+    }
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tovrin {
@@ -65,11 +66,29 @@ struct BlockClassifier {
 };
 std::vector<BlockClassifier> block_classifiers();
 
-// The one of them the searches use, chosen once: the one TOVRIN_TEST_KERNEL in the
-// environment names (a testing aid), else the one the build names in TOVRIN_KERNEL,
-// else the fastest the processor has (see kernels/dispatch.cpp). For a caller that
-// classifies many whole blocks itself and the last, partial one through the functions
-// above.
+// A choice of kernel: the kernel, and the name asked for that no kernel of `kernels`
+// has, which was ignored (empty when none was).
+struct KernelChoice {
+    BlockClassifier kernel;
+    std::string ignored;
+};
+
+// The kernel among `kernels` (block_classifiers()) that `wanted` names, else the one the
+// build names in TOVRIN_KERNEL, else the fastest the processor has; `wanted` null or
+// empty asks for none. A name no kernel has is ignored and kept in the choice, so that
+// the program, not the scanner, tells of it.
+KernelChoice choose_block_kernel(const std::vector<BlockClassifier>& kernels, const char* wanted);
+
+// The choice the searches use, made once at the first call: for the name that
+// TOVRIN_TEST_KERNEL in the environment gives (a testing aid; see kernels/dispatch.cpp).
+const KernelChoice& block_kernel_choice();
+
+// What a program says of the choice, without its name or a line end: that the name
+// asked for was ignored, or empty when none was.
+std::string kernel_choice_note(const KernelChoice& choice);
+
+// The kernel of block_kernel_choice(). For a caller that classifies many whole blocks
+// itself and the last, partial one through the functions above.
 BlockClassifier chosen_block_classifier();
 
 }  // namespace tovrin

@@ -10,6 +10,7 @@
 #include "driver/folder.h"
 #include "driver/run_process.h"
 #include "driver/source_text.h"
+#include "scanner/text_search.h"
 #include "tree/tree_console.h"
 #include "tree/tree_diff.h"
 #include "tree/tree_names.h"
@@ -139,6 +140,10 @@ int run(const tovrin::RunPlan& plan, tovrin::Console& console) {
         const tovrin::InterruptWords words = tovrin::interrupt_words(plan.place);
         tovrin::set_interrupt_words(words.before, words.counted, words.after);
     }
+    // A kernel named in the environment that this processor lacks is told of before
+    // the engine runs; the run goes on with the kernel chosen instead.
+    const std::string kernel_note = tovrin::kernel_choice_note(tovrin::block_kernel_choice());
+    if (!kernel_note.empty()) console.say(kernel_note);
     int status = tovrin::run_tree(plan, listing, console, summary);
     if (plan.print.json) console.out(tovrin::json_totals(summary, plan.print));
     if (!standard_output_kept(console)) status = EXIT_TROUBLE;

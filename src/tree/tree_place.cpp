@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/path_join.h"
+
 namespace tovrin {
 
 Placement::Placement(const PlacePlan& plan, const std::vector<TreeFile>& files)
@@ -120,7 +122,7 @@ bool Placement::output_target(FileRecord& record, FolderHandle& folder, std::str
         record.fail(FAILED_NO_PLACE, Failure(), file.unplaced);
         return false;
     }
-    record.target = plan_.output_folder + "/" + relative;
+    record.target = joined_path(plan_.output_folder, relative);
     const size_t slash = relative.rfind('/');
     const std::string inner = slash == std::string::npos ? "" : relative.substr(0, slash);
     name = relative.substr(slash == std::string::npos ? 0 : slash + 1);

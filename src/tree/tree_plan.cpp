@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "driver/folder.h"
+#include "driver/path_join.h"
 
 namespace tovrin {
 
@@ -97,8 +98,8 @@ std::vector<std::string> output_refusals(const std::string& output,
         const auto taken = places.emplace(place_key(file.relative, ignores_case), &file);
         if (!taken.second) {
             refusals.push_back(taken.first->second->path + " and " + file.path +
-                               " would both have their result at " + output + "/" +
-                               taken.first->second->relative);
+                               " would both have their result at " +
+                               joined_path(output, taken.first->second->relative));
         }
     }
     return refusals;

@@ -37,8 +37,11 @@ TEST(TreePlan, RefusesTwoResultsInOnePlace) {
             files.back().path = file.first;
             files.back().relative = file.second;
         }
-        EXPECT_EQ(output_refusals("out", {}, files, c.ignores_case), c.refusals)
-            << c.files[0].first;
+        // The -o folder written with a separator at its end names each place alike.
+        for (const char* output : {"out", "out/"}) {
+            EXPECT_EQ(output_refusals(output, {}, files, c.ignores_case), c.refusals)
+                << output << ": " << c.files[0].first;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver/folder.h"
+#include "driver/path_join.h"
 #include "driver/project_root.h"
 #include "driver/run_command.h"
 #include "driver/source_text.h"
@@ -57,12 +58,6 @@ bool relative_to(const std::string& root, const std::string& path, std::string& 
     return true;
 }
 
-std::string joined(const std::string& folder, std::string_view below) {
-    if (folder.empty()) return std::string(below);
-    if (below.empty()) return folder;
-    return folder + "/" + std::string(below);
-}
-
 // What git ignores in the work tree at `root`, each path relative to it; false where
 // git cannot tell, `reason` saying why.
 bool git_ignored(const std::string& root, std::unordered_set<std::string>& ignored,
@@ -97,7 +92,7 @@ bool git_ignores_folder(const std::string& root, const std::string& relative) {
 // cannot be read whole.
 bool read_project_patterns(const std::string& root, IgnorePatterns& patterns,
                            ProjectOutcome& outcome) {
-    const std::string path = (fs::u8path(root) / PROJECT_PATTERNS).u8string();
+    const std::string path = joined_path(root, PROJECT_PATTERNS);
     if (!resolve_named_path(path).exists) return true;
     SourceText text;
     text.keep_zero_bytes();
@@ -170,7 +165,7 @@ NameInfo Projects::look_at(const std::string& name, bool named) {
                 folders_.emplace(folder, std::make_pair(resolved, find_enclosing_roots(resolved)))
                     .first;
         }
-        const std::string resolved = found->second.first + "/" + path.filename().u8string();
+        const std::string resolved = joined_path(found->second.first, path.filename().u8string());
         if (!know(found->second.second, resolved, false, info)) failed_ = true;
         return info;
     }
@@ -261,7 +256,7 @@ void Projects::set_aside(const std::vector<std::string>& names, bool named,
         if (named && named_files_.count(path_key(file.path)) != 0) continue;
         std::string relative;
         if (info.project >= 0) {
-            relative = joined(info.relative, below);
+            relative = joined_path(info.relative, below);
         } else {
             relative = below.empty() ? path_key(file.path) : std::string(below);
         }

@@ -33,6 +33,14 @@ struct FileFailure {
     bool failed() const { return step != NOT_FAILED; }
 };
 
+// How many of a file's constants its result inlines and how many stay, as the summary
+// line and --json both count them: one for each declaration record, so that a name
+// declared twice in a file counts twice.
+struct ConstantCounts {
+    size_t inlined = 0;
+    size_t kept = 0;  // kept as written, or with --cross-file=report, reported as needed
+};
+
 struct FileRecord {
     size_t index = 0;  // the file's place in path order
     // Read: its text, identity and folder (none for a file the run need not read).
@@ -47,7 +55,7 @@ struct FileRecord {
     // Rewritten: the result, as pieces of the text read and of the literals.
     std::vector<TextSpan> spans;
     bool changed = false;
-    size_t inlined = 0;  // names replaced, each counted once
+    ConstantCounts counts;  // of the records decided (count_constants)
     std::string diff;
     // Placed.
     std::string target;     // where the result is written, with -o

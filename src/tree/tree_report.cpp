@@ -142,7 +142,7 @@ std::string FileReporter::json_line(const FileRecord& record) const {
     nlohmann::ordered_json object;
     object["path"] = json_name(path);
     object["status"] = record.changed ? "changed" : "unchanged";
-    object["inlined"] = inlined_count(record, plan_);
+    object["inlined"] = record.counts.inlined;
     nlohmann::ordered_json inlined = nlohmann::ordered_json::array();
     for (const FileConstant& c : record.inlined_constants) {
         inlined.push_back({{"name", c.name},
@@ -166,10 +166,6 @@ std::string FileReporter::json_line(const FileRecord& record) const {
     }
     if (plan_.prints_diffs) object["diff"] = record.diff;
     return json_text(object);
-}
-
-size_t inlined_count(const FileRecord& record, const PrintPlan& plan) {
-    return plan.json ? record.inlined_constants.size() : record.inlined;
 }
 
 std::string no_java_words(const std::string& path) {

@@ -42,18 +42,16 @@ struct TreeSummary {
     size_t changed = 0;
     size_t unchanged = 0;
     size_t failed = 0;
-    size_t inlined = 0;  // names replaced, counted once in each file
-    size_t kept = 0;     // names kept (or with --cross-file=report, reported)
+    // Declaration records inlined, and kept (or with --cross-file=report, reported),
+    // summed over the files (count_constants).
+    size_t inlined = 0;
+    size_t kept = 0;
     size_t skipped = 0;  // names listed that are neither .java files nor folders
     // Files read for their uses only that the user did not name with --uses-from: of
     // the projects, and set aside from the run's own (ignored or excluded).
     size_t context = 0;
     size_t set_aside = 0;
 };
-
-// How many constants the file's result inlines, as its report counts them: with --json
-// the constants its object lists, else the names replaced, each counted once.
-size_t inlined_count(const FileRecord& record, const PrintPlan& plan);
 
 // The warning for a PATH that holds no Java file.
 std::string no_java_words(const std::string& path);

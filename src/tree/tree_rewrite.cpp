@@ -24,13 +24,33 @@ bool same_text(const std::vector<TextSpan>& spans, const SourceText& source) {
     return at == source.size();
 }
 
-size_t distinct_names(const RecordTable<ConstantDef>& defs) {
-    std::unordered_set<std::string_view> names;
-    for (const ConstantDef& def : defs) names.insert(def.name());
-    return names.size();
+std::vector<std::string_view> names_of(const std::vector<FileConstant>& constants) {
+    std::vector<std::string_view> names;
+    names.reserve(constants.size());
+    for (const FileConstant& constant : constants) names.emplace_back(constant.name);
+    return names;
+}
+
+std::vector<std::string_view> names_of(const ConstantTable& defs) {
+    std::vector<std::string_view> names;
+    names.reserve(defs.size());
+    for (const ConstantDef& def : defs) names.push_back(def.name());
+    return names;
 }
 
 }  // namespace
+
+ConstantCounts count_constants(const std::vector<std::string_view>& names,
+                               const Decision& decision) {
+    std::unordered_set<std::string_view> needed;
+    for (const KeptConstant& kept : decision.kept) needed.insert(kept.name);
+    ConstantCounts counts;
+    for (size_t r = 0; r < names.size(); ++r) {
+        if (!decision.keeps(r)) ++counts.inlined;
+        if (needed.count(names[r]) != 0) ++counts.kept;
+    }
+    return counts;
+}
 
 FileRecord Rewriter::rewrite(size_t i) const {
     FileRecord record = rewrite_file(i);
@@ -99,6 +119,7 @@ bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& d
     if (!decision) return false;
     const std::vector<bool>& records = decision->records;
     if (std::find(records.begin(), records.end(), false) != records.end()) return false;
+    record.counts = count_constants(names_of(findings.held_facts(i)->constants), *decision);
     record.kept = std::move(decision->kept);
     return true;
 }
@@ -123,6 +144,7 @@ void Rewriter::decide_text(FileRecord& record, ConstantInliner& inliner,
         decision = findings.analysis.decide(facts, plan.world,
                                             plan.keeps ? DECIDE_TO_KEEP : DECIDE_TO_REPORT);
     }
+    record.counts = count_constants(names_of(facts.constants), decision);
     record.kept = std::move(decision.kept);
     if (plan.keeps) inliner.keep_declarations(decision.records);
     for (size_t r = 0; r < facts.constants.size(); ++r) {
@@ -146,7 +168,10 @@ void Rewriter::rewrite_text(FileRecord& record, std::optional<Decision>& early) 
     } else {
         inliner.run(record.spans);
     }
-    record.inlined = distinct_names(inliner.defs);
+    // Without a decision, every record collected is inlined.
+    if (!plan.cross_file && !plan.lists_inlined) {
+        record.counts = count_constants(names_of(inliner.defs), Decision());
+    }
     record.changed = !same_text(record.spans, source);
     if (plan.diffs && record.changed) {
         std::string after;

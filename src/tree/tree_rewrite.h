@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "inliner/constant_inliner.h"
@@ -13,6 +14,15 @@
 #include "tree/tree_walk.h"
 
 namespace tovrin {
+
+// The counts of a file's constants, from its declaration records (`names`, each
+// record's name in table order) and what was decided of them (`decision`; empty where
+// nothing was, and every record is inlined). A record is inlined unless it stays as
+// written, and kept (or reported) when its name is one the decision needs: a name
+// declared in two records is counted twice either way. Every count of inlined and kept
+// constants a run prints comes from here.
+ConstantCounts count_constants(const std::vector<std::string_view>& names,
+                               const Decision& decision);
 
 // What the rewrite of every file reads: the run's files, what the passes found, and
 // how to analyse and where the results go. Several files may be rewritten at once.

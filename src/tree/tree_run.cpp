@@ -151,8 +151,8 @@ void TreeRun::tell(FileRecord& record) {
     }
     ++summary_.seen;
     ++(record.changed ? summary_.changed : summary_.unchanged);
-    summary_.inlined += inlined_count(record, plan_.print);
-    summary_.kept += record.kept.size();
+    summary_.inlined += record.counts.inlined;
+    summary_.kept += record.counts.kept;
     if (record.changed && plan_.change_fails) change_found_ = true;
     reporter_.report(record);
 }

@@ -10,6 +10,7 @@
 
 #include "driver/file_identity.h"
 #include "driver/folder.h"
+#include "driver/path_join.h"
 #include "tree/tree_names.h"
 #include "tree/tree_scan.h"
 
@@ -32,11 +33,6 @@ size_t files_in(const FolderScan& scan) {
     return files;
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // The walk of the paths given, into one listing and its folders.
 struct Walk {
     TreeListing& out;
@@ -57,8 +53,8 @@ struct Walk {
         for (FolderScan::Entry& found : scan.entries) {
             std::string& name = found.entry.name;
             const bool dot = name[0] == '.';
-            const std::string path = join(shown, name);
-            const std::string inner = join(relative, name);
+            const std::string path = joined_path(shown, name);
+            const std::string inner = joined_path(relative, name);
             if (found.entry.kind == ENTRY_FOLDER) {
                 if (found.opened.failed()) {
                     out.errors.push_back({path, found.opened.reason()});

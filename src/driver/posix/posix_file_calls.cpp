@@ -19,7 +19,9 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "driver/path_join.h"
 #include "posix_io.h"
 
 namespace tovrin {
@@ -169,9 +171,8 @@ bool follow_links(const char* path, std::string& followed) {
         if (target[0] == '/') {
             followed.assign(target, static_cast<size_t>(length));
         } else {
-            followed = folder_of(followed);
-            followed += '/';
-            followed.append(target, static_cast<size_t>(length));
+            followed = joined_path(folder_of(followed),
+                                   std::string_view(target, static_cast<size_t>(length)));
         }
     }
     errno = ELOOP;

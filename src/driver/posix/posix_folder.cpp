@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/path_join.h"
 #include "posix_file_calls.h"
 #include "posix_open_folder.h"
 
@@ -69,13 +70,13 @@ bool existing_part(const std::string& path, std::string& real, std::vector<std::
     if (path.empty() || path[0] != '/') {
         char current[PATH_MAX];
         if (::getcwd(current, sizeof current) == nullptr) return false;
-        absolute = std::string(current) + "/" + path;
+        absolute = joined_path(current, path);
     }
     rest = names_of(absolute);
     real = "/";
     size_t taken = 0;
     for (; taken < rest.size(); ++taken) {
-        const std::string next = (real == "/" ? real : real + "/") + rest[taken];
+        const std::string next = joined_path(real, rest[taken]);
         char* followed = ::realpath(next.c_str(), nullptr);
         if (followed == nullptr) break;
         real = followed;
@@ -140,8 +141,7 @@ ResolvedPath resolve_named_path(const std::string& path) {
             resolved.path.erase(slash == 0 ? 1 : slash);
             continue;
         }
-        if (resolved.path != "/") resolved.path += '/';
-        resolved.path += name;
+        resolved.path = joined_path(resolved.path, name);
     }
     return resolved;
 }

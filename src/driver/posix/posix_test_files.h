@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/file_identity.h"
+#include "driver/path_join.h"
 #include "posix_file_calls.h"
 
 namespace tovrin {
@@ -29,7 +30,7 @@ public:
         path_ = mkdtemp(pattern);
     }
     ~Folder() { (void)!std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return joined_path(path_, name); }
 
     std::set<std::string> names() const {
         std::set<std::string> found;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/interrupt_line.h"
+#include "driver/path_join.h"
 #include "driver/temporary_name.h"
 #include "windows_calls.h"
 #include "windows_interrupts.h"
@@ -100,7 +101,7 @@ bool OutputFile::State::open_replacement(const std::wstring& path, void* existin
     const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name =
-            folder + L"\\" + wide(temporary_name(GetCurrentProcessId()).c_str());
+            joined_path(folder, wide(temporary_name(GetCurrentProcessId()).c_str()));
         TemporaryHeld held;
         const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

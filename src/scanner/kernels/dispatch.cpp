@@ -1,8 +1,8 @@
 // Which block kernel the searches use: the fastest this processor has, unless the
 // build names one (TOVRIN_KERNEL, which the build checks is one it has), or, as a
 // testing aid, the environment names one (TOVRIN_TEST_KERNEL), so that a whole test
-// suite can run on each kernel without a rebuild. Both are decided once, at first use.
-#include <cstdio>
+// suite can run on each kernel without a rebuild. Both are decided once, at first use;
+// a name that cannot be honoured comes back in the choice, for the program to tell.
 #include <cstdlib>
 #include <cstring>
 
@@ -31,24 +31,28 @@ BlockClassifier built_choice(const std::vector<BlockClassifier>& kernels) {
 #endif
 }
 
-BlockClassifier choose_kernel() {
-    const std::vector<BlockClassifier> kernels = block_classifiers();
-    const char* wanted = std::getenv("TOVRIN_TEST_KERNEL");
-    if (wanted == nullptr || *wanted == '\0') return built_choice(kernels);
-    if (const BlockClassifier* kernel = named(kernels, wanted)) return *kernel;
-    // A testing aid that cannot be honoured says so, where tests see it, and is
-    // otherwise ignored.
-    (void)std::fprintf(stderr,
-                       "tovrin: TOVRIN_TEST_KERNEL=%s ignored: no such kernel on this processor\n",
-                       wanted);
-    return built_choice(kernels);
-}
-
 }  // namespace
 
-BlockClassifier chosen_block_classifier() {
-    static const BlockClassifier chosen = choose_kernel();
+KernelChoice choose_block_kernel(const std::vector<BlockClassifier>& kernels, const char* wanted) {
+    if (wanted == nullptr || *wanted == '\0') return {built_choice(kernels), std::string()};
+    if (const BlockClassifier* kernel = named(kernels, wanted)) return {*kernel, std::string()};
+    // A testing aid that cannot be honoured is ignored; the choice tells of it.
+    return {built_choice(kernels), wanted};
+}
+
+const KernelChoice& block_kernel_choice() {
+    static const KernelChoice chosen =
+        choose_block_kernel(block_classifiers(), std::getenv("TOVRIN_TEST_KERNEL"));
     return chosen;
+}
+
+std::string kernel_choice_note(const KernelChoice& choice) {
+    if (choice.ignored.empty()) return std::string();
+    return "TOVRIN_TEST_KERNEL=" + choice.ignored + " ignored: no such kernel on this processor";
+}
+
+BlockClassifier chosen_block_classifier() {
+    return block_kernel_choice().kernel;
 }
 
 std::vector<BlockClassifier> block_classifiers() {

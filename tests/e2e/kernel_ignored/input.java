@@ -1,0 +1,4 @@
+class Box {
+    static final int SIZE = 16;
+    int[] cells = new int[SIZE];
+}

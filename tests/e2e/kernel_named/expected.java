@@ -1,0 +1,3 @@
+class Box {
+    int[] cells = new int[16];
+}
