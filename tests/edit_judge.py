@@ -143,6 +143,7 @@ class Figures:
         self.removed_members = 0
         self.doc_faults = []
         self.doc_kinds = collections.Counter()
+        self.docs_ran = False
 
 
 def judge_file(name, before, after, figures):
@@ -206,15 +207,14 @@ def judge_file(name, before, after, figures):
             figures.blank_faults.append(f"{name}:{j + 2} (result; {b + 1} before): {made}")
 
 
-def doc_listing(work, java_bin, pairs):
+def doc_listing(work, pairs):
     """Runs DocComments over (root, out) pairs, all in one JVM; returns None when
     javac or java failed, with what they said printed."""
     classes = os.path.join(work, "doc-tool")
     os.makedirs(classes, exist_ok=True)
-    javac = os.path.join(java_bin, "javac") if java_bin else "javac"
-    java = os.path.join(java_bin, "java") if java_bin else "java"
-    built = subprocess.run([javac, "-d", classes, DOC_TOOL], capture_output=True, text=True)
-    if built.returncode != 0:
+    built = subprocess.run(["javac", "-d", classes, DOC_TOOL], capture_output=True, text=True) \
+        if not os.path.exists(os.path.join(classes, "DocComments.class")) else None
+    if built is not None and built.returncode != 0:
         print("DocComments did not compile:", built.stderr)
         return None
     args = []
@@ -223,7 +223,7 @@ def doc_listing(work, java_bin, pairs):
         with open(listing, "w") as f:
             f.write("\n".join(sources(root)) + "\n")
         args += [root, listing, out]
-    ran = subprocess.run([java, "-Xmx2g", "-cp", classes, "DocComments", *args],
+    ran = subprocess.run(["java", "-Xmx2g", "-cp", classes, "DocComments", *args],
                          capture_output=True, text=True)
     if ran.returncode != 0:
         print("DocComments failed:", ran.stderr[-2000:])
@@ -282,9 +282,15 @@ def unescape(doc):
                   doc[1:]).strip()
 
 
-def judge(name, root, result, work, java_bin=None):
+def judge(name, root, result, work):
     """Holds the tree `result` (rewritten) to `root` (its original); prints the figures
     and up to 20 faults of each judge, and returns whether any was found."""
+    return report(name, collect(name, root, result, work))
+
+
+def collect(name, root, result, work):
+    """What the judges find in the tree `result` against its original `root`; `work` is
+    a folder for DocComments's files."""
     figures = Figures()
     for path in sources(root):
         figures.files += 1
@@ -295,9 +301,14 @@ def judge(name, root, result, work, java_bin=None):
             figures.changed += 1
             judge_file(path, before, after, figures)
     lists = [os.path.join(work, name + ".docs-before"), os.path.join(work, name + ".docs-after")]
-    docs_ran = doc_listing(work, java_bin, [(root, lists[0]), (result, lists[1])])
-    if docs_ran:
+    figures.docs_ran = doc_listing(work, [(root, lists[0]), (result, lists[1])])
+    if figures.docs_ran:
         judge_docs(members(lists[0]), members(lists[1]), figures)
+    return figures
+
+
+def report(name, figures):
+    """Prints the figures and up to 20 faults of each judge; whether any was found."""
     print(f"{name}: edits: {figures.changed} of {figures.files} files changed; "
           f"doc comments: {figures.docs_same} members' same, "
           + ", ".join(f"{figures.doc_kinds[k]} {k}" for k in
@@ -308,7 +319,7 @@ def judge(name, root, result, work, java_bin=None):
           f"{len(figures.rewritten)} rewritten or cut, {len(figures.appeared)} appeared")
     print(f"{name}: edits: blank lines: {sum(figures.blanks.values())} made or lost"
           + "".join(f"; {what}: {count}" for what, count in sorted(figures.blanks.items())))
-    failed = not docs_ran
+    failed = not figures.docs_ran
     for title, faults in (("doc comments", figures.doc_faults),
                           ("comments rewritten or cut", figures.rewritten),
                           ("comments appeared", figures.appeared),
