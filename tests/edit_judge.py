@@ -288,9 +288,10 @@ def judge(name, root, result, work):
     return report(name, collect(name, root, result, work))
 
 
-def collect(name, root, result, work):
+def collect(name, root, result, work, listings=None):
     """What the judges find in the tree `result` against its original `root`; `work` is
-    a folder for DocComments's files."""
+    a folder for DocComments's files. `listings`, where given, are the two files
+    DocComments already wrote for the trees (see doc_listing), else it is run here."""
     figures = Figures()
     for path in sources(root):
         figures.files += 1
@@ -300,10 +301,14 @@ def collect(name, root, result, work):
         if before != after:
             figures.changed += 1
             judge_file(path, before, after, figures)
-    lists = [os.path.join(work, name + ".docs-before"), os.path.join(work, name + ".docs-after")]
-    figures.docs_ran = doc_listing(work, [(root, lists[0]), (result, lists[1])])
+    if listings is None:
+        stem = os.path.join(work, re.sub(r"[^\w.-]", "_", name))
+        listings = (stem + ".docs-before", stem + ".docs-after")
+        figures.docs_ran = doc_listing(work, [(root, listings[0]), (result, listings[1])])
+    else:
+        figures.docs_ran = all(os.path.exists(p) for p in listings)
     if figures.docs_ran:
-        judge_docs(members(lists[0]), members(lists[1]), figures)
+        judge_docs(members(listings[0]), members(listings[1]), figures)
     return figures
 
 

@@ -285,12 +285,23 @@ def write_tree(root, files):
 
 def check_judges(work):
     failures = 0
+    pairs = []
     for number, (title, name, before, after, expected) in enumerate(CASES):
         case = os.path.join(work, str(number))
         write_tree(os.path.join(case, "before"), {name: before})
         write_tree(os.path.join(case, "after"), {name: after})
+        pairs += [(os.path.join(case, "before"), os.path.join(case, "docs-before")),
+                  (os.path.join(case, "after"), os.path.join(case, "docs-after"))]
+    # One JVM lists the doc comments of every case.
+    if not edit_judge.doc_listing(work, pairs):
+        print("FAIL: DocComments did not list the cases' members")
+        return 1
+    for number, (title, name, before, after, expected) in enumerate(CASES):
+        case = os.path.join(work, str(number))
         figures = edit_judge.collect(title, os.path.join(case, "before"),
-                                     os.path.join(case, "after"), case)
+                                     os.path.join(case, "after"), case,
+                                     (os.path.join(case, "docs-before"),
+                                      os.path.join(case, "docs-after")))
         with contextlib.redirect_stdout(io.StringIO()) as printed:
             failed = edit_judge.report(title, figures)
         found, wanted = kinds(figures), +collections.Counter(expected)
