@@ -119,7 +119,8 @@ def first_difference(old, new):
         other = new_lines[k] if k < len(new_lines) else ""
         if line != other:
             return line.strip(), other.strip()
-    return old_lines[-1].strip(), (new_lines[len(old_lines)] if len(new_lines) > len(old_lines) else "").strip()
+    more = new_lines[len(old_lines)] if len(new_lines) > len(old_lines) else ""
+    return old_lines[-1].strip(), more.strip()
 
 
 def blank(line):

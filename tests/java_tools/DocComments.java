@@ -59,8 +59,8 @@ public final class DocComments {
             try (BufferedWriter out = Files.newBufferedWriter(Paths.get(args[i + 2]),
                     StandardCharsets.UTF_8)) {
                 for (int start = 0; start < names.size(); start += BATCH) {
-                    List<String> batch = names.subList(start, Math.min(names.size(), start + BATCH));
-                    list(compiler, root, batch, out);
+                    int end = Math.min(names.size(), start + BATCH);
+                    list(compiler, root, names.subList(start, end), out);
                 }
             }
         }
@@ -138,12 +138,11 @@ public final class DocComments {
         public Void visitVariable(VariableTree tree, Void unused) {
             Tree parent = getCurrentPath().getParentPath().getLeaf();
             if (parent instanceof ClassTree) {
+                String type = tree.getType() == null ? "" : tree.getType().toString();
                 boolean constant = tree.getInitializer() instanceof NewClassTree
                         && parent.getKind() == Tree.Kind.ENUM
-                        && tree.getType() != null
-                        && tree.getType().toString().equals(((ClassTree) parent).getSimpleName().toString());
-                boolean removable = tree.getType() != null && tree.getType().toString().equals("int")
-                        && tree.getInitializer() != null;
+                        && type.equals(((ClassTree) parent).getSimpleName().toString());
+                boolean removable = type.equals("int") && tree.getInitializer() != null;
                 write((constant ? "enum-constant " : "field ") + tree.getName(), tree, removable);
             }
             return inside(tree.getName().toString(), tree, unused);
