@@ -355,7 +355,14 @@ def main():
                     archive.extractall(os.path.join(work, "jdk"), chosen)
                 found.append(("java.base", os.path.join(work, "jdk", "java.base")))
             elif os.path.isdir(given):
-                found.append((os.path.basename(os.path.normpath(given)), os.path.abspath(given)))
+                # A Maven tree's src/main/java is named after the project that holds it.
+                parts = os.path.abspath(given).split(os.sep)
+                while len(parts) > 2 and parts[-1] in ("src", "main", "java"):
+                    parts.pop()
+                name = parts[-1]
+                while any(n == name for n, _ in found):
+                    name += "+"
+                found.append((name, os.path.abspath(given)))
             else:
                 print(f"{given}: skipped: neither a zip nor a folder")
         if not found:
