@@ -12,7 +12,8 @@ Given a tree before and after the run:
   is in the result, byte for byte (none rewritten, none cut);
 - blank lines: the result has no doubled blank line, no blank line right after a line
   ending in `{` or right before a line starting with `}`, where the original had none
-  at that place, and keeps the blank line that parted two lines the run left standing.
+  at that place, and keeps the blank line that parted a line the run left standing from
+  the lines it removed, when another line left follows them.
 
 javac_judge.py calls judge() on its own copies after its default run. Run alone, it
 unpacks java.base from a src.zip (or copies the folders given), runs `tovrin-tree -i`
@@ -200,8 +201,10 @@ def judge_file(name, before, after, figures):
             if not blank(old[b - 1]):
                 made = "blank line before }"
         elif not blank(new[j]) and not blank(new[j + 1]) and b > a + 1 \
-                and any(blank(old[i]) for i in range(a + 1, b)) \
+                and (blank(old[a + 1]) or blank(old[b - 1])) \
                 and not new[j].rstrip().endswith("{") and not new[j + 1].lstrip().startswith("}"):
+            # The blank line right after or before a line kept went with the lines
+            # removed, and the two lines kept now touch.
             made = "parting blank line lost"
         if made:
             figures.blanks[made] += 1

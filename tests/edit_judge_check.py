@@ -80,6 +80,16 @@ class Parted {
 }
 """
 
+GROUPS = """\
+class Groups {
+    int a;
+    private static final int K = 1;
+
+    private static final int L = 2;
+    int b = K + L;
+}
+"""
+
 HAD = """\
 class Had {
 
@@ -243,6 +253,19 @@ class Parted {
     int a;
 
     int b = 1;
+}
+""", {}),
+    ("groups parted among the removed lines, joined", "Groups.java", GROUPS, """\
+class Groups {
+    int a;
+    int b = 1 + 2;
+}
+""", {}),
+    ("groups parted among the removed lines, kept apart", "Groups.java", GROUPS, """\
+class Groups {
+    int a;
+
+    int b = 1 + 2;
 }
 """, {}),
     ("blank lines the original had", "Had.java", HAD, """\
