@@ -10,6 +10,9 @@ with --closed-world, and compiles that again:
   documentation aside, which takes too long to build here);
 - the default run reaches the fixed point: run again, it changes no file, and
   `--check` then finds nothing to change;
+- after the default run, edit_judge.py's judges: every member keeps its doc comment
+  (javac's parser says which), no comment but those on removed lines changes, and no
+  blank line is doubled, put after `{` or before `}`, or lost between two lines kept;
 - after the default run, `javap -p -c -constants` of every class must say the same,
   constant pool numbers aside, but for the int constant fields removed, none of them
   public or protected, and, in a class that lost an instance field, its constructors
@@ -26,6 +29,9 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import edit_judge  # noqa: E402
 
 LIBRARIES = ["libcommons-codec-java", "libcommons-lang3-java"]
 # A field the rewrite may remove: an int constant that is not public or protected.
@@ -225,6 +231,9 @@ def main():
                     if again.returncode != 0 or moved or check.returncode != 0:
                         failed = True
                         print(*[os.path.relpath(p, copy) for p in moved[:10]], sep="\n  ")
+                    # What the run did besides inlining: doc comments, comments, blank lines.
+                    if edit_judge.judge(name, root, copy, base):
+                        failed = True
                 classes = os.path.join(base, "classes-" + mode)
                 after = compile_tree(copy, extra, classes)
                 new_errors = [e for e in after if e.replace(copy, root, 1) not in before]
