@@ -153,36 +153,27 @@ def judge_file(name, before, after, figures):
     old, new = before.split("\n"), after.split("\n")
     where = align(old, new)
     kept = set(i for i in where if i is not None)
-    # Comments: those on removed lines only may go; the others must all be there.
+    # Comments: every comment of the result is one of the original's, byte for byte;
+    # one the run rewrote or cut is not. Which comments went is not judged here: the
+    # lines a run removed are not always told apart by a diff, which may pair a line
+    # that went with a like one that stayed (the "/**" of the next doc comment).
     before_comments, after_comments = comments(before), comments(after)
-    expected = collections.Counter()
-    for start, end, text in before_comments:
-        figures.comments += 1
-        if all(i not in kept for i in range(start, end + 1)):
-            figures.removed_comments += 1
-        else:
-            expected[text] += 1
+    figures.comments += len(before_comments)
     found = collections.Counter(text for _, _, text in after_comments)
-    lost, extra = expected - found, found - expected
-    # A comment rewritten is one lost and one that appeared where it stood.
-    appeared_at = {}
-    for start, _, text in after_comments:
-        if extra[text] > 0 and where[start] is not None:
-            appeared_at.setdefault(where[start], text)
-    for start, _, text in before_comments:
-        if lost[text] > 0:
-            lost[text] -= 1
-            now = appeared_at.pop(start, None)
-            if now is not None and extra[now] > 0:
-                extra[now] -= 1
-                was, became = first_difference(text, now)
-                figures.rewritten.append(f"{name}:{start + 1}: {was} -> {became}")
-            else:
-                figures.rewritten.append(f"{name}:{start + 1}: {first_difference(text, '')[0]}"
-                                         " (lost or cut)")
+    extra = found - collections.Counter(text for _, _, text in before_comments)
+    figures.removed_comments += len(before_comments) - len(after_comments)
+    rewritten_at = {}
     for start, _, text in after_comments:
         if extra[text] > 0:
             extra[text] -= 1
+            rewritten_at[start] = text
+    was_at = {start: text for start, _, text in before_comments}
+    for start, text in sorted(rewritten_at.items()):
+        old_start = where[start]
+        if old_start is not None and old_start in was_at:
+            was, became = first_difference(was_at[old_start], text)
+            figures.rewritten.append(f"{name}:{old_start + 1}: {was} -> {became}")
+        else:
             figures.appeared.append(f"{name}:{start + 1} (result): {first_line(text)}")
     # Blank lines, judged at each pair of neighbouring lines of the result against the
     # original's lines from the one to the other.
@@ -324,7 +315,7 @@ def report(name, figures):
                       ("changed", "gained", "lost", "members lost", "members appeared"))
           + f"; {figures.removed_members} int fields removed")
     print(f"{name}: edits: comments: {figures.comments} in the changed files, "
-          f"{figures.removed_comments} removed with their lines, "
+          f"{figures.removed_comments} removed, "
           f"{len(figures.rewritten)} rewritten or cut, {len(figures.appeared)} appeared")
     print(f"{name}: edits: blank lines: {sum(figures.blanks.values())} made or lost"
           + "".join(f"; {what}: {count}" for what, count in sorted(figures.blanks.items())))

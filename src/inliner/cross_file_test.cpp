@@ -28,6 +28,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_PUBLIC: return "public";
         case NEED_HASH_REFERENCE: return "hash";
         case NEED_DOC_REFERENCE: return "doc";
+        case NEED_DANGLING_DOC: return "dangling";
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "literal";
         case NEED_NAME_DECLARED: return "declared";
@@ -238,12 +239,18 @@ const Case KEPT_CASES[] = {
      {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  int m = MAX;\n}\n"},
      {},
      "class A {\n  /** See #m. */\n  int m = 5;\n}\n"},
-    {"#NAME in a doc comment before its own, which javac takes",
+    {"#NAME in a doc comment before its own, which javac does not take",
      {"class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  /** See #MAX. */\n"
       "  /** The limit. */\n  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
-     {"MAX:hash:MAX@0:3/4"},
+     {"MAX:hash:MAX@0:3/4", "LIMIT:dangling:/**@0:6/4"},
      "class A {\n  /** See #m. */\n  private static final int MAX = 5;\n  /** See #MAX. */\n"
-     "  /** The limit. */\n  int m = MAX + 6;\n}\n"},
+     "  /** The limit. */\n  private static final int LIMIT = 6;\n  int m = MAX + LIMIT;\n}\n"},
+    {"a doc comment before its own, which would pass to the member after it",
+     {"class A {\n  /*****/\n  /* Sizes */\n  /*****/\n  private static final int MAX = 5;\n"
+      "  int m = MAX;\n}\n"},
+     {"MAX:dangling:/**@0:5/2"},
+     "class A {\n  /*****/\n  /* Sizes */\n  /*****/\n  private static final int MAX = 5;\n"
+     "  int m = MAX;\n}\n"},
     {"an annotation on the line above",
      {"class A {\n  @Deprecated\n  private static final int MAX = 5;\n" + OWN_USE},
      {"MAX:annotated:@Deprecated@0:3/2"},

@@ -22,6 +22,10 @@ enum NeedReason {
     // Its doc comment, which goes with it, names "#OTHER", a constant's name in the
     // run: taken out, it would let a second run inline the constant it keeps.
     NEED_DOC_REFERENCE,
+    // Another doc comment stands before its own, with nothing but comments between:
+    // javac takes only the last, and with that gone, the other would document the
+    // member after it.
+    NEED_DANGLING_DOC,
     NEED_ANNOTATED,         // an annotation stands right before its declaration
     NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
     NEED_NAME_DECLARED,     // its own file declares something else by its name
@@ -86,6 +90,9 @@ struct FileConstant {
     // declaration, which go with it: the name as token, and the line of the comment
     // (token empty if none).
     NamePlace doc_reference;
+    // A doc comment before its own doc comment, with only comments between: "/**" as
+    // token, and its line (token empty if none).
+    NamePlace dangling_doc;
     // The first thing on the line of its ";" besides blanks, comments that open and
     // close on that line and the collected declarations there: a code token, a
     // literal's opening quotes, or "/*" or "*/" for an end of a comment that goes on

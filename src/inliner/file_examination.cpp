@@ -197,6 +197,10 @@ private:
     // it or in the comments after it, which go with the declaration it documents.
     bool after_doc_ = false;
     NamePlace doc_reference_;
+    // Since the last code token: the first doc comment, and that one again once
+    // another doc comment has followed it.
+    NamePlace first_doc_;
+    NamePlace dangling_doc_;
     // Whether the run of declaration words holds "final" and "int", and how far a
     // "NAME = VALUE ;" after such a run has come, with its name and value.
     bool run_final_ = false;
@@ -244,6 +248,7 @@ void Examiner::take(const CodeToken& token) {
     has_before_ = true;
     after_doc_ = false;
     doc_reference_ = NamePlace{};
+    first_doc_ = dangling_doc_ = NamePlace{};
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {
@@ -252,6 +257,11 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
             // javac's doc comment of a declaration is the last one before it.
             after_doc_ = true;
             doc_reference_ = NamePlace{};
+            if (first_doc_.token.empty()) {
+                first_doc_ = NamePlace{"/**", facts_.file, piece.line};
+            } else if (dangling_doc_.token.empty()) {
+                dangling_doc_ = first_doc_;
+            }
         }
         const std::string_view named = after_doc_ && doc_reference_.token.empty()
                                            ? first_hash_name(piece.text)
@@ -306,6 +316,7 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         run_ = FileConstant{};
         run_.first_word = NamePlace{std::string(token.text), file, token.line};
         run_.doc_reference = doc_reference_;
+        run_.dangling_doc = dangling_doc_;
         if (annotation != nullptr) run_.annotation = *annotation;
     }
     if (token.text != "int") {
@@ -330,6 +341,7 @@ void Examiner::declared_name(const CodeToken& token) {
         constant.annotation = run_.annotation;
         constant.first_word = run_.first_word;
         constant.doc_reference = run_.doc_reference;
+        constant.dangling_doc = run_.dangling_doc;
         constant.modifiers = run_.modifiers;
     }
     if (constant.visibility.token.empty() && !constant.is_private) {

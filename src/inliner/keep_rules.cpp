@@ -157,6 +157,11 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
         return true;
     }
     if (record_rule(
+            facts, first, NEED_DANGLING_DOC, [](const FileConstant& c) { return c.dangling_doc; },
+            need)) {
+        return true;
+    }
+    if (record_rule(
             facts, first, NEED_ANNOTATED, [](const FileConstant& c) { return c.annotation; },
             need)) {
         return true;

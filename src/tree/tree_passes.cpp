@@ -84,7 +84,8 @@ size_t bytes_of(const FileFacts& facts) {
         sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
     for (const FileConstant& c : facts.constants) {
         bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
-                 place(c.annotation) + place(c.first_word) + place(c.doc_reference);
+                 place(c.annotation) + place(c.first_word) + place(c.doc_reference) +
+                 place(c.dangling_doc);
     }
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =

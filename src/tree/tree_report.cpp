@@ -37,6 +37,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_PUBLIC: return "public";
         case NEED_HASH_REFERENCE: return "hash-reference";
         case NEED_DOC_REFERENCE: return "doc-reference";
+        case NEED_DANGLING_DOC: return "dangling-doc";
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "in-literal";
         case NEED_NAME_DECLARED: return "name-declared";
@@ -94,6 +95,10 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
         case NEED_DOC_REFERENCE:
             line += "its doc comment, which would go with it, refers to #" + place.token + " in " +
                     where;
+            break;
+        case NEED_DANGLING_DOC:
+            line += "another doc comment stands before its own, in " + where +
+                    ", and would document the next member";
             break;
         case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
         case NEED_IN_LITERAL:
