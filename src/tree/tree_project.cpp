@@ -72,7 +72,8 @@ std::string joined(const std::string& folder, std::string_view below) {
     return folder + "/" + std::string(below);
 }
 
-// The folders of `builds` above `top` (strictly, with `above`), or below it.
+// The folders of `builds` that hold `top` (with `above`), else those below it; `top`
+// itself is neither.
 std::vector<BuildFolder> builds_beside(const std::vector<BuildFolder>& builds,
                                        const std::string& top, bool above) {
     std::vector<BuildFolder> kept;
@@ -86,6 +87,7 @@ std::vector<BuildFolder> builds_beside(const std::vector<BuildFolder>& builds,
     return kept;
 }
 
+// A note of `kind` on `path`, the rest of it empty.
 ProjectNote project_note(ProjectNote::Kind kind, const std::string& path, const std::string& reason,
                          bool git) {
     ProjectNote note;
