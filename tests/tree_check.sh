@@ -1303,6 +1303,126 @@ ROWS
     expect_eq "no project: files changed" "$(cat stdout)" "./target/generated-sources/annotations/org/example/core/LimitsInfo.java"
 }
 
+# A build with no git work tree (a source release, a Debian source package): a run over
+# one module's sources takes as its project the outermost folder whose pom.xml lists
+# that module, through the poms of the modules it lists ("../" and all), or whose
+# settings file includes it; so what the other modules use stays, what -v tells is
+# byte for byte as expected, only the module's file is written, and the whole build
+# still compiles and its test passes. Rows: the settings file's language (Gradle), the
+# PATH, the one file written, and standard error, "\n" between its lines.
+build_case() {  # fixture, test class; rows "settings|PATH|file|standard error" on standard input
+    local fixture=$1 test=$2 settings path file expected
+    if ! command -v javac >/dev/null || ! command -v java >/dev/null; then
+        skip "no javac/java"
+    fi
+    javac=1
+    while IFS='|' read -r settings path file expected; do
+        row="$fixture: -i $path${settings:+ ($settings)}"
+        rm -rf run before
+        cp -r "$root/tests/project/$fixture" run
+        if [ "$settings" = kotlin ]; then
+            rm run/settings.gradle
+            printf '%s\n' 'rootProject.name = "multi"' 'include("lib", ":apps:cli") // "legacy"' \
+                'include(":tools")' 'project(":tools").projectDir = file("extras/tools")' \
+                >run/settings.gradle.kts
+        fi
+        cp -r run before
+        (cd run && "$tree" -v -i "$path") >stdout 2>stderr
+        expect_eq status $? 0
+        expect_eq "standard output" "$(cat stdout)" ""
+        expect_eq "standard error" "$(cat stderr)" "$(printf '%b' "$expected")"
+        expect_eq "files written" "$(diff -rq before run)" "Files before/$file and run/$file differ"
+        project_builds "$row" run "$test"
+    done
+    row=""
+}
+
+case_project_reactor() {
+    local found="tovrin-tree: $work/run: project root (build root: pom.xml lists" \
+        no_git="tovrin-tree: $work/run: not in a git work tree; nothing is set aside as ignored by git" \
+        sizes=core/src/main/java/org/example/core/Sizes.java \
+        tool=tools/src/main/java/org/example/core/Tool.java \
+        page=apps/web/src/main/java/org/example/core/Page.java \
+        test=apps/web/src/test/java/org/example/core/SizesTest.java
+    local read="its other .java files are read for their uses"
+    build_case reactor org.example.core.SizesTest <<ROWS
+|core/src/main/java|$sizes|$found core; no git work tree); $read\n$no_git\n$sizes:4: PAGE kept: used as org.example.core.Sizes.PAGE in $test:3\n$sizes:5: LIMIT kept: used as Sizes.LIMIT in $tool:8\ntovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 2 kept; and 3 files of the project read for their uses
+|tools|$tool|$found apps, apps/pom.xml lists tools; no git work tree); $read\n$no_git\n$tool:4: WIDTH kept: used as Tool.WIDTH in $test:8\ntovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 1 constant inlined, 1 kept; and 3 files of the project read for their uses
+|apps/web|$page|$found apps, apps/pom.xml lists apps/web; no git work tree); $read\n$no_git\n$page:4: ROWS kept: used as Page.ROWS in $tool:12\ntovrin-tree: 2 files seen, 1 changed, 1 unchanged, 0 failed; 1 constant inlined, 1 kept; and 2 files of the project read for their uses
+ROWS
+}
+
+case_project_multi() {
+    local no_git="tovrin-tree: $work/run: not in a git work tree; nothing is set aside as ignored by git" \
+        bits=lib/src/main/java/org/example/lib/Bits.java \
+        flags=extras/tools/src/main/java/org/example/lib/Flags.java \
+        main=apps/cli/src/main/java/org/example/lib/Main.java
+    local read="its other .java files are read for their uses" \
+        summary="tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 1 constant inlined, 1 kept; and 2 files of the project read for their uses"
+    build_case multi org.example.lib.Main <<ROWS
+groovy|lib/src/main/java|$bits|tovrin-tree: $work/run: project root (build root: settings.gradle includes lib; no git work tree); $read\n$no_git\n$bits:4: WORD kept: used as Bits.WORD in $main:5\n$summary
+groovy|extras/tools/src|$flags|tovrin-tree: $work/run: project root (build root: settings.gradle includes extras/tools; no git work tree); $read\n$no_git\n$flags:4: VERBOSE kept: used as Flags.VERBOSE in $main:6\n$summary
+kotlin|lib|$bits|tovrin-tree: $work/run: project root (build root: settings.gradle.kts includes lib; no git work tree); $read\n$no_git\n$bits:4: WORD kept: used as Bits.WORD in $main:5\n$summary
+kotlin|extras/tools|$flags|tovrin-tree: $work/run: project root (build root: settings.gradle.kts includes extras/tools; no git work tree); $read\n$no_git\n$flags:4: VERBOSE kept: used as Flags.VERBOSE in $main:6\n$summary
+ROWS
+}
+
+# A pom.xml above that lists other modules, not the one that holds the PATH, makes no
+# project of it: the reactor below it stays the project of its modules, and a module it
+# does not list has the nearest build file's folder as its project, as ever. Were the
+# outer pom taken, what its own module names (ALIGN, LEVEL) would be kept.
+case_project_not_listed() {
+    local no_git="not in a git work tree; nothing is set aside as ignored by git"
+    mkdir -p outer/other/src/main/java/org/example/core outer/lone/src/main/java/lone
+    cp -r "$root/tests/project/reactor" outer/reactor
+    printf '%s\n' '<project>' '  <packaging>pom</packaging>' '  <modules>' \
+        '    <module>other</module>' '  </modules>' '</project>' >outer/pom.xml
+    printf '<project>\n  <artifactId>%s</artifactId>\n</project>\n' other >outer/other/pom.xml
+    printf '<project>\n  <artifactId>%s</artifactId>\n</project>\n' lone >outer/lone/pom.xml
+    printf '%s\n' 'package org.example.core;' '' 'class Other {' \
+        '    int[] sizes = {Sizes.ALIGN, lone.Lone.LEVEL};' '}' \
+        >outer/other/src/main/java/org/example/core/Other.java
+    printf '%s\n' 'package lone;' '' 'public class Lone {' '    static final int LEVEL = 3;' \
+        '    int level = LEVEL;' '}' >outer/lone/src/main/java/lone/Lone.java
+    (cd outer/reactor && "$tree" -v -i core/src/main/java) >stdout 2>stderr
+    expect_eq "reactor: status" $? 0
+    expect_eq "reactor: standard error" "$(cat stderr)" "tovrin-tree: $work/outer/reactor: project root (build root: pom.xml lists core; no git work tree); its other .java files are read for their uses
+tovrin-tree: $work/outer/reactor: $no_git
+core/src/main/java/org/example/core/Sizes.java:4: PAGE kept: used as org.example.core.Sizes.PAGE in apps/web/src/test/java/org/example/core/SizesTest.java:3
+core/src/main/java/org/example/core/Sizes.java:5: LIMIT kept: used as Sizes.LIMIT in tools/src/main/java/org/example/core/Tool.java:8
+tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 2 kept; and 3 files of the project read for their uses"
+    (cd outer && "$tree" -v -i lone) >stdout 2>stderr
+    expect_eq "lone: status" $? 0
+    expect_eq "lone: standard error" "$(cat stderr)" "tovrin-tree: $work/outer/lone: project root (build file, no git work tree); its other .java files are read for their uses
+tovrin-tree: $work/outer/lone: $no_git
+tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 1 constant inlined, 0 kept"
+}
+
+# A build root above a git work tree that holds the PATH, whose pom lists the module
+# there, is its project rather than the work tree's root; what git ignores in that work
+# tree is still set aside (a generated source, read for its uses only).
+case_project_build_above_git() {
+    command -v git >/dev/null || skip "no git"
+    [ -z "$windows" ] || skip "no git the Windows build can run"
+    local generated=core/target/generated-sources/org/example/core/Blocks.java
+    cp -r "$root/tests/project/reactor" run
+    git init -q run/core
+    printf 'target/\n' >run/core/.gitignore
+    mkdir -p "run/${generated%/*}"
+    printf '%s\n' 'package org.example.core;' '' 'final class Blocks {' \
+        '    static final int BLOCK = 512;' '    int size = Sizes.ALIGN + BLOCK;' '}' >"run/$generated"
+    cp -r run before
+    (cd run && "$tree" -v -i core/src/main/java) >stdout 2>stderr
+    expect_eq status $? 0
+    expect_eq "standard error" "$(cat stderr)" "tovrin-tree: $work/run: project root (build root: pom.xml lists core; above the git work tree $work/run/core); its other .java files are read for their uses
+core/src/main/java/org/example/core/Sizes.java:4: PAGE kept: used as org.example.core.Sizes.PAGE in apps/web/src/test/java/org/example/core/SizesTest.java:3
+core/src/main/java/org/example/core/Sizes.java:5: LIMIT kept: used as Sizes.LIMIT in tools/src/main/java/org/example/core/Tool.java:8
+core/src/main/java/org/example/core/Sizes.java:6: ALIGN kept: used as Sizes.ALIGN in $generated:5
+tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 1 constant inlined, 3 kept; and 4 files of the project read for their uses, 1 ignored or excluded"
+    expect_eq "files written" "$(diff -rq before run)" \
+        "Files before/core/src/main/java/org/example/core/Sizes.java and run/core/src/main/java/org/example/core/Sizes.java differ"
+}
+
 # Only Java is rewritten: a PATH that is neither a .java file nor a folder is a usage
 # error, and nothing is done; a listed name that is not is skipped and counted.
 case_only_java() {

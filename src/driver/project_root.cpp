@@ -1,5 +1,7 @@
 #include "driver/project_root.h"
 
+#include <utility>
+
 #include "driver/file_identity.h"
 #include "driver/path_join.h"
 
@@ -40,14 +42,20 @@ EnclosingRoots find_enclosing_roots(const std::string& resolved) {
         if (roots.git.kind == NO_ROOT && holds(folder, ".git", false)) {
             roots.git = ProjectRoot{GIT_ROOT, folder};
         }
-        if (roots.build.kind == NO_ROOT) {
-            for (const char* name : BUILD_FILES) {
-                if (!holds(folder, name, true)) continue;
-                roots.build = ProjectRoot{BUILD_ROOT, folder};
-                break;
-            }
+        BuildFolder build;
+        bool any = false;
+        for (const char* name : BUILD_FILES) {
+            if (!holds(folder, name, true)) continue;
+            any = true;
+            const std::string file = name;
+            if (file == "pom.xml") build.pom = true;
+            if (file == "settings.gradle") build.settings = true;
+            if (file == "settings.gradle.kts") build.settings_kts = true;
         }
-        if (roots.git.kind != NO_ROOT && roots.build.kind != NO_ROOT) break;
+        if (!any) continue;
+        build.path = folder;
+        if (roots.build.kind == NO_ROOT) roots.build = ProjectRoot{BUILD_ROOT, folder};
+        roots.builds.push_back(std::move(build));
     }
     return roots;
 }

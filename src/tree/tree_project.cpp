@@ -23,11 +23,20 @@ namespace {
 constexpr const char* PROJECT_PATTERNS = ".tovrinignore";
 
 struct Project {
-    std::string root;  // absolute, "/" between its parts
-    bool git = false;
+    std::string root;                         // absolute, "/" between its parts
+    bool git = false;                         // the root is a git work tree's
     std::unordered_set<std::string> ignored;  // what git ignores, relative to the root
-    IgnorePatterns patterns;                  // .tovrinignore, then --exclude
-    bool walked_whole = false;                // a name given is the root itself
+    // The git work trees below a build root whose ignored files are in `ignored`.
+    std::set<std::string> work_trees;
+    IgnorePatterns patterns;    // .tovrinignore, then --exclude
+    bool walked_whole = false;  // a name given is the root itself
+};
+
+// The root taken for one name, and why.
+struct RootChoice {
+    ProjectRoot root;
+    std::vector<BuildListing> listings;  // a build root: the listings that reach the name
+    std::string work_tree;  // a build root above the git work tree that holds the name: its root
 };
 
 // What was found of one name.
@@ -56,6 +65,32 @@ bool relative_to(const std::string& root, const std::string& path, std::string& 
     }
     relative = path.substr(length);
     return true;
+}
+
+// The folders of `builds` that hold `top` (with `above`), else those below it; `top`
+// itself is neither.
+std::vector<BuildFolder> builds_beside(const std::vector<BuildFolder>& builds,
+                                       const std::string& top, bool above) {
+    std::vector<BuildFolder> kept;
+    for (const BuildFolder& build : builds) {
+        std::string below;
+        const std::string path = generic(build.path);
+        const bool is_above = relative_to(path, top, below) && !below.empty();
+        const bool is_below = relative_to(top, path, below) && !below.empty();
+        if (above ? is_above : is_below) kept.push_back(build);
+    }
+    return kept;
+}
+
+// A note of `kind` on `path`, the rest of it empty.
+ProjectNote project_note(ProjectNote::Kind kind, const std::string& path, const std::string& reason,
+                         bool git) {
+    ProjectNote note;
+    note.kind = kind;
+    note.path = path;
+    note.reason = reason;
+    note.git = git;
+    return note;
 }
 
 // What git ignores in the work tree at `root`, each path relative to it; false where
@@ -121,8 +156,9 @@ public:
 
 private:
     NameInfo look_at(const std::string& name, bool named);
-    ProjectRoot root_of(const EnclosingRoots& roots, const std::string& resolved, bool folder);
-    bool project_at(const std::string& root_path, bool git, int& index);
+    RootChoice root_of(const EnclosingRoots& roots, const std::string& resolved, bool folder);
+    bool project_at(const std::string& root_path, const RootChoice& choice, int& index);
+    void ask_work_tree(Project& project, const std::string& work_tree);
     bool know(const EnclosingRoots& roots, const std::string& resolved, bool folder,
               NameInfo& info);
     const IgnorePatterns& patterns_of(const NameInfo& info) const {
@@ -133,6 +169,7 @@ private:
     ProjectOutcome& outcome_;
     IgnorePatterns loose_;  // --exclude, relative to a PATH in no project
     std::vector<Project> projects_;
+    BuildRoots build_roots_;
     std::map<std::string, int> by_root_;
     std::vector<NameInfo> infos_;
     std::set<std::string> named_files_;  // the files named as PATHs, by their keys
@@ -175,31 +212,45 @@ NameInfo Projects::look_at(const std::string& name, bool named) {
     return info;
 }
 
-// The root of the project of the name at `resolved`, a folder when `folder`: its git
-// work tree's, unless git ignores the folder, else the nearest build file's.
-ProjectRoot Projects::root_of(const EnclosingRoots& roots, const std::string& resolved,
-                              bool folder) {
+// The root of the project of the name at `resolved`, a folder when `folder`. Outside a
+// git work tree: the outermost build that lists the module holding it (a Maven module of
+// a reactor, a Gradle project of a multi-project build, with no .git to tell), else the
+// nearest build file's folder. Inside one: the work tree's root, or such a build above
+// it; but for a folder git ignores, the same taken below the work tree's root only.
+RootChoice Projects::root_of(const EnclosingRoots& roots, const std::string& resolved,
+                             bool folder) {
+    RootChoice choice;
     std::string relative;
-    if (roots.git.kind == NO_ROOT || !relative_to(generic(roots.git.path), resolved, relative)) {
-        return roots.build;
+    const std::string git_root = roots.git.kind == NO_ROOT ? "" : generic(roots.git.path);
+    if (git_root.empty() || !relative_to(git_root, resolved, relative)) {
+        if (!build_roots_.outermost_listing(roots.builds, resolved, choice.root, choice.listings)) {
+            choice.root = roots.build;
+        }
+        return choice;
     }
     // A folder git ignores is taken whole, as outside the work tree: a tree unpacked in
     // the project's scratch folder is no part of the project.
-    if (!folder || relative.empty() || !git_ignores_folder(generic(roots.git.path), relative)) {
-        return roots.git;
+    if (!folder || relative.empty() || !git_ignores_folder(git_root, relative)) {
+        if (build_roots_.outermost_listing(builds_beside(roots.builds, git_root, true), resolved,
+                                           choice.root, choice.listings)) {
+            choice.work_tree = git_root;
+        } else {
+            choice.root = roots.git;
+        }
+        return choice;
     }
-    outcome_.notes.push_back({ProjectNote::FOLDER_IGNORED, resolved, "", false});
-    std::string below;
-    if (roots.build.kind != NO_ROOT &&
-        relative_to(generic(roots.git.path), generic(roots.build.path), below) && !below.empty()) {
-        return roots.build;
+    outcome_.notes.push_back(project_note(ProjectNote::FOLDER_IGNORED, resolved, "", false));
+    const std::vector<BuildFolder> below = builds_beside(roots.builds, git_root, false);
+    if (!build_roots_.outermost_listing(below, resolved, choice.root, choice.listings) &&
+        !below.empty()) {
+        choice.root = ProjectRoot{BUILD_ROOT, below.front().path};
     }
-    return ProjectRoot{};
+    return choice;
 }
 
-// The project at `root_path` (a git work tree when `git`), found the first time it is
-// asked for: what git ignores there and its patterns; false where they cannot be read.
-bool Projects::project_at(const std::string& root_path, bool git, int& index) {
+// The project at `root_path`, taken for `choice`, found the first time it is asked for:
+// what git ignores there and its patterns; false where they cannot be read.
+bool Projects::project_at(const std::string& root_path, const RootChoice& choice, int& index) {
     const auto known = by_root_.find(root_path);
     if (known != by_root_.end()) {
         index = known->second;
@@ -207,16 +258,20 @@ bool Projects::project_at(const std::string& root_path, bool git, int& index) {
     }
     Project project;
     project.root = root_path;
-    project.git = git;
-    outcome_.notes.push_back(
-        {ProjectNote::PROJECT_FOUND, root_path, "", git, plan_.reads_project && plan_.reads_uses});
-    if (git && plan_.ignores) {
+    project.git = choice.root.kind == GIT_ROOT;
+    ProjectNote found = project_note(ProjectNote::PROJECT_FOUND, root_path, "", project.git);
+    found.context = plan_.reads_project && plan_.reads_uses;
+    found.listings = choice.listings;
+    found.work_tree = choice.work_tree;
+    outcome_.notes.push_back(std::move(found));
+    if (project.git && plan_.ignores) {
         std::string reason;
         if (!git_ignored(root_path, project.ignored, reason)) {
-            outcome_.notes.push_back({ProjectNote::GIT_FAILED, root_path, reason, true});
+            outcome_.notes.push_back(
+                project_note(ProjectNote::GIT_FAILED, root_path, reason, true));
         }
-    } else if (!git && plan_.ignores) {
-        outcome_.notes.push_back({ProjectNote::NO_WORK_TREE, root_path, "", false});
+    } else if (!project.git && plan_.ignores && choice.work_tree.empty()) {
+        outcome_.notes.push_back(project_note(ProjectNote::NO_WORK_TREE, root_path, "", false));
     }
     if (!read_project_patterns(root_path, project.patterns, outcome_)) return false;
     for (const std::string& pattern : plan_.excludes) project.patterns.add("", pattern);
@@ -226,21 +281,37 @@ bool Projects::project_at(const std::string& root_path, bool git, int& index) {
     return true;
 }
 
+// Adds what git ignores in the work tree at `work_tree`, below the build root of
+// `project`, to what the project sets aside, the first time it is asked for.
+void Projects::ask_work_tree(Project& project, const std::string& work_tree) {
+    if (!plan_.ignores || !project.work_trees.insert(work_tree).second) return;
+    std::string below;
+    if (!relative_to(project.root, work_tree, below)) return;
+    std::unordered_set<std::string> ignored;
+    std::string reason;
+    if (!git_ignored(work_tree, ignored, reason)) {
+        outcome_.notes.push_back(project_note(ProjectNote::GIT_FAILED, work_tree, reason, true));
+        return;
+    }
+    for (const std::string& path : ignored) project.ignored.insert(joined_path(below, path));
+}
+
 // Takes the project the roots make for the name at `resolved`.
 bool Projects::know(const EnclosingRoots& roots, const std::string& resolved, bool folder,
                     NameInfo& info) {
     info.folder = folder;
-    const ProjectRoot root = root_of(roots, resolved, folder);
-    if (root.kind == NO_ROOT) return true;
-    const std::string root_path = generic(root.path);
+    const RootChoice choice = root_of(roots, resolved, folder);
+    if (choice.root.kind == NO_ROOT) return true;
+    const std::string root_path = generic(choice.root.path);
     if (!relative_to(root_path, resolved, info.relative)) return true;
-    if (!project_at(root_path, root.kind == GIT_ROOT, info.project)) return false;
+    if (!project_at(root_path, choice, info.project)) return false;
     Project& project = projects_[static_cast<size_t>(info.project)];
+    if (!choice.work_tree.empty()) ask_work_tree(project, choice.work_tree);
     if (folder && info.relative.empty()) project.walked_whole = true;
-    info.git_rules = project.git;
+    info.git_rules = project.git || !choice.work_tree.empty();
     if (folder && !info.relative.empty() && project.patterns.excludes(info.relative, true)) {
         // A folder given that the patterns exclude is taken whole, as named.
-        outcome_.notes.push_back({ProjectNote::FOLDER_EXCLUDED, resolved, "", false});
+        outcome_.notes.push_back(project_note(ProjectNote::FOLDER_EXCLUDED, resolved, "", false));
         info.pattern_rules = false;
     }
     return true;

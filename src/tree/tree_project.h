@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tree/tree_build_root.h"
 #include "tree/tree_run_plan.h"
 #include "tree/tree_walk.h"
 
@@ -26,6 +27,11 @@ struct ProjectNote {
     std::string reason;
     bool git = false;
     bool context = false;  // PROJECT_FOUND: the project's other files are read for their uses
+    // PROJECT_FOUND, not `git`: the listings that reach the module of the name it was
+    // found for, from its root; empty where it is only the nearest folder with a build
+    // file. `work_tree`: the root of the git work tree below it that holds that name.
+    std::vector<BuildListing> listings;
+    std::string work_tree;
 };
 
 // What looking at the projects came to.

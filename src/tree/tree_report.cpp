@@ -212,10 +212,22 @@ std::string summary_line(const TreeSummary& s, const PrintPlan& plan) {
 
 std::string project_note_line(const ProjectNote& note) {
     switch (note.kind) {
-        case ProjectNote::PROJECT_FOUND:
-            return note.path + ": project root (" +
-                   (note.git ? "git work tree" : "build file, no git work tree") + ")" +
+        case ProjectNote::PROJECT_FOUND: {
+            std::string why = note.git ? "git work tree" : "build file, no git work tree";
+            if (!note.git && !note.listings.empty()) {
+                why = "build root: ";
+                for (size_t i = 0; i < note.listings.size(); ++i) {
+                    const BuildListing& listing = note.listings[i];
+                    if (i != 0) why += ", ";
+                    why +=
+                        listing.file + (listing.gradle ? " includes " : " lists ") + listing.module;
+                }
+                why += note.work_tree.empty() ? "; no git work tree"
+                                              : "; above the git work tree " + note.work_tree;
+            }
+            return note.path + ": project root (" + why + ")" +
                    (note.context ? "; its other .java files are read for their uses" : "");
+        }
         case ProjectNote::NO_WORK_TREE:
             return note.path + ": not in a git work tree; nothing is set aside as ignored by git";
         case ProjectNote::GIT_FAILED:
