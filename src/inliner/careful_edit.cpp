@@ -372,7 +372,7 @@ private:
 std::vector<Removal> careful_removals(const char* text, size_t length,
                                       const std::vector<DroppedRange>& drops,
                                       const std::vector<AsidePiece>& asides) {
-    if (drops.empty()) return {};
+    if (drops.empty() || length == 0) return {};
     Edit edit(text, length, asides);
     for (const DroppedRange& range : drops) edit.drop(range);
     edit.drop_comments_over_runs();
