@@ -32,6 +32,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "literal";
         case NEED_NAME_DECLARED: return "declared";
+        case NEED_OTHER_MEANING: return "other";
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
@@ -353,6 +354,114 @@ const Case KEPT_CASES[] = {
 
 TEST(CrossFile, KeepsWhatTheRewriteWouldBreak) {
     expect_rows(KEPT_CASES);
+}
+
+// Where its own file names something else by its name, the rewrite would put the
+// value there: a constant stays. Where the name is a use, it goes.
+const Case OTHER_MEANING_CASES[] = {
+    {"a method of its name called",
+     {PRIVATE_MAX + "  int f() { return MAX(); }\n}\n"},
+     {"MAX:other:MAX(@0:2/3"},
+     PRIVATE_MAX + "  int f() { return MAX(); }\n}\n"},
+    {"an untyped lambda's parameter",
+     {PRIVATE_MAX + "  IntUnaryOperator g = MAX -> MAX + 1;\n}\n"},
+     {"MAX:other:MAX ->@0:2/3"},
+     PRIVATE_MAX + "  IntUnaryOperator g = MAX -> MAX + 1;\n}\n"},
+    {"a lambda's parameter in parentheses",
+     {PRIVATE_MAX + "  IntUnaryOperator g = (MAX) -> MAX + 1;\n}\n"},
+     {"MAX:other:MAX) ->@0:2/3"},
+     PRIVATE_MAX + "  IntUnaryOperator g = (MAX) -> MAX + 1;\n}\n"},
+    {"a lambda's second parameter",
+     {PRIVATE_MAX + "  IntBinaryOperator g = (a, MAX) -> a + MAX;\n}\n"},
+     {"MAX:other:MAX) ->@0:2/3"},
+     PRIVATE_MAX + "  IntBinaryOperator g = (a, MAX) -> a + MAX;\n}\n"},
+    {"a label and its break",
+     {PRIVATE_MAX + "  void f() { MAX: for (;;) { break MAX; } }\n}\n"},
+     {"MAX:other:MAX:@0:2/3"},
+     PRIVATE_MAX + "  void f() { MAX: for (;;) { break MAX; } }\n}\n"},
+    {"a label's continue",
+     {PRIVATE_MAX + "  void f() { L: for (;;) { continue MAX; } }\n}\n"},
+     {"MAX:other:continue MAX@0:2/3"},
+     PRIVATE_MAX + "  void f() { L: for (;;) { continue MAX; } }\n}\n"},
+    {"an enum constant",
+     {PRIVATE_MAX + "  enum E { K, MAX }\n}\n"},
+     {"MAX:other:enum constant MAX@0:2/3"},
+     PRIVATE_MAX + "  enum E { K, MAX }\n}\n"},
+    {"an enum constant with arguments, after an annotated one",
+     {PRIVATE_MAX + "  enum E { @Deprecated K(1, 2), MAX(3) }\n}\n"},
+     {"MAX:other:enum constant MAX@0:2/3"},
+     PRIVATE_MAX + "  enum E { @Deprecated K(1, 2), MAX(3) }\n}\n"},
+    {"a variable of its name assigned",
+     {PRIVATE_MAX + "  void f() { MAX = 3; }\n}\n"},
+     {"MAX:other:MAX =@0:2/3"},
+     PRIVATE_MAX + "  void f() { MAX = 3; }\n}\n"},
+    {"a second declarator",
+     {PRIVATE_MAX + "  void f() { int q = 1, MAX = 7; }\n}\n"},
+     {"MAX:other:MAX =@0:2/3"},
+     PRIVATE_MAX + "  void f() { int q = 1, MAX = 7; }\n}\n"},
+    {"a variable of its name incremented",
+     {PRIVATE_MAX + "  void f() { MAX++; }\n}\n"},
+     {"MAX:other:MAX++@0:2/3"},
+     PRIVATE_MAX + "  void f() { MAX++; }\n}\n"},
+    {"a variable of its name added to",
+     {PRIVATE_MAX + "  void f() { MAX += 2; }\n}\n"},
+     {"MAX:other:MAX op=@0:2/3"},
+     PRIVATE_MAX + "  void f() { MAX += 2; }\n}\n"},
+    {"an array of its name indexed",
+     {PRIVATE_MAX + "  int f() { return MAX[0]; }\n}\n"},
+     {"MAX:other:MAX[@0:2/3"},
+     PRIVATE_MAX + "  int f() { return MAX[0]; }\n}\n"},
+    {"a type argument",
+     {PRIVATE_MAX + "  List<MAX> l;\n}\n"},
+     {"MAX:other:MAX>@0:2/3"},
+     PRIVATE_MAX + "  List<MAX> l;\n}\n"},
+    {"a type parameter",
+     {PRIVATE_MAX + "  <MAX extends Number> void f() {}\n}\n"},
+     {"MAX:other:MAX extends@0:2/3"},
+     PRIVATE_MAX + "  <MAX extends Number> void f() {}\n}\n"},
+    {"a method's type parameter",
+     {PRIVATE_MAX + "  <MAX> void f(MAX m) {}\n}\n"},
+     {"MAX:other:MAX>@0:2/3"},
+     PRIVATE_MAX + "  <MAX> void f(MAX m) {}\n}\n"},
+    {"a nested class",
+     {PRIVATE_MAX + "  static class MAX {}\n}\n"},
+     {"MAX:other:class MAX@0:2/3"},
+     PRIVATE_MAX + "  static class MAX {}\n}\n"},
+    {"a type in a cast",
+     {PRIVATE_MAX + "  Object f(Object o) { return (MAX) o; }\n}\n"},
+     {"MAX:other:MAX)@0:2/3"},
+     PRIVATE_MAX + "  Object f(Object o) { return (MAX) o; }\n}\n"},
+    {"an annotation",
+     {PRIVATE_MAX + "  @MAX void f() {}\n}\n"},
+     {"MAX:other:@ MAX@0:2/3"},
+     PRIVATE_MAX + "  @MAX void f() {}\n}\n"},
+    {"a pattern's binding",
+     {PRIVATE_MAX + "  boolean f(Object o) { return o instanceof Integer MAX && MAX > 0; }\n}\n"},
+     {"MAX:declared:MAX@0:2/3"},
+     PRIVATE_MAX + "  boolean f(Object o) { return o instanceof Integer MAX && MAX > 0; }\n}\n"},
+    {"an arrow switch's labels, uses: inlined",
+     {PRIVATE_MAX + "  int f(int v) { switch (v) { case 6, MAX -> { return 1; } default -> { "
+                    "return MAX; } } }\n}\n"},
+     {},
+     "class A {\n"
+     "  int f(int v) { switch (v) { case 6, 5 -> { return 1; } default -> { return 5; } } }\n}\n"},
+    {"an argument, a shift, a comparison, a ternary, a case: inlined",
+     {PRIVATE_MAX +
+      "  long f(int v) {\n    switch (v) { case MAX: return v > 0 ? MAX : 0; }\n    return "
+      "BigInteger.valueOf(MAX).longValue() + f(1 << MAX, v) + (MAX < 2 ? 1 : 0);\n  }\n}\n"},
+     {},
+     "class A {\n"
+     "  long f(int v) {\n    switch (v) { case 5: return v > 0 ? 5 : 0; }\n    return "
+     "BigInteger.valueOf(5).longValue() + f(1 << 5, v) + (5 < 2 ? 1 : 0);\n  }\n}\n"},
+    {"an array's values and a lambda that uses it: inlined",
+     {PRIVATE_MAX + "  int[] a = {MAX, 1};\n  IntUnaryOperator g = x -> x + MAX;\n}\n"},
+     {},
+     "class A {\n"
+     "  int[] a = {5, 1};\n  IntUnaryOperator g = x -> x + 5;\n}\n"},
+};
+
+TEST(CrossFile, KeepsANameThatMeansSomethingElse) {
+    expect_rows(OTHER_MEANING_CASES);
 }
 
 // The rewrite takes out the whole line a declaration ends on: a constant stays when

@@ -29,6 +29,10 @@ enum NeedReason {
     NEED_ANNOTATED,         // an annotation stands right before its declaration
     NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
     NEED_NAME_DECLARED,     // its own file declares something else by its name
+    // Its own file's code names something else by its name where javac would not bind
+    // the constant: a method called, a label, a lambda's parameter, a type, an enum
+    // constant, a variable assigned or indexed. The rewrite would put the value there.
+    NEED_OTHER_MEANING,
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
@@ -117,6 +121,10 @@ struct FileFacts {
     // (`spaced`: "Limits. MIN", which the rewrite would change).
     std::unordered_map<std::string, NamePlace> used;
     std::unordered_map<std::string, NamePlace> declared;
+    // For each name of the table, its first place in the file's code where it cannot
+    // mean the constant (NEED_OTHER_MEANING): the name and what tells it, as token
+    // ("N(", "N:", "N ->", "enum constant N").
+    std::unordered_map<std::string, NamePlace> other_meaning;
     std::unordered_map<std::string, NamePlace> spaced;
     // For each name of the table, the first declaration of a "final int" whose value
     // is that name alone, which is not collected: its name as token.

@@ -10,6 +10,7 @@
 #include "inliner/code_walk.h"
 #include "inliner/token_words.h"
 #include "inliner/word_set.h"
+#include "scanner/byte_class.h"
 
 namespace tovrin {
 
@@ -38,13 +39,6 @@ bool ends_type(const CodeToken& before, const char* text) {
     const char glued = run[-1];
     return glued != ' ' && glued != '\t' && glued != '\n' && glued != '\r' && glued != '-' &&
            glued != '=';
-}
-
-// Whether `after` ends the name of a declaration: "=", ";", ",", ")", "(" or ":".
-bool ends_declared_name(const CodeToken& after) {
-    if (after.kind != CODE_MARK) return false;
-    const char c = after.text[0];
-    return c == '=' || c == ';' || c == ',' || c == ')' || c == '(' || c == ':';
 }
 
 // Follows annotations through the code tokens: "@Name" and "@Name(...)".
@@ -170,6 +164,10 @@ private:
     void whole_value(const CodeToken& token, bool after_run);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
+    void meaning_after(const CodeToken& token);
+    void lambda_parameters(const CodeToken& arrow);
+    void enum_constants(const CodeToken& token);
+    void other_meaning(const CodeToken& name, std::string_view shape, bool before);
 
     const char* text_;
     const RecordTable<ConstantDef>& defs_;
@@ -182,7 +180,24 @@ private:
     bool in_run_ = false;
     FileConstant run_;
     CodeToken before_;     // the code token before the current one
-    CodeToken candidate_;  // a name after a type, declared if the next token fits
+    CodeToken candidate_;  // a name after a type: declared, whatever comes next
+    // A bare name of the table whose meaning the next token tells, and the token before
+    // it; a name in parentheses alone, whose meaning the token after them tells.
+    bool has_pending_ = false;
+    CodeToken pending_;
+    CodeToken pending_before_;
+    bool pending_has_before_ = false;
+    bool has_parenthesized_ = false;
+    CodeToken parenthesized_;
+    bool in_case_ = false;  // between "case" and the ":" or "->" that ends its labels
+    // The braces open, and the enum body whose constant list is being read (its brace
+    // depth, or -1), with the parentheses open in it and whether a constant's name may
+    // come next.
+    int braces_ = 0;
+    bool enum_ahead_ = false;
+    int enum_body_ = -1;
+    int enum_parens_ = 0;
+    bool enum_name_next_ = false;
     bool has_before_ = false;
     bool has_candidate_ = false;
     size_t next_ = 0;  // the next record whose name is still ahead
@@ -213,7 +228,20 @@ private:
 void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     bodies_.step(token, facts_.file);
-    if (has_candidate_ && ends_declared_name(token)) {
+    meaning_after(token);
+    enum_constants(token);
+    if (token.kind == CODE_WORD && token.text == "case") {
+        in_case_ = true;
+    } else if (is_mark(token, ':') || (is_mark(token, '-') && token.text.data()[1] == '>')) {
+        in_case_ = false;
+    }
+    if (is_mark(token, '-') && token.text.data()[1] == '>' && has_before_ &&
+        is_mark(before_, ')')) {
+        lambda_parameters(before_);
+    }
+    // Two names in a row are a type and a declared name (a variable, a parameter, a
+    // pattern's binding): nothing of an expression stands so.
+    if (has_candidate_) {
         facts_.declared.emplace(
             std::string(candidate_.text),
             NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
@@ -362,12 +390,152 @@ void Examiner::other_word(const CodeToken& token) {
         return;
     }
     facts_.used.emplace(key, place);
+    // Words before a name that make it a type or a label: it cannot be the constant.
+    static const WordSet TYPE_OR_LABEL = {"class",  "interface", "enum",  "extends",  "implements",
+                                          "throws", "new",       "break", "continue", "instanceof"};
+    if (has_before_ &&
+        ((before_.kind == CODE_WORD && TYPE_OR_LABEL.has(before_.text)) || is_mark(before_, '@'))) {
+        other_meaning(token, before_.text, true);
+    }
+    has_pending_ = true;
+    pending_ = token;
+    pending_has_before_ = has_before_;
+    pending_before_ = before_;
     if (has_before_ && before_.kind == CODE_WORD && before_.text.back() == '.') {
         facts_.spaced.emplace(
             key, NamePlace{std::string(before_.text) + " " + key, facts_.file, token.line});
     }
     has_candidate_ = has_before_ && ends_type(before_, text_);
     candidate_ = token;
+}
+
+// Notes that `name` stands where it cannot mean the constant, told by `shape`, what
+// stands `before` it or after it.
+void Examiner::other_meaning(const CodeToken& name, std::string_view shape, bool before) {
+    const std::string key(name.text);
+    const std::string token = before ? std::string(shape) + " " + key : key + std::string(shape);
+    facts_.other_meaning.emplace(key, NamePlace{token, facts_.file, name.line});
+}
+
+// What the token after a bare name of the table tells of it: a method called ("N("),
+// a lambda's parameter ("N ->"), a variable assigned ("N =", "N++", "N +=") or indexed
+// ("N["), a label ("N:" where a statement begins), a type ("<N>", "<N,", "(N) x").
+void Examiner::meaning_after(const CodeToken& token) {
+    if (has_parenthesized_) {
+        has_parenthesized_ = false;
+        const bool arrow = is_mark(token, '-') && token.text.data()[1] == '>';
+        const bool operand = (token.kind == CODE_WORD && token.text[0] != '.') ||
+                             token.kind == CODE_NUMBER || is_mark(token, '(');
+        if (arrow || operand) {
+            other_meaning(parenthesized_, arrow ? ") ->" : ")", false);
+        }
+    }
+    if (!has_pending_) return;
+    has_pending_ = false;
+    const CodeToken& name = pending_;
+    const bool has_before = pending_has_before_;
+    const CodeToken& before = pending_before_;
+    // "<" glued to a word opens type arguments or parameters ("List<N>"), not "1 << N".
+    const bool in_angles = has_before && is_mark(before, '<') && before.text.data() != text_ &&
+                           is_ident_char(before.text.data()[-1]);
+    if (token.kind != CODE_MARK) {
+        // "<N extends" bounds a type parameter, whatever stands before the "<".
+        if (has_before && is_mark(before, '<') && token.kind == CODE_WORD &&
+            (token.text == "extends" || token.text == "super")) {
+            other_meaning(name, " " + std::string(token.text), false);
+        }
+        return;
+    }
+    const char c = token.text[0];
+    const char after = token.text.data()[1];
+    const bool glued = token.text.data() == name.text.data() + name.text.size();
+    std::string_view shape;
+    if (c == '(') {
+        shape = "(";
+    } else if (c == '-' && after == '>') {
+        if (in_case_) return;  // "case N ->" of a switch
+        shape = " ->";
+    } else if (c == '=' && after != '=') {
+        shape = " =";
+    } else if ((c == '+' || c == '-') && after == c) {
+        shape = c == '+' ? "++" : "--";
+    } else if (std::string_view("*/%&|^+-").find(c) != std::string_view::npos && after == '=') {
+        shape = " op=";
+    } else if (c == '[') {
+        shape = "[";
+    } else if (c == ':' && (!has_before || is_mark(before, ';') || is_mark(before, '{') ||
+                            is_mark(before, '}'))) {
+        shape = ":";
+    } else if (in_angles && (c == '>' || c == ',')) {
+        shape = c == '>' ? ">" : ",";
+    } else if (has_before && is_mark(before, '<') && c == '>' && glued && after != '>' &&
+               after != '=') {
+        // "<N>" of a method's type parameters, after blanks: no comparison closes so.
+        shape = ">";
+    } else if (has_before && is_mark(before, ',') && c == '>' && glued) {
+        shape = ">";
+    } else if (c == ')' && has_before && is_mark(before, '(')) {
+        has_parenthesized_ = true;
+        parenthesized_ = name;
+        return;
+    } else {
+        return;
+    }
+    other_meaning(name, shape, false);
+}
+
+// The parameters of a lambda whose list, untyped, closes at `close` right before its
+// "->": "(a, N) ->". A typed list is read as declarations are.
+void Examiner::lambda_parameters(const CodeToken& close) {
+    const char* p = close.text.data();
+    const char* open = p;
+    while (open != text_ && (is_name_char(open[-1]) || open[-1] == ',' || is_blank(open[-1]))) {
+        --open;
+    }
+    if (open == text_ || open[-1] != '(') return;
+    for (const char* q = open; q < p;) {
+        while (q < p && !is_name_char(*q)) ++q;
+        const char* start = q;
+        while (q < p && is_name_char(*q)) ++q;
+        const std::string_view word(start, static_cast<size_t>(q - start));
+        if (!word.empty() && names_.has(word)) {
+            CodeToken named{CODE_WORD, word, word, close.line};
+            other_meaning(named, ") ->", false);
+        }
+    }
+}
+
+// Follows the constant list of each enum body: the names at its start, each after "{"
+// or ",", outside parentheses, up to its ";" or "}".
+void Examiner::enum_constants(const CodeToken& token) {
+    if (token.kind == CODE_WORD && token.text == "enum") {
+        enum_ahead_ = true;
+    } else if (is_mark(token, '{')) {
+        ++braces_;
+        if (enum_ahead_) {
+            enum_ahead_ = false;
+            enum_body_ = braces_;
+            enum_parens_ = 0;
+            enum_name_next_ = true;
+        }
+    } else if (is_mark(token, '}')) {
+        if (enum_body_ == braces_) enum_body_ = -1;
+        --braces_;
+    } else if (enum_body_ == braces_) {
+        if (is_mark(token, '(')) {
+            ++enum_parens_;
+        } else if (is_mark(token, ')')) {
+            --enum_parens_;
+        } else if (enum_parens_ == 0 && is_mark(token, ',')) {
+            enum_name_next_ = true;
+        } else if (enum_parens_ == 0 && is_mark(token, ';')) {
+            enum_body_ = -1;
+        } else if (enum_parens_ == 0 && enum_name_next_ && token.kind == CODE_WORD &&
+                   !(has_before_ && is_mark(before_, '@'))) {
+            enum_name_next_ = false;
+            if (names_.has(token.text)) other_meaning(token, "enum constant", true);
+        }
+    }
 }
 
 }  // namespace

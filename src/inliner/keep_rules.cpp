@@ -171,6 +171,7 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
         return true;
     }
     if (found_at(place_in(facts.declared, name), NEED_NAME_DECLARED, need)) return true;
+    if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;

@@ -41,6 +41,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_ANNOTATED: return "annotated";
         case NEED_IN_LITERAL: return "in-literal";
         case NEED_NAME_DECLARED: return "name-declared";
+        case NEED_OTHER_MEANING: return "other-meaning";
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
@@ -105,6 +106,9 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
             line += "named inside a literal as " + place.token + " in " + where;
             break;
         case NEED_NAME_DECLARED: line += "its name is declared again in " + where; break;
+        case NEED_OTHER_MEANING:
+            line += "its name means something else as " + place.token + " in " + where;
+            break;
         case NEED_SPANS_LINES:
             line += "its declaration spans lines, " + place.token + " in " + where;
             break;
