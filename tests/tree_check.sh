@@ -604,7 +604,7 @@ case_in_place() {
     # A link to a file found in a folder is never followed; named on the command line,
     # it is processed as tovrin processes it: its target is replaced.
     mkdir -p target src/r
-    printf 'class Aside {\n    private final int A = 1;\n    int a = A;\n}\n' >target/Aside.java
+    printf 'class Aside {\n    private static final int A = 1;\n    int a = A;\n}\n' >target/Aside.java
     cp target/Aside.java original.java
     printf 'class Aside {\n    int a = 1;\n}\n' >expected.java
     if [ -n "$windows" ]; then cp target/Aside.java src/r/Aside.java; else

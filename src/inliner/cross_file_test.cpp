@@ -30,6 +30,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_DOC_REFERENCE: return "doc";
         case NEED_DANGLING_DOC: return "dangling";
         case NEED_ANNOTATED: return "annotated";
+        case NEED_INSTANCE_FIELD: return "instance";
         case NEED_IN_LITERAL: return "literal";
         case NEED_NAME_DECLARED: return "declared";
         case NEED_OTHER_MEANING: return "other";
@@ -162,21 +163,25 @@ const Case CASES[] = {
      {"S:values:11@0:2/3"},
      "class A {\n  private final int S = 13;\n  class B { private final int S = 11; }\n}\n"},
     {"declared twice with equal values: inlined",
-     {"class A {\n  private final int S = 13;\n  private final int S = 13;\n  int x = S;\n}\n"},
+     {"class A {\n  private static final int S = 13;\n  private static final int S = 13;\n  int x "
+      "= S;\n}\n"},
      {},
      "class A {\n  int x = 13;\n}\n"},
     {"a declaration on the line of a kept one stays, and so do its other records",
-     {"class A {\n  public final int K = 1; private final int L = 2;\n  private final int L = 2;\n"
+     {"class A {\n  public static final int K = 1; private static final int L = 2;\n  private "
+      "static final int L = 2;\n"
       "  int x = K + L;\n}\n",
       "class B { int y = A.K; }\n"},
      {"K:elsewhere:A.K@1:2/1", "L:line:K@0:2/2"},
-     "class A {\n  public final int K = 1; private final int L = 2;\n  private final int L = 2;\n"
+     "class A {\n  public static final int K = 1; private static final int L = 2;\n  private "
+     "static final int L = 2;\n"
      "  int x = K + L;\n}\n"},
     {"other constants are still inlined beside a kept one",
-     {"class A {\n  public final int K = 1;\n  private final int L = 2;\n  int x = K + L;\n}\n",
+     {"class A {\n  public static final int K = 1;\n  private static final int L = 2;\n  int x = K "
+      "+ L;\n}\n",
       "class B { int y = A.K; }\n"},
      {"K:elsewhere:A.K@1:2/1"},
-     "class A {\n  public final int K = 1;\n  int x = K + 2;\n}\n"},
+     "class A {\n  public static final int K = 1;\n  int x = K + 2;\n}\n"},
 };
 
 // Each row's files analysed as one run: the constants kept and the first file's output.
@@ -213,7 +218,7 @@ const Case KEPT_CASES[] = {
      {"MAX:public:interface@0:2/1"},
      "interface A {\n  final int MAX = 5;\n  default int m() {\n    return 1;\n  }\n}\n"},
     {"a class nested in an interface, its own members not public",
-     {"interface A {\n  class B {\n    final int MAX = 5;\n  }\n}\n"},
+     {"interface A {\n  class B {\n    static final int MAX = 5;\n  }\n}\n"},
      {},
      "interface A {\n  class B {\n  }\n}\n"},
     {"#NAME in a javadoc comment of its own file",
@@ -435,6 +440,39 @@ const Case OTHER_MEANING_CASES[] = {
      {PRIVATE_MAX + "  @MAX void f() {}\n}\n"},
      {"MAX:other:@ MAX@0:2/3"},
      PRIVATE_MAX + "  @MAX void f() {}\n}\n"},
+    {"an instance field",
+     {"class A {\n  private final int RETRIES = 3;\n  int f() { return RETRIES; }\n}\n"},
+     {"RETRIES:instance:RETRIES@0:2/2"},
+     "class A {\n  private final int RETRIES = 3;\n  int f() { return RETRIES; }\n}\n"},
+    {"an anonymous class's and an enum constant's instance fields",
+     {"class A {\n  Runnable r = new Runnable() {\n    final int TRIES = 3;\n    public void run() "
+      "{ g(TRIES); }\n  };\n"
+      "  enum E { K { final int SIZE = 2; int s() { return SIZE; } } }\n}\n"},
+     {"TRIES:instance:TRIES@0:3/3", "SIZE:instance:SIZE@0:6/6"},
+     "class A {\n  Runnable r = new Runnable() {\n    final int TRIES = 3;\n    public void run() "
+     "{ g(TRIES); }\n  };\n"
+     "  enum E { K { final int SIZE = 2; int s() { return SIZE; } } }\n}\n"},
+    {"locals of a method, a lambda, an initializer and a record's method, and an interface's "
+     "field: inlined",
+     {"interface I {\n  int R = 1;\n  final int Q = 2;\n}\nclass A {\n  void f() {\n    final int "
+      "X = 1;\n"
+      "    g(X);\n  }\n  Runnable r = () -> {\n    final int Y = 2;\n    g(Y);\n  };\n  {\n"
+      "    final int Z = 3;\n    g(Z);\n  }\n  record P(int a) {\n    int h() {\n      final int W "
+      "= 4;\n"
+      "      return W;\n    }\n  }\n}\n"},
+     {},
+     "interface I {\n  int R = 1;\n}\nclass A {\n  void f() {\n    g(1);\n  }\n  Runnable r = () "
+     "-> {\n"
+     "    g(2);\n  };\n  {\n    g(3);\n  }\n  record P(int a) {\n    int h() {\n      return 4;\n  "
+     "  }\n"
+     "  }\n}\n",
+     CLOSED_WORLD},
+    {"a local in a block after a variable named record: inlined",
+     {"class A {\n  void f(boolean record) {\n    if (record) {\n      final int V = 1;\n      "
+      "g(V);\n"
+      "    }\n  }\n}\n"},
+     {},
+     "class A {\n  void f(boolean record) {\n    if (record) {\n      g(1);\n    }\n  }\n}\n"},
     {"a pattern's binding",
      {PRIVATE_MAX + "  boolean f(Object o) { return o instanceof Integer MAX && MAX > 0; }\n}\n"},
      {"MAX:declared:MAX@0:2/3"},
@@ -655,18 +693,21 @@ const Case UNREAD_CASES[] = {
      CLOSED_WORLD,
      {1}},
     {"the line of its first record that is not private",
-     {"class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+     {"class A {\n  private static final int S = 1;\n  static class B {\n    static final int S = "
+      "1;\n  }\n"
       "  int x = S;\n}\n",
       OTHER},
      {"S:unread:@1:4/0"},
-     "class A {\n  private final int S = 1;\n  class B {\n    final int S = 1;\n  }\n"
+     "class A {\n  private static final int S = 1;\n  static class B {\n    static final int S = "
+     "1;\n  }\n"
      "  int x = S;\n}\n",
      CLOSED_WORLD,
      {1}},
     {"a private constant on its line stays with it",
-     {"class A {\n  final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n", OTHER},
+     {"class A {\n  static final int K = 1; private static final int L = 2;\n  int x = K + L;\n}\n",
+      OTHER},
      {"K:unread:@1:2/0", "L:line:K@0:2/2"},
-     "class A {\n  final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n",
+     "class A {\n  static final int K = 1; private static final int L = 2;\n  int x = K + L;\n}\n",
      CLOSED_WORLD,
      {1}},
     {"a file read only for its uses counts the same",
@@ -685,7 +726,8 @@ TEST(CrossFile, KeepsWhatAnUnreadFileMayUse) {
 // record; a rewrite keeps both.
 TEST(CrossFile, ReportKeepsNoRecord) {
     const std::string text =
-        "class A {\n  public final int K = 1; private final int L = 2;\n  int x = K + L;\n}\n";
+        "class A {\n  public static final int K = 1; private static final int L = 2;\n  int x = K "
+        "+ L;\n}\n";
     const std::vector<std::string> files = {text, "class B { int y = A.K; }\n"};
     const CrossFileAnalysis analysis = run_analysis(files, false, {});
     ConstantInliner inliner(text.c_str(), text.size(), TraceSink::discard());

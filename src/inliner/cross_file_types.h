@@ -26,9 +26,12 @@ enum NeedReason {
     // javac takes only the last, and with that gone, the other would document the
     // member after it.
     NEED_DANGLING_DOC,
-    NEED_ANNOTATED,         // an annotation stands right before its declaration
-    NEED_IN_LITERAL,        // its name stands inside a literal in a file of the run
-    NEED_NAME_DECLARED,     // its own file declares something else by its name
+    NEED_ANNOTATED,  // an annotation stands right before its declaration
+    // A field of each object (no "static", directly in a class's body): serialization
+    // writes it and reflection sees it, as a JSON mapper or a persistence framework does.
+    NEED_INSTANCE_FIELD,
+    NEED_IN_LITERAL,     // its name stands inside a literal in a file of the run
+    NEED_NAME_DECLARED,  // its own file declares something else by its name
     // Its own file's code names something else by its name where javac would not bind
     // the constant: a method called, a label, a lambda's parameter, a type, an enum
     // constant, a variable assigned or indexed. The rewrite would put the value there.
@@ -97,6 +100,8 @@ struct FileConstant {
     // A doc comment before its own doc comment, with only comments between: "/**" as
     // token, and its line (token empty if none).
     NamePlace dangling_doc;
+    // Its name, where it is an instance field (token empty if not).
+    NamePlace instance_field;
     // The first thing on the line of its ";" besides blanks, comments that open and
     // close on that line and the collected declarations there: a code token, a
     // literal's opening quotes, or "/*" or "*/" for an end of a comment that goes on

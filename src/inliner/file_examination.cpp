@@ -167,6 +167,7 @@ private:
     void meaning_after(const CodeToken& token);
     void lambda_parameters(const CodeToken& arrow);
     void enum_constants(const CodeToken& token);
+    void type_bodies(const CodeToken& token);
     void other_meaning(const CodeToken& name, std::string_view shape, bool before);
 
     const char* text_;
@@ -194,6 +195,21 @@ private:
     // depth, or -1), with the parentheses open in it and whether a constant's name may
     // come next.
     int braces_ = 0;
+    // For each brace open, whether it opens a type's body (a class's, an anonymous
+    // class's, an enum constant's) rather than a block; and what tells the next one:
+    // a type's header read ("class", "record NAME"), a "new" whose parentheses are
+    // not yet open, for each parenthesis open whether it holds a "new"'s arguments,
+    // and whether such arguments just closed.
+    std::vector<bool> type_bodies_;
+    bool type_ahead_ = false;
+    bool record_word_ = false;
+    bool new_ahead_ = false;
+    std::vector<bool> creation_parens_;
+    bool creation_closed_ = false;
+    // Of the run of declaration words: whether it stands directly in a type's body,
+    // and whether it holds "static".
+    bool run_in_type_body_ = false;
+    bool run_static_ = false;
     bool enum_ahead_ = false;
     int enum_body_ = -1;
     int enum_parens_ = 0;
@@ -229,6 +245,7 @@ void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     bodies_.step(token, facts_.file);
     meaning_after(token);
+    type_bodies(token);
     enum_constants(token);
     if (token.kind == CODE_WORD && token.text == "case") {
         in_case_ = true;
@@ -346,7 +363,10 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         run_.doc_reference = doc_reference_;
         run_.dangling_doc = dangling_doc_;
         if (annotation != nullptr) run_.annotation = *annotation;
+        run_in_type_body_ = !type_bodies_.empty() && type_bodies_.back();
+        run_static_ = false;
     }
+    if (token.text == "static") run_static_ = true;
     if (token.text != "int") {
         if (!run_.modifiers.empty()) run_.modifiers += ' ';
         run_.modifiers += token.text;
@@ -374,6 +394,11 @@ void Examiner::declared_name(const CodeToken& token) {
     }
     if (constant.visibility.token.empty() && !constant.is_private) {
         constant.visibility = bodies_.interface_body();
+    }
+    // A field without "static" is each object's, but in an interface, where every
+    // field is static.
+    if (in_run_ && run_in_type_body_ && !run_static_ && bodies_.interface_body().token.empty()) {
+        constant.instance_field = NamePlace{constant.name, facts_.file, token.line};
     }
     in_run_ = false;
 }
@@ -502,6 +527,48 @@ void Examiner::lambda_parameters(const CodeToken& close) {
             CodeToken named{CODE_WORD, word, word, close.line};
             other_meaning(named, ") ->", false);
         }
+    }
+}
+
+// Tells each brace that opens a type's body from one that opens a block: after a
+// type's header ("class", "interface", "enum", "record NAME", up to its "{"), after
+// the arguments of a "new" ("new T(...) {", an anonymous class), and in an enum's
+// constant list ("K {", "K(1) {"). Reads the enum state before enum_constants() moves
+// it on for the same token.
+void Examiner::type_bodies(const CodeToken& token) {
+    const bool closed = creation_closed_;
+    creation_closed_ = false;
+    if (record_word_) {
+        record_word_ = false;
+        if (token.kind == CODE_WORD) type_ahead_ = true;
+    }
+    if (token.kind == CODE_WORD) {
+        if (token.text == "class" || token.text == "interface" || token.text == "enum") {
+            type_ahead_ = true;
+        } else if (token.text == "record") {
+            record_word_ = true;
+        } else if (token.text == "new") {
+            new_ahead_ = true;
+        }
+        return;
+    }
+    if (is_mark(token, '(')) {
+        creation_parens_.push_back(new_ahead_);
+        new_ahead_ = false;
+    } else if (is_mark(token, ')')) {
+        if (!creation_parens_.empty()) {
+            creation_closed_ = creation_parens_.back();
+            creation_parens_.pop_back();
+        }
+    } else if (is_mark(token, '{')) {
+        const bool enum_constant = enum_body_ == braces_ && enum_parens_ == 0 && braces_ != 0;
+        type_bodies_.push_back(type_ahead_ || closed || enum_constant);
+        type_ahead_ = new_ahead_ = false;
+    } else if (is_mark(token, '}')) {
+        if (!type_bodies_.empty()) type_bodies_.pop_back();
+    } else if (is_mark(token, ';') || is_mark(token, '[')) {
+        type_ahead_ = type_ahead_ && !is_mark(token, ';');
+        new_ahead_ = false;
     }
 }
 

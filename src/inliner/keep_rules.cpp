@@ -166,6 +166,11 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
             need)) {
         return true;
     }
+    if (record_rule(
+            facts, first, NEED_INSTANCE_FIELD,
+            [](const FileConstant& c) { return c.instance_field; }, need)) {
+        return true;
+    }
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_LITERAL, name), NEED_IN_LITERAL, need)) {
         return true;

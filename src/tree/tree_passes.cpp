@@ -85,7 +85,7 @@ size_t bytes_of(const FileFacts& facts) {
     for (const FileConstant& c : facts.constants) {
         bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
                  place(c.annotation) + place(c.first_word) + place(c.doc_reference) +
-                 place(c.dangling_doc);
+                 place(c.dangling_doc) + place(c.instance_field);
     }
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =

@@ -39,6 +39,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_DOC_REFERENCE: return "doc-reference";
         case NEED_DANGLING_DOC: return "dangling-doc";
         case NEED_ANNOTATED: return "annotated";
+        case NEED_INSTANCE_FIELD: return "instance-field";
         case NEED_IN_LITERAL: return "in-literal";
         case NEED_NAME_DECLARED: return "name-declared";
         case NEED_OTHER_MEANING: return "other-meaning";
@@ -100,6 +101,9 @@ std::string report_line(const std::string& path, const KeptConstant& constant,
         case NEED_DANGLING_DOC:
             line += "another doc comment stands before its own, in " + where +
                     ", and would document the next member";
+            break;
+        case NEED_INSTANCE_FIELD:
+            line += "an instance field, which serialization and reflection see";
             break;
         case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
         case NEED_IN_LITERAL:
