@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "inliner/code_walk.h"
+#include "inliner/name_contexts.h"
 #include "inliner/token_words.h"
 #include "inliner/word_set.h"
-#include "scanner/byte_class.h"
 
 namespace tovrin {
 
@@ -149,7 +149,12 @@ private:
 class Examiner {
 public:
     Examiner(const char* text, const RecordTable<ConstantDef>& defs, FileFacts& facts)
-        : text_(text), defs_(defs), facts_(facts), lines_(defs, facts.file), met_(defs.size()) {
+        : text_(text),
+          defs_(defs),
+          facts_(facts),
+          meaning_(text, names_, facts.file, facts.other_meaning),
+          lines_(defs, facts.file),
+          met_(defs.size()) {
         for (const ConstantDef& def : defs) names_.insert(def.name());
     }
 
@@ -164,11 +169,8 @@ private:
     void whole_value(const CodeToken& token, bool after_run);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
-    void meaning_after(const CodeToken& token);
-    void lambda_parameters(const CodeToken& arrow);
-    void enum_constants(const CodeToken& token);
-    void type_bodies(const CodeToken& token);
-    void other_meaning(const CodeToken& name, std::string_view shape, bool before);
+    void follow_structure(const CodeToken& token);
+    void declared_after_type();
 
     const char* text_;
     const RecordTable<ConstantDef>& defs_;
@@ -176,47 +178,14 @@ private:
     WordSet names_;
     AnnotationTrack annotations_;
     BodyTrack bodies_;
+    StructureTrack structure_;
+    MeaningTrack meaning_;
     // The run of declaration words just read: its first word, the annotation before
     // it, and what it says of visibility.
-    bool in_run_ = false;
     FileConstant run_;
     CodeToken before_;     // the code token before the current one
     CodeToken candidate_;  // a name after a type: declared, whatever comes next
-    // A bare name of the table whose meaning the next token tells, and the token before
-    // it; a name in parentheses alone, whose meaning the token after them tells.
-    bool has_pending_ = false;
-    CodeToken pending_;
-    CodeToken pending_before_;
-    bool pending_has_before_ = false;
-    bool has_parenthesized_ = false;
-    CodeToken parenthesized_;
-    bool in_case_ = false;  // between "case" and the ":" or "->" that ends its labels
-    // The braces open, and the enum body whose constant list is being read (its brace
-    // depth, or -1), with the parentheses open in it and whether a constant's name may
-    // come next.
-    int braces_ = 0;
-    // For each brace open, whether it opens a type's body (a class's, an anonymous
-    // class's, an enum constant's) rather than a block; and what tells the next one:
-    // a type's header read ("class", "record NAME"), a "new" whose parentheses are
-    // not yet open, for each parenthesis open whether it holds a "new"'s arguments,
-    // and whether such arguments just closed.
-    std::vector<bool> type_bodies_;
-    bool type_ahead_ = false;
-    bool record_word_ = false;
-    bool new_ahead_ = false;
-    std::vector<bool> creation_parens_;
-    bool creation_closed_ = false;
-    // Of the run of declaration words: whether it stands directly in a type's body,
-    // and whether it holds "static".
-    bool run_in_type_body_ = false;
-    bool run_static_ = false;
-    bool enum_ahead_ = false;
-    int enum_body_ = -1;
-    int enum_parens_ = 0;
-    bool enum_name_next_ = false;
-    bool has_before_ = false;
-    bool has_candidate_ = false;
-    size_t next_ = 0;  // the next record whose name is still ahead
+    size_t next_ = 0;      // the next record whose name is still ahead
     // What stands on the records' lines: the words of a run not yet known to begin a
     // declaration, and where the declaration whose name was just read ends (its ";" is
     // the first after its value), while its tokens are still ahead.
@@ -224,46 +193,34 @@ private:
     std::vector<NamePlace> run_words_;
     const char* declaration_end_ = nullptr;
     std::vector<bool> met_;  // for each record, whether the walk met its name in code
-    // Since the last code token: whether a doc comment came, and the first "#NAME" in
-    // it or in the comments after it, which go with the declaration it documents.
-    bool after_doc_ = false;
+    // Since the last code token: the first "#NAME" in a doc comment or in the comments
+    // after it, which go with the declaration it documents; the first doc comment, and
+    // that one again once another doc comment has followed it.
     NamePlace doc_reference_;
-    // Since the last code token: the first doc comment, and that one again once
-    // another doc comment has followed it.
     NamePlace first_doc_;
     NamePlace dangling_doc_;
-    // Whether the run of declaration words holds "final" and "int", and how far a
-    // "NAME = VALUE ;" after such a run has come, with its name and value.
-    bool run_final_ = false;
-    bool run_int_ = false;
+    // How far a "NAME = VALUE ;" after a run of "final" and "int" has come, with its
+    // name and value.
     enum { NO_VALUE, VALUE_NAME, VALUE_ASSIGN, VALUE_WORD } value_step_ = NO_VALUE;
     CodeToken value_name_;
     CodeToken value_word_;
+    bool in_run_ = false;
+    bool has_before_ = false;
+    bool has_candidate_ = false;
+    bool after_doc_ = false;  // a doc comment came since the last code token
+    // Whether the run of declaration words holds "final" and "int" and "static", and
+    // stands directly in a type's body.
+    bool run_final_ = false;
+    bool run_int_ = false;
+    bool run_static_ = false;
+    bool run_in_type_body_ = false;
 };
 
 void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     bodies_.step(token, facts_.file);
-    meaning_after(token);
-    type_bodies(token);
-    enum_constants(token);
-    if (token.kind == CODE_WORD && token.text == "case") {
-        in_case_ = true;
-    } else if (is_mark(token, ':') || (is_mark(token, '-') && token.text.data()[1] == '>')) {
-        in_case_ = false;
-    }
-    if (is_mark(token, '-') && token.text.data()[1] == '>' && has_before_ &&
-        is_mark(before_, ')')) {
-        lambda_parameters(before_);
-    }
-    // Two names in a row are a type and a declared name (a variable, a parameter, a
-    // pattern's binding): nothing of an expression stands so.
-    if (has_candidate_) {
-        facts_.declared.emplace(
-            std::string(candidate_.text),
-            NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
-    }
-    has_candidate_ = false;
+    follow_structure(token);
+    declared_after_type();
     whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
     while (next_ < defs_.size() && defs_[next_].name().data() < token.text.data()) ++next_;
@@ -294,6 +251,27 @@ void Examiner::take(const CodeToken& token) {
     after_doc_ = false;
     doc_reference_ = NamePlace{};
     first_doc_ = dangling_doc_ = NamePlace{};
+}
+
+// Two names in a row are a type and a declared name (a variable, a parameter, a
+// pattern's binding): nothing of an expression stands so. The candidate is the name
+// after a type, met with the token before this one.
+void Examiner::declared_after_type() {
+    if (has_candidate_) {
+        facts_.declared.emplace(
+            std::string(candidate_.text),
+            NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
+    }
+    has_candidate_ = false;
+}
+
+// Takes the token into what follows the braces and the meanings of bare names.
+void Examiner::follow_structure(const CodeToken& token) {
+    const CodeToken* before = has_before_ ? &before_ : nullptr;
+    meaning_.step(token, before, structure_.in_case());
+    if (structure_.step(token, before) && names_.has(token.text)) {
+        meaning_.note(token, "enum constant", true);
+    }
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {
@@ -363,7 +341,7 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
         run_.doc_reference = doc_reference_;
         run_.dangling_doc = dangling_doc_;
         if (annotation != nullptr) run_.annotation = *annotation;
-        run_in_type_body_ = !type_bodies_.empty() && type_bodies_.back();
+        run_in_type_body_ = structure_.in_type_body();
         run_static_ = false;
     }
     if (token.text == "static") run_static_ = true;
@@ -415,194 +393,13 @@ void Examiner::other_word(const CodeToken& token) {
         return;
     }
     facts_.used.emplace(key, place);
-    // Words before a name that make it a type or a label: it cannot be the constant.
-    static const WordSet TYPE_OR_LABEL = {"class",  "interface", "enum",  "extends",  "implements",
-                                          "throws", "new",       "break", "continue", "instanceof"};
-    if (has_before_ &&
-        ((before_.kind == CODE_WORD && TYPE_OR_LABEL.has(before_.text)) || is_mark(before_, '@'))) {
-        other_meaning(token, before_.text, true);
-    }
-    has_pending_ = true;
-    pending_ = token;
-    pending_has_before_ = has_before_;
-    pending_before_ = before_;
+    meaning_.name(token, has_before_ ? &before_ : nullptr);
     if (has_before_ && before_.kind == CODE_WORD && before_.text.back() == '.') {
         facts_.spaced.emplace(
             key, NamePlace{std::string(before_.text) + " " + key, facts_.file, token.line});
     }
     has_candidate_ = has_before_ && ends_type(before_, text_);
     candidate_ = token;
-}
-
-// Notes that `name` stands where it cannot mean the constant, told by `shape`, what
-// stands `before` it or after it.
-void Examiner::other_meaning(const CodeToken& name, std::string_view shape, bool before) {
-    const std::string key(name.text);
-    const std::string token = before ? std::string(shape) + " " + key : key + std::string(shape);
-    facts_.other_meaning.emplace(key, NamePlace{token, facts_.file, name.line});
-}
-
-// What the token after a bare name of the table tells of it: a method called ("N("),
-// a lambda's parameter ("N ->"), a variable assigned ("N =", "N++", "N +=") or indexed
-// ("N["), a label ("N:" where a statement begins), a type ("<N>", "<N,", "(N) x").
-void Examiner::meaning_after(const CodeToken& token) {
-    if (has_parenthesized_) {
-        has_parenthesized_ = false;
-        const bool arrow = is_mark(token, '-') && token.text.data()[1] == '>';
-        const bool operand = (token.kind == CODE_WORD && token.text[0] != '.') ||
-                             token.kind == CODE_NUMBER || is_mark(token, '(');
-        if (arrow || operand) {
-            other_meaning(parenthesized_, arrow ? ") ->" : ")", false);
-        }
-    }
-    if (!has_pending_) return;
-    has_pending_ = false;
-    const CodeToken& name = pending_;
-    const bool has_before = pending_has_before_;
-    const CodeToken& before = pending_before_;
-    // "<" glued to a word opens type arguments or parameters ("List<N>"), not "1 << N".
-    const bool in_angles = has_before && is_mark(before, '<') && before.text.data() != text_ &&
-                           is_ident_char(before.text.data()[-1]);
-    if (token.kind != CODE_MARK) {
-        // "<N extends" bounds a type parameter, whatever stands before the "<".
-        if (has_before && is_mark(before, '<') && token.kind == CODE_WORD &&
-            (token.text == "extends" || token.text == "super")) {
-            other_meaning(name, " " + std::string(token.text), false);
-        }
-        return;
-    }
-    const char c = token.text[0];
-    const char after = token.text.data()[1];
-    const bool glued = token.text.data() == name.text.data() + name.text.size();
-    std::string_view shape;
-    if (c == '(') {
-        shape = "(";
-    } else if (c == '-' && after == '>') {
-        if (in_case_) return;  // "case N ->" of a switch
-        shape = " ->";
-    } else if (c == '=' && after != '=') {
-        shape = " =";
-    } else if ((c == '+' || c == '-') && after == c) {
-        shape = c == '+' ? "++" : "--";
-    } else if (std::string_view("*/%&|^+-").find(c) != std::string_view::npos && after == '=') {
-        shape = " op=";
-    } else if (c == '[') {
-        shape = "[";
-    } else if (c == ':' && (!has_before || is_mark(before, ';') || is_mark(before, '{') ||
-                            is_mark(before, '}'))) {
-        shape = ":";
-    } else if (in_angles && (c == '>' || c == ',')) {
-        shape = c == '>' ? ">" : ",";
-    } else if (has_before && is_mark(before, '<') && c == '>' && glued && after != '>' &&
-               after != '=') {
-        // "<N>" of a method's type parameters, after blanks: no comparison closes so.
-        shape = ">";
-    } else if (has_before && is_mark(before, ',') && c == '>' && glued) {
-        shape = ">";
-    } else if (c == ')' && has_before && is_mark(before, '(')) {
-        has_parenthesized_ = true;
-        parenthesized_ = name;
-        return;
-    } else {
-        return;
-    }
-    other_meaning(name, shape, false);
-}
-
-// The parameters of a lambda whose list, untyped, closes at `close` right before its
-// "->": "(a, N) ->". A typed list is read as declarations are.
-void Examiner::lambda_parameters(const CodeToken& close) {
-    const char* p = close.text.data();
-    const char* open = p;
-    while (open != text_ && (is_name_char(open[-1]) || open[-1] == ',' || is_blank(open[-1]))) {
-        --open;
-    }
-    if (open == text_ || open[-1] != '(') return;
-    for (const char* q = open; q < p;) {
-        while (q < p && !is_name_char(*q)) ++q;
-        const char* start = q;
-        while (q < p && is_name_char(*q)) ++q;
-        const std::string_view word(start, static_cast<size_t>(q - start));
-        if (!word.empty() && names_.has(word)) {
-            CodeToken named{CODE_WORD, word, word, close.line};
-            other_meaning(named, ") ->", false);
-        }
-    }
-}
-
-// Tells each brace that opens a type's body from one that opens a block: after a
-// type's header ("class", "interface", "enum", "record NAME", up to its "{"), after
-// the arguments of a "new" ("new T(...) {", an anonymous class), and in an enum's
-// constant list ("K {", "K(1) {"). Reads the enum state before enum_constants() moves
-// it on for the same token.
-void Examiner::type_bodies(const CodeToken& token) {
-    const bool closed = creation_closed_;
-    creation_closed_ = false;
-    if (record_word_) {
-        record_word_ = false;
-        if (token.kind == CODE_WORD) type_ahead_ = true;
-    }
-    if (token.kind == CODE_WORD) {
-        if (token.text == "class" || token.text == "interface" || token.text == "enum") {
-            type_ahead_ = true;
-        } else if (token.text == "record") {
-            record_word_ = true;
-        } else if (token.text == "new") {
-            new_ahead_ = true;
-        }
-        return;
-    }
-    if (is_mark(token, '(')) {
-        creation_parens_.push_back(new_ahead_);
-        new_ahead_ = false;
-    } else if (is_mark(token, ')')) {
-        if (!creation_parens_.empty()) {
-            creation_closed_ = creation_parens_.back();
-            creation_parens_.pop_back();
-        }
-    } else if (is_mark(token, '{')) {
-        const bool enum_constant = enum_body_ == braces_ && enum_parens_ == 0 && braces_ != 0;
-        type_bodies_.push_back(type_ahead_ || closed || enum_constant);
-        type_ahead_ = new_ahead_ = false;
-    } else if (is_mark(token, '}')) {
-        if (!type_bodies_.empty()) type_bodies_.pop_back();
-    } else if (is_mark(token, ';') || is_mark(token, '[')) {
-        type_ahead_ = type_ahead_ && !is_mark(token, ';');
-        new_ahead_ = false;
-    }
-}
-
-// Follows the constant list of each enum body: the names at its start, each after "{"
-// or ",", outside parentheses, up to its ";" or "}".
-void Examiner::enum_constants(const CodeToken& token) {
-    if (token.kind == CODE_WORD && token.text == "enum") {
-        enum_ahead_ = true;
-    } else if (is_mark(token, '{')) {
-        ++braces_;
-        if (enum_ahead_) {
-            enum_ahead_ = false;
-            enum_body_ = braces_;
-            enum_parens_ = 0;
-            enum_name_next_ = true;
-        }
-    } else if (is_mark(token, '}')) {
-        if (enum_body_ == braces_) enum_body_ = -1;
-        --braces_;
-    } else if (enum_body_ == braces_) {
-        if (is_mark(token, '(')) {
-            ++enum_parens_;
-        } else if (is_mark(token, ')')) {
-            --enum_parens_;
-        } else if (enum_parens_ == 0 && is_mark(token, ',')) {
-            enum_name_next_ = true;
-        } else if (enum_parens_ == 0 && is_mark(token, ';')) {
-            enum_body_ = -1;
-        } else if (enum_parens_ == 0 && enum_name_next_ && token.kind == CODE_WORD &&
-                   !(has_before_ && is_mark(before_, '@'))) {
-            enum_name_next_ = false;
-            if (names_.has(token.text)) other_meaning(token, "enum constant", true);
-        }
-    }
 }
 
 }  // namespace

@@ -124,53 +124,58 @@ bool shadowed(const FileFacts& facts, size_t first, const UseIndex& uses, KeptCo
         need);
 }
 
-// Whether the name of `constants[first]`, its first record, is needed, and why.
-bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
-             KeptConstant& need) {
-    const FileConstant& constant = facts.constants[first];
-    const std::string& name = constant.name;
-    need = KeptConstant{name, constant.name_line, NEED_USED_ELSEWHERE, NamePlace{}};
+// A rule of one field of the records, which holds where that field's token is not
+// empty.
+bool field_rule(const FileFacts& facts, size_t first, NeedReason reason,
+                NamePlace FileConstant::*field, KeptConstant& need) {
+    return record_rule(
+        facts, first, reason, [field](const FileConstant& c) { return c.*field; }, need);
+}
+
+// Its doc comment, which goes with it, names "#OTHER", a constant's name in the run (or,
+// with the file alone, in the file).
+bool names_a_constant_in_its_doc(const FileFacts& facts, size_t first, const UseIndex* uses,
+                                 KeptConstant& need) {
+    return record_rule(
+        facts, first, NEED_DOC_REFERENCE,
+        [&](const FileConstant& c) {
+            const std::string& named = c.doc_reference.token;
+            if (named.empty()) return NamePlace{};
+            const bool declared =
+                uses != nullptr
+                    ? uses->declares(named)
+                    : std::any_of(facts.constants.begin(), facts.constants.end(),
+                                  [&](const FileConstant& o) { return o.name == named; });
+            return declared ? c.doc_reference : NamePlace{};
+        },
+        need);
+}
+
+// The rules of what the run's other code needs, and of what the docs and the objects
+// hold.
+bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
+                      KeptConstant& need) {
+    const std::string& name = need.name;
     if (uses != nullptr && used_elsewhere(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.qualified, name), NEED_QUALIFIED_USE, need)) return true;
     if (declared_with_other_value(facts, first, need)) return true;
     if (world == OPEN_WORLD &&
-        record_rule(
-            facts, first, NEED_PUBLIC, [](const FileConstant& c) { return c.visibility; }, need)) {
+        field_rule(facts, first, NEED_PUBLIC, &FileConstant::visibility, need))
         return true;
-    }
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_HASH, name), NEED_HASH_REFERENCE, need)) {
         return true;
     }
-    if (record_rule(
-            facts, first, NEED_DOC_REFERENCE,
-            [&](const FileConstant& c) {
-                const std::string& named = c.doc_reference.token;
-                const bool declared =
-                    uses != nullptr
-                        ? uses->declares(named)
-                        : std::any_of(facts.constants.begin(), facts.constants.end(),
-                                      [&](const FileConstant& o) { return o.name == named; });
-                return !named.empty() && declared ? c.doc_reference : NamePlace{};
-            },
-            need)) {
-        return true;
-    }
-    if (record_rule(
-            facts, first, NEED_DANGLING_DOC, [](const FileConstant& c) { return c.dangling_doc; },
-            need)) {
-        return true;
-    }
-    if (record_rule(
-            facts, first, NEED_ANNOTATED, [](const FileConstant& c) { return c.annotation; },
-            need)) {
-        return true;
-    }
-    if (record_rule(
-            facts, first, NEED_INSTANCE_FIELD,
-            [](const FileConstant& c) { return c.instance_field; }, need)) {
-        return true;
-    }
+    if (names_a_constant_in_its_doc(facts, first, uses, need)) return true;
+    if (field_rule(facts, first, NEED_DANGLING_DOC, &FileConstant::dangling_doc, need)) return true;
+    if (field_rule(facts, first, NEED_ANNOTATED, &FileConstant::annotation, need)) return true;
+    return field_rule(facts, first, NEED_INSTANCE_FIELD, &FileConstant::instance_field, need);
+}
+
+// The rules of what the rewrite of its own file would break.
+bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex* uses,
+                           KeptConstant& need) {
+    const std::string& name = need.name;
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_LITERAL, name), NEED_IN_LITERAL, need)) {
         return true;
@@ -180,12 +185,17 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;
-    if (record_rule(
-            facts, first, NEED_SHARED_LINE, [](const FileConstant& c) { return c.shared_line; },
-            need)) {
-        return true;
-    }
-    if (found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need)) return true;
+    if (field_rule(facts, first, NEED_SHARED_LINE, &FileConstant::shared_line, need)) return true;
+    return found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need);
+}
+
+// Whether the name of `constants[first]`, its first record, is needed, and why.
+bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
+             KeptConstant& need) {
+    const FileConstant& constant = facts.constants[first];
+    need = KeptConstant{constant.name, constant.name_line, NEED_USED_ELSEWHERE, NamePlace{}};
+    if (needed_by_others(facts, first, uses, world, need)) return true;
+    if (needed_by_the_rewrite(facts, first, uses, need)) return true;
     // Last, so that a constant kept for a reason of its own tells that one; it never
     // holds in a run whose files were all read.
     return uses != nullptr && unread_elsewhere(facts, first, *uses, need);

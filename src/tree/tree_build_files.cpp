@@ -44,6 +44,25 @@ void append_utf8(std::string& out, uint32_t code) {
 
 // The character data `text` with XML's predefined entities and character references
 // replaced; an entity it does not know stays as written.
+// The character a numeric reference names ("#65", "#x41", the "&" and ";" left out),
+// where it is one: a code point from 1 to 0x10FFFF.
+bool numeric_reference(std::string_view name, uint32_t& code) {
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    code = 0;
+    bool digits = name.size() > (hex ? 2u : 1u);
+    for (size_t i = hex ? 2 : 1; i < name.size() && digits; ++i) {
+        const char c = name[i];
+        uint32_t digit = 16;
+        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+        if (hex && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+        if (hex && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+        digits = digit < (hex ? 16u : 10u) && code <= 0x10FFFF;
+        code = code * (hex ? 16 : 10) + digit;
+    }
+    return digits && code != 0 && code <= 0x10FFFF;
+}
+
 std::string decoded(std::string_view text) {
     static const struct {
         std::string_view name;
@@ -63,23 +82,10 @@ std::string decoded(std::string_view text) {
             out += entity.value;
             known = true;
         }
-        if (!known && name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            uint32_t code = 0;
-            bool digits = name.size() > (hex ? 2u : 1u);
-            for (size_t i = hex ? 2 : 1; i < name.size() && digits; ++i) {
-                const char c = name[i];
-                uint32_t digit = 16;
-                if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-                if (hex && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-                if (hex && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-                digits = digit < (hex ? 16u : 10u) && code <= 0x10FFFF;
-                code = code * (hex ? 16 : 10) + digit;
-            }
-            if (digits && code != 0 && code <= 0x10FFFF) {
-                append_utf8(out, code);
-                known = true;
-            }
+        uint32_t code = 0;
+        if (!known && numeric_reference(name, code)) {
+            append_utf8(out, code);
+            known = true;
         }
         if (!known) {
             out += text[at];
@@ -140,6 +146,29 @@ bool word_part(char c) {
 // The tokens of Groovy or Kotlin text, as far as the settings' calls need them: words,
 // string literals (their content, escapes taken), one-character marks and line ends;
 // comments and spaces left out.
+// The content of the string that opens at `at` (in quotes or triple quotes), with
+// `at` moved past it. A string in single quotes ends at its quote, or unclosed at the
+// line's end; a backslash takes the byte after it.
+std::string string_at(std::string_view text, size_t& at) {
+    if (starts_with(text, at, "'''") || starts_with(text, at, "\"\"\"")) {
+        const std::string_view quotes = text.substr(at, 3);
+        const size_t end = text.find(quotes, at + 3);
+        const size_t stop = end == std::string_view::npos ? text.size() : end;
+        std::string content(text.substr(at + 3, stop - at - 3));
+        at = std::min(text.size(), stop + 3);
+        return content;
+    }
+    const char quote = text[at];
+    std::string content;
+    ++at;
+    while (at < text.size() && text[at] != quote && text[at] != '\n') {
+        if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] != '\n') ++at;
+        content += text[at++];
+    }
+    if (at < text.size() && text[at] == quote) ++at;
+    return content;
+}
+
 std::vector<Token> gradle_tokens(std::string_view text) {
     std::vector<Token> tokens;
     size_t at = 0;
@@ -155,22 +184,8 @@ std::vector<Token> gradle_tokens(std::string_view text) {
             at = end == std::string_view::npos ? text.size() : end;
         } else if (starts_with(text, at, "/*")) {
             at = past(text, at, "/*", "*/");
-        } else if (starts_with(text, at, "'''") || starts_with(text, at, "\"\"\"")) {
-            const std::string_view quotes = text.substr(at, 3);
-            const size_t end = text.find(quotes, at + 3);
-            const size_t stop = end == std::string_view::npos ? text.size() : end;
-            tokens.push_back({Token::STRING, std::string(text.substr(at + 3, stop - at - 3))});
-            at = std::min(text.size(), stop + 3);
         } else if (c == '\'' || c == '"') {
-            std::string content;
-            ++at;
-            // A string ends at its quote, or unclosed at the line's end.
-            while (at < text.size() && text[at] != c && text[at] != '\n') {
-                if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] != '\n') ++at;
-                content += text[at++];
-            }
-            if (at < text.size() && text[at] == c) ++at;
-            tokens.push_back({Token::STRING, std::move(content)});
+            tokens.push_back({Token::STRING, string_at(text, at)});
         } else if (word_start(c)) {
             const size_t start = at;
             while (at < text.size() && word_part(text[at])) ++at;

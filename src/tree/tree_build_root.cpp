@@ -57,45 +57,49 @@ const BuildRoots::Reach& BuildRoots::reach_of(const BuildFolder& build) {
     const auto known = reaches_.find(root);
     if (known != reaches_.end()) return known->second;
     Reach& reach = reaches_[root];
-    struct Listing {
-        std::string file;  // absolute
-        bool gradle;
-        int via;
-    };
     std::deque<Listing> listings;
     if (build.pom) listings.push_back({joined_path(root, "pom.xml"), false, -1});
     if (build.settings) listings.push_back({joined_path(root, "settings.gradle"), true, -1});
-    if (build.settings_kts)
+    if (build.settings_kts) {
         listings.push_back({joined_path(root, "settings.gradle.kts"), true, -1});
+    }
     std::set<std::string> read;
     while (!listings.empty() && read.size() < MOST_LISTINGS) {
         const Listing listing = std::move(listings.front());
         listings.pop_front();
         std::string text;
         if (!read.insert(listing.file).second || !read_build_file(listing.file, text)) continue;
-        const std::string folder = fs::u8path(listing.file).parent_path().generic_u8string();
         const std::vector<std::string> listed =
             listing.gradle ? gradle_included_folders(text) : pom_modules(text);
-        for (const std::string& entry : listed) {
-            const ResolvedPath resolved =
-                resolve_named_path(absolute_listed(entry) ? entry : joined_path(folder, entry));
-            if (resolved.path.empty()) continue;
-            std::string module = generic(resolved.path);
-            std::string pom = joined_path(module, "pom.xml");
-            // A module named by its pom file (Maven takes a listed path that is a file so).
-            if (!listing.gradle && resolved.exists && !resolved.folder) {
-                pom = module;
-                module = fs::u8path(module).parent_path().generic_u8string();
-            }
-            if (module == root || reach.by_folder.count(module) != 0) continue;
-            const int index = static_cast<int>(reach.modules.size());
-            reach.by_folder.emplace(module, reach.modules.size());
-            reach.modules.push_back({module, listing.file, listing.gradle, listing.via});
-            // A Gradle build has one settings file; a Maven module may aggregate more.
-            if (!listing.gradle) listings.push_back({pom, false, index});
-        }
+        take_listed(root, listing, listed, reach, listings);
     }
     return reach;
+}
+
+// Notes the modules `listing` lists, each once, and the pom of each Maven module as a
+// listing to read in its turn.
+void BuildRoots::take_listed(const std::string& root, const Listing& listing,
+                             const std::vector<std::string>& listed, Reach& reach,
+                             std::deque<Listing>& listings) {
+    const std::string folder = fs::u8path(listing.file).parent_path().generic_u8string();
+    for (const std::string& entry : listed) {
+        const ResolvedPath resolved =
+            resolve_named_path(absolute_listed(entry) ? entry : joined_path(folder, entry));
+        if (resolved.path.empty()) continue;
+        std::string module = generic(resolved.path);
+        std::string pom = joined_path(module, "pom.xml");
+        // A module named by its pom file (Maven takes a listed path that is a file so).
+        if (!listing.gradle && resolved.exists && !resolved.folder) {
+            pom = module;
+            module = fs::u8path(module).parent_path().generic_u8string();
+        }
+        if (module == root || reach.by_folder.count(module) != 0) continue;
+        const int index = static_cast<int>(reach.modules.size());
+        reach.by_folder.emplace(module, reach.modules.size());
+        reach.modules.push_back({module, listing.file, listing.gradle, listing.via});
+        // A Gradle build has one settings file; a Maven module may aggregate more.
+        if (!listing.gradle) listings.push_back({pom, false, index});
+    }
 }
 
 bool BuildRoots::outermost_listing(const std::vector<BuildFolder>& builds,

@@ -2,6 +2,7 @@
 // settings file lists, through a chain of listings, the module that holds the path.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,7 +45,17 @@ private:
         std::map<std::string, size_t> by_folder;
     };
 
+    // A build file to read for the modules it lists: a pom.xml or a settings file, and
+    // the module of `modules` it is the pom of (-1 for the build's own).
+    struct Listing {
+        std::string file;  // absolute
+        bool gradle;
+        int via;
+    };
     const Reach& reach_of(const BuildFolder& build);
+    static void take_listed(const std::string& root, const Listing& listing,
+                            const std::vector<std::string>& listed, Reach& reach,
+                            std::deque<Listing>& listings);
 
     std::map<std::string, Reach> reaches_;  // by the build's folder
 };

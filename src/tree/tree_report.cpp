@@ -75,56 +75,61 @@ std::string failure_words(const FileFailure& failure) {
     return reason;
 }
 
+namespace {
+
+// The words of a reason that concerns what other code, the docs or each object need;
+// empty for any other. `where` is the place of the reason.
+std::string others_words(const KeptConstant& constant, const std::string& where) {
+    const std::string& token = constant.place.token;
+    switch (constant.reason) {
+        case NEED_USED_ELSEWHERE:
+        case NEED_QUALIFIED_USE: return "used as " + token + " in " + where;
+        case NEED_DIFFERENT_VALUES: return "declared again with value " + token + " in " + where;
+        case NEED_SAME_LINE: return "on the line of kept " + token;
+        case NEED_PUBLIC:
+            return (token == "interface" ? std::string("declared in an interface")
+                                         : "declared " + token) +
+                   ", code outside the run may use it";
+        case NEED_HASH_REFERENCE: return "referred to as #" + token + " in " + where;
+        case NEED_DOC_REFERENCE:
+            return "its doc comment, which would go with it, refers to #" + token + " in " + where;
+        case NEED_DANGLING_DOC:
+            return "another doc comment stands before its own, in " + where +
+                   ", and would document the next member";
+        case NEED_INSTANCE_FIELD:
+            return "an instance field, which serialization and reflection see";
+        case NEED_ANNOTATED: return "annotated with " + token + " in " + where;
+        default: return std::string();
+    }
+}
+
+// Why `constant` is needed, in words.
+std::string reason_words(const KeptConstant& constant, const std::string& where,
+                         const RunPaths& paths) {
+    const std::string& token = constant.place.token;
+    switch (constant.reason) {
+        case NEED_IN_LITERAL: return "named inside a literal as " + token + " in " + where;
+        case NEED_NAME_DECLARED: return "its name is declared again in " + where;
+        case NEED_OTHER_MEANING:
+            return "its name means something else as " + token + " in " + where;
+        case NEED_SPANS_LINES: return "its declaration spans lines, " + token + " in " + where;
+        case NEED_SHADOWED: return "used here and declared with value " + token + " in " + where;
+        case NEED_SPACED_QUALIFIER: return "used as " + token + " in " + where;
+        case NEED_SHARED_LINE: return "shares its line with other code";
+        case NEED_WHOLE_VALUE: return "the whole value of " + token + " in " + where;
+        case NEED_UNREAD: return paths.of(constant.place.file) + " could not be read";
+        default: return others_words(constant, where);
+    }
+}
+
+}  // namespace
+
 std::string report_line(const std::string& path, const KeptConstant& constant,
                         const RunPaths& paths, bool kept) {
     const NamePlace& place = constant.place;
     const std::string where = paths.of(place.file) + ":" + std::to_string(place.line);
-    std::string line = path + ":" + std::to_string(constant.line) + ": " + constant.name +
-                       (kept ? " kept: " : " needed: ");
-    switch (constant.reason) {
-        case NEED_USED_ELSEWHERE:
-        case NEED_QUALIFIED_USE: line += "used as " + place.token + " in " + where; break;
-        case NEED_DIFFERENT_VALUES:
-            line += "declared again with value " + place.token + " in " + where;
-            break;
-        case NEED_SAME_LINE: line += "on the line of kept " + place.token; break;
-        case NEED_PUBLIC:
-            line += (place.token == "interface" ? "declared in an interface"
-                                                : "declared " + place.token) +
-                    ", code outside the run may use it";
-            break;
-        case NEED_HASH_REFERENCE: line += "referred to as #" + place.token + " in " + where; break;
-        case NEED_DOC_REFERENCE:
-            line += "its doc comment, which would go with it, refers to #" + place.token + " in " +
-                    where;
-            break;
-        case NEED_DANGLING_DOC:
-            line += "another doc comment stands before its own, in " + where +
-                    ", and would document the next member";
-            break;
-        case NEED_INSTANCE_FIELD:
-            line += "an instance field, which serialization and reflection see";
-            break;
-        case NEED_ANNOTATED: line += "annotated with " + place.token + " in " + where; break;
-        case NEED_IN_LITERAL:
-            line += "named inside a literal as " + place.token + " in " + where;
-            break;
-        case NEED_NAME_DECLARED: line += "its name is declared again in " + where; break;
-        case NEED_OTHER_MEANING:
-            line += "its name means something else as " + place.token + " in " + where;
-            break;
-        case NEED_SPANS_LINES:
-            line += "its declaration spans lines, " + place.token + " in " + where;
-            break;
-        case NEED_SHADOWED:
-            line += "used here and declared with value " + place.token + " in " + where;
-            break;
-        case NEED_SPACED_QUALIFIER: line += "used as " + place.token + " in " + where; break;
-        case NEED_SHARED_LINE: line += "shares its line with other code"; break;
-        case NEED_WHOLE_VALUE: line += "the whole value of " + place.token + " in " + where; break;
-        case NEED_UNREAD: line += paths.of(place.file) + " could not be read"; break;
-    }
-    return line + "\n";
+    return path + ":" + std::to_string(constant.line) + ": " + constant.name +
+           (kept ? " kept: " : " needed: ") + reason_words(constant, where, paths) + "\n";
 }
 
 namespace {

@@ -1,0 +1,212 @@
+#include "inliner/name_contexts.h"
+
+#include "scanner/byte_class.h"
+
+namespace tovrin {
+
+namespace {
+
+bool is_mark(const CodeToken& token, char c) {
+    return token.kind == CODE_MARK && token.text[0] == c;
+}
+
+bool is_arrow(const CodeToken& token) {
+    return is_mark(token, '-') && token.text.data()[1] == '>';
+}
+
+}  // namespace
+
+bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
+    type_bodies(token);
+    const bool constant = enum_constants(token, before);
+    if (token.kind == CODE_WORD && token.text == "case") {
+        in_case_ = true;
+    } else if (is_mark(token, ':') || is_arrow(token)) {
+        in_case_ = false;
+    }
+    return constant;
+}
+
+// Tells each brace that opens a type's body from one that opens a block: after a
+// type's header ("class", "interface", "enum", "record NAME", up to its "{"), after
+// the arguments of a "new" ("new T(...) {", an anonymous class), and in an enum's
+// constant list ("K {", "K(1) {"). Reads the enum state before enum_constants() moves
+// it on for the same token.
+void StructureTrack::type_bodies(const CodeToken& token) {
+    const bool closed = creation_closed_;
+    creation_closed_ = false;
+    if (record_word_) {
+        record_word_ = false;
+        if (token.kind == CODE_WORD) type_ahead_ = true;  // "record NAME": a record's header
+    }
+    if (token.kind == CODE_WORD) {
+        if (token.text == "class" || token.text == "interface" || token.text == "enum") {
+            type_ahead_ = true;
+        } else if (token.text == "record") {
+            record_word_ = true;
+        } else if (token.text == "new") {
+            new_ahead_ = true;
+        }
+        return;
+    }
+    if (is_mark(token, '(')) {
+        creation_parens_.push_back(new_ahead_);
+        new_ahead_ = false;
+    } else if (is_mark(token, ')')) {
+        if (!creation_parens_.empty()) {
+            creation_closed_ = creation_parens_.back();
+            creation_parens_.pop_back();
+        }
+    } else if (is_mark(token, '{')) {
+        const bool enum_constant = enum_body_ == braces_ && enum_parens_ == 0 && braces_ != 0;
+        type_bodies_.push_back(type_ahead_ || closed || enum_constant);
+        type_ahead_ = new_ahead_ = false;
+    } else if (is_mark(token, '}')) {
+        if (!type_bodies_.empty()) type_bodies_.pop_back();
+    } else if (is_mark(token, ';') || is_mark(token, '[')) {
+        // "new int[": an array, whose braces hold values.
+        type_ahead_ = type_ahead_ && !is_mark(token, ';');
+        new_ahead_ = false;
+    }
+}
+
+// Follows the constant list of each enum body: the names at its start, each after "{"
+// or "," (and the annotations before it), outside parentheses, up to its ";" or "}".
+bool StructureTrack::enum_constants(const CodeToken& token, const CodeToken* before) {
+    if (token.kind == CODE_WORD && token.text == "enum") {
+        enum_ahead_ = true;
+    } else if (is_mark(token, '{')) {
+        ++braces_;
+        if (enum_ahead_) {
+            enum_ahead_ = false;
+            enum_body_ = braces_;
+            enum_parens_ = 0;
+            enum_name_next_ = true;
+        }
+    } else if (is_mark(token, '}')) {
+        if (enum_body_ == braces_) enum_body_ = -1;
+        --braces_;
+    } else if (enum_body_ == braces_) {
+        if (is_mark(token, '(') || is_mark(token, ')')) {
+            enum_parens_ += is_mark(token, '(') ? 1 : -1;
+        } else if (enum_parens_ == 0 && is_mark(token, ',')) {
+            enum_name_next_ = true;
+        } else if (enum_parens_ == 0 && is_mark(token, ';')) {
+            enum_body_ = -1;
+        } else if (enum_parens_ == 0 && enum_name_next_ && token.kind == CODE_WORD &&
+                   !(before != nullptr && is_mark(*before, '@'))) {
+            enum_name_next_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MeaningTrack::note(const CodeToken& name, std::string_view shape, bool before) {
+    const std::string key(name.text);
+    const std::string token = before ? std::string(shape) + " " + key : key + std::string(shape);
+    other_meaning_.emplace(key, NamePlace{token, file_, name.line});
+}
+
+void MeaningTrack::name(const CodeToken& token, const CodeToken* before) {
+    // Words before a name that make it a type or a label.
+    static const WordSet TYPE_OR_LABEL = {"class",  "interface", "enum",  "extends",  "implements",
+                                          "throws", "new",       "break", "continue", "instanceof"};
+    if (before != nullptr &&
+        ((before->kind == CODE_WORD && TYPE_OR_LABEL.has(before->text)) || is_mark(*before, '@'))) {
+        note(token, before->text, true);
+    }
+    has_pending_ = true;
+    pending_ = token;
+    pending_has_before_ = before != nullptr;
+    if (before != nullptr) pending_before_ = *before;
+}
+
+void MeaningTrack::step(const CodeToken& token, const CodeToken* before, bool in_case) {
+    parenthesized_then(token);
+    if (is_arrow(token) && before != nullptr && is_mark(*before, ')')) lambda_parameters(*before);
+    if (!has_pending_) return;
+    has_pending_ = false;
+    if (token.kind != CODE_MARK) {
+        // "<N extends" bounds a type parameter, whatever stands before the "<".
+        if (pending_has_before_ && is_mark(pending_before_, '<') && token.kind == CODE_WORD &&
+            (token.text == "extends" || token.text == "super")) {
+            note(pending_, " " + std::string(token.text), false);
+        }
+        return;
+    }
+    const std::string_view shape = shape_after(token, in_case);
+    if (shape == ")") {
+        has_parenthesized_ = true;
+        parenthesized_ = pending_;
+    } else if (!shape.empty()) {
+        note(pending_, shape, false);
+    }
+}
+
+// A name alone in parentheses is a lambda's parameter before "->", and a type cast to
+// before an operand: "(N) x", "(N) (x)", "(N) 1"; not before ".".
+void MeaningTrack::parenthesized_then(const CodeToken& token) {
+    if (!has_parenthesized_) return;
+    has_parenthesized_ = false;
+    const bool operand = (token.kind == CODE_WORD && token.text[0] != '.') ||
+                         token.kind == CODE_NUMBER || is_mark(token, '(');
+    if (is_arrow(token) || operand) note(parenthesized_, is_arrow(token) ? ") ->" : ")", false);
+}
+
+// What the mark after the pending name tells of it: a method called ("("), a lambda's
+// parameter (" ->", but in a case's labels), a variable assigned (" =", "++", " op=")
+// or indexed ("["), a label (":" where a statement begins), a type (">" or "," of type
+// arguments), or ")" for a name alone in parentheses, which the next token tells;
+// empty where it tells nothing.
+std::string_view MeaningTrack::shape_after(const CodeToken& token, bool in_case) const {
+    const char c = token.text[0];
+    const char after = token.text.data()[1];
+    const bool has_before = pending_has_before_;
+    const CodeToken& before = pending_before_;
+    const bool glued = token.text.data() == pending_.text.data() + pending_.text.size();
+    // "<" glued to a word opens type arguments or parameters ("List<N>"), not "1 << N".
+    const bool opens_angles = has_before && is_mark(before, '<');
+    const bool in_angles =
+        opens_angles && before.text.data() != text_ && is_ident_char(before.text.data()[-1]);
+    const bool statement_start =
+        !has_before || is_mark(before, ';') || is_mark(before, '{') || is_mark(before, '}');
+    if (c == '(') return "(";
+    if (c == '-' && after == '>') return in_case ? "" : " ->";
+    if (c == '=') return after != '=' ? " =" : "";
+    if ((c == '+' || c == '-') && after == c) return c == '+' ? "++" : "--";
+    if (std::string_view("*/%&|^+-").find(c) != std::string_view::npos && after == '=') {
+        return " op=";
+    }
+    if (c == '[') return "[";
+    if (c == ':') return statement_start ? ":" : "";
+    if (c == ',') return in_angles ? "," : "";
+    // "<N>" after blanks: no comparison closes so, glued, before neither ">" nor "=".
+    const bool closes_angles = in_angles ||
+                               (opens_angles && glued && after != '>' && after != '=') ||
+                               (has_before && is_mark(before, ',') && glued);
+    if (c == '>') return closes_angles ? ">" : "";
+    if (c == ')') return has_before && is_mark(before, '(') ? ")" : "";
+    return "";
+}
+
+// The parameters of a lambda whose list, untyped, closes at `close` right before its
+// "->": "(a, N) ->". A typed list is read as declarations are.
+void MeaningTrack::lambda_parameters(const CodeToken& close) {
+    const char* p = close.text.data();
+    const char* open = p;
+    while (open != text_ && (is_name_char(open[-1]) || open[-1] == ',' || is_blank(open[-1]))) {
+        --open;
+    }
+    if (open == text_ || open[-1] != '(') return;
+    for (const char* q = open; q < p;) {
+        while (q < p && !is_name_char(*q)) ++q;
+        const char* start = q;
+        while (q < p && is_name_char(*q)) ++q;
+        const std::string_view word(start, static_cast<size_t>(q - start));
+        if (!word.empty() && names_.has(word))
+            note(CodeToken{CODE_WORD, word, word, close.line}, ") ->", false);
+    }
+}
+
+}  // namespace tovrin

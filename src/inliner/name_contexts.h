@@ -1,0 +1,93 @@
+// Where a name stands in a file's code, as far as the tokens around it tell: in a
+// type's body or a block, in an enum's constant list, in a case's labels; and where a
+// bare name cannot be an expression's variable (a method called, a label, a lambda's
+// parameter, a type, an enum constant, a variable assigned or indexed).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inliner/code_walk.h"
+#include "inliner/cross_file_types.h"
+#include "inliner/word_set.h"
+
+namespace tovrin {
+
+// Follows the braces through a text's code tokens: whether each opens a type's body (a
+// class's, an interface's, an anonymous class's, an enum constant's) or a block; each
+// enum body's constant list; and the labels of each "case".
+class StructureTrack {
+public:
+    // Takes the next code token, `before` the one before it (nullptr at the first);
+    // true when the token names an enum constant in its enum's constant list.
+    bool step(const CodeToken& token, const CodeToken* before);
+
+    // Whether the last token stands directly in a type's body, not in a block.
+    bool in_type_body() const { return !type_bodies_.empty() && type_bodies_.back(); }
+    // Whether the last token stands between "case" and the ":" or "->" after its labels.
+    bool in_case() const { return in_case_; }
+
+private:
+    void type_bodies(const CodeToken& token);
+    bool enum_constants(const CodeToken& token, const CodeToken* before);
+
+    // For each brace open, whether it opens a type's body; for each parenthesis open,
+    // whether it holds a "new"'s arguments.
+    std::vector<bool> type_bodies_;
+    std::vector<bool> creation_parens_;
+    int braces_ = 0;
+    // The enum body whose constant list is being read (its brace depth, or -1), and the
+    // parentheses open in that list.
+    int enum_body_ = -1;
+    int enum_parens_ = 0;
+    // What tells the next brace: a type's header read ("class", "record NAME"), a
+    // "new" whose parentheses are not yet open, such parentheses just closed.
+    bool type_ahead_ = false;
+    bool record_word_ = false;
+    bool new_ahead_ = false;
+    bool creation_closed_ = false;
+    bool enum_ahead_ = false;      // "enum" read, its body not yet open
+    bool enum_name_next_ = false;  // a constant's name may come next in the list
+    bool in_case_ = false;
+};
+
+// Notes, for each name of `names`, the first place in a text's code where it stands
+// alone and cannot mean a variable: `other_meaning`, a place whose token is the name
+// and what tells it ("N(", "N:", "N ->", "class N", "enum constant N").
+class MeaningTrack {
+public:
+    MeaningTrack(const char* text, const WordSet& names, size_t file,
+                 std::unordered_map<std::string, NamePlace>& other_meaning)
+        : text_(text), names_(names), file_(file), other_meaning_(other_meaning) {}
+
+    // Takes the next code token, `before` the one before it (nullptr at the first), and
+    // whether that token stands in a case's labels.
+    void step(const CodeToken& token, const CodeToken* before, bool in_case);
+    // Takes a bare name of `names`, the token just given to step().
+    void name(const CodeToken& token, const CodeToken* before);
+    // Notes that `name` cannot mean the constant, as `shape` tells, standing before
+    // the name (`before`) or after it.
+    void note(const CodeToken& name, std::string_view shape, bool before);
+
+private:
+    void parenthesized_then(const CodeToken& token);
+    std::string_view shape_after(const CodeToken& token, bool in_case) const;
+    void lambda_parameters(const CodeToken& close);
+
+    const char* text_;
+    const WordSet& names_;
+    size_t file_;
+    std::unordered_map<std::string, NamePlace>& other_meaning_;
+    // The bare name whose meaning the next token tells, and the token before it; a name
+    // alone in parentheses, whose meaning the token after them tells.
+    CodeToken pending_;
+    CodeToken pending_before_;
+    CodeToken parenthesized_;
+    bool has_pending_ = false;
+    bool pending_has_before_ = false;
+    bool has_parenthesized_ = false;
+};
+
+}  // namespace tovrin
