@@ -166,10 +166,10 @@ public:
             while (is_blank(text_[from - 1])) --from;
             bytes_.push_back({from, lines_.body_end(top)});
             dropped_[top] = true;
-            for (size_t line = top + 1; line <= bottom; ++line) gone_[line] = dropped_[line] = true;
+            for (size_t line = top + 1; line <= bottom; ++line) mark(line, true);
             return;
         }
-        for (size_t line = top; line <= bottom; ++line) gone_[line] = dropped_[line] = true;
+        for (size_t line = top; line <= bottom; ++line) mark(line, true);
         drop_doc_comment(first, top);
     }
 
@@ -178,14 +178,12 @@ public:
     // and some of the group stays, as many of their last lines as that comment has, the pattern of
     // the group's items, and the rest, its header, stays.
     void drop_comments_over_runs() {
-        for (size_t line = 0; line < lines_.count();) {
-            if (!gone_[line]) {
-                ++line;
-                continue;
-            }
-            const size_t top = line;
+        const std::vector<size_t> marked = marked_lines();
+        for (size_t i = 0; i < marked.size();) {
+            const size_t top = marked[i];
             bool dropped = false;
-            for (; line < lines_.count() && gone_[line]; ++line) {
+            size_t line = top;
+            for (; i < marked.size() && marked[i] == line; ++i, ++line) {
                 dropped = dropped || dropped_[line];
             }
             if (!dropped) continue;
@@ -198,7 +196,7 @@ public:
             // A "#NAME" keeps a constant of that name wherever it stands: taken out, it
             // would let a second run inline what this one kept.
             if (names_a_member(lines_.begin(above), lines_.begin(top))) continue;
-            for (; above != top; ++above) gone_[above] = true;
+            for (; above != top; ++above) mark(above, false);
         }
     }
 
@@ -240,8 +238,9 @@ public:
     // person would: see careful_removals().
     void settle_blank_lines() {
         const size_t count = lines_.count();
-        for (size_t line = 0; line < count; ++line) {
-            if (!gone_[line]) continue;
+        size_t settled = 0;  // the lines before it are settled
+        for (const size_t line : marked_lines()) {
+            if (line < settled) continue;
             size_t top = line;
             while (top != 0 && (gone_[top - 1] || lines_.facts(top - 1).kind == LINE_BLANK)) --top;
             size_t bottom = line;
@@ -249,7 +248,7 @@ public:
                 ++bottom;
             }
             settle_stretch(top, bottom);
-            line = bottom;
+            settled = bottom;
         }
     }
 
@@ -265,15 +264,13 @@ public:
         bytes_.push_back({lines_.body_end(last), lines_.end(last)});
     }
 
-    std::vector<Removal> removals() const {
+    std::vector<Removal> removals() {
         std::vector<Removal> removals = bytes_;
-        for (size_t line = 0; line < lines_.count();) {
-            if (!gone_[line]) {
-                ++line;
-                continue;
-            }
-            const size_t from = lines_.begin(line);
-            while (line < lines_.count() && gone_[line]) ++line;
+        const std::vector<size_t> marked = marked_lines();
+        for (size_t i = 0; i < marked.size();) {
+            const size_t from = lines_.begin(marked[i]);
+            size_t line = marked[i];
+            for (; i < marked.size() && marked[i] == line; ++i) ++line;
             removals.push_back({from, lines_.end(line - 1)});
         }
         std::sort(removals.begin(), removals.end(),
@@ -290,6 +287,19 @@ public:
     }
 
 private:
+    // Takes line `line` out whole; `dropped`: a dropped range touches it.
+    void mark(size_t line, bool dropped) {
+        if (!gone_[line]) marked_.push_back(line);
+        gone_[line] = true;
+        dropped_[line] = dropped_[line] || dropped;
+    }
+
+    // The lines taken out so far, in order, each once.
+    std::vector<size_t> marked_lines() {
+        std::sort(marked_.begin(), marked_.end());
+        return marked_;
+    }
+
     // The doc comment of the declaration whose first byte is at `first`, on line `top`:
     // the last comment before it that opens with "/**", with nothing but blanks and
     // comments between, as javac finds it. Its lines go, and the comments' between it
@@ -312,7 +322,7 @@ private:
             ++line;
         }
         for (; line < top; ++line) {
-            if (lines_.facts(line).kind != LINE_BLANK) gone_[line] = true;
+            if (lines_.facts(line).kind != LINE_BLANK) mark(line, false);
         }
     }
 
@@ -354,7 +364,7 @@ private:
             if (keep != 0) {
                 --keep;
             } else {
-                gone_[line] = true;
+                mark(line, false);
             }
         }
     }
@@ -365,6 +375,7 @@ private:
     std::vector<bool> gone_;      // the line is taken out whole
     std::vector<bool> dropped_;   // a dropped range touches it
     std::vector<Removal> bytes_;  // taken out besides whole lines
+    std::vector<size_t> marked_;  // the lines of gone_, in the order they were taken
 };
 
 }  // namespace

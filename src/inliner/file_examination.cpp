@@ -248,9 +248,10 @@ void Examiner::take(const CodeToken& token) {
     }
     before_ = token;
     has_before_ = true;
-    after_doc_ = false;
-    doc_reference_ = NamePlace{};
-    first_doc_ = dangling_doc_ = NamePlace{};
+    if (after_doc_) {  // most tokens follow no doc comment: nothing to let go of
+        after_doc_ = false;
+        doc_reference_ = first_doc_ = dangling_doc_ = NamePlace{};
+    }
 }
 
 // Two names in a row are a type and a declared name (a variable, a parameter, a

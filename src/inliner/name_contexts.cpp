@@ -14,92 +14,104 @@ bool is_arrow(const CodeToken& token) {
     return is_mark(token, '-') && token.text.data()[1] == '>';
 }
 
+// The words the structure turns on. Most words are none of them, which their first
+// byte tells before any comparison.
+enum StructureWord { WORD_OTHER, WORD_TYPE, WORD_RECORD, WORD_NEW, WORD_CASE, WORD_ENUM };
+
+StructureWord structure_word(std::string_view w) {
+    switch (w[0]) {
+        case 'c': return w == "class" ? WORD_TYPE : w == "case" ? WORD_CASE : WORD_OTHER;
+        case 'i': return w == "interface" ? WORD_TYPE : WORD_OTHER;
+        case 'e': return w == "enum" ? WORD_ENUM : WORD_OTHER;
+        case 'r': return w == "record" ? WORD_RECORD : WORD_OTHER;
+        case 'n': return w == "new" ? WORD_NEW : WORD_OTHER;
+        default: return WORD_OTHER;
+    }
+}
+
 }  // namespace
 
+// What tells each brace: after a type's header ("class", "interface", "enum",
+// "record NAME", up to its "{"), after the arguments of a "new" ("new T(...) {", an
+// anonymous class), and in an enum's constant list ("K {", "K(1) {"), a brace opens a
+// type's body; any other opens a block. The constant list of an enum body is its start,
+// the names each after "{" or "," (and the annotations before it), outside
+// parentheses, up to its ";" or "}".
 bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
-    type_bodies(token);
-    const bool constant = enum_constants(token, before);
-    if (token.kind == CODE_WORD && token.text == "case") {
-        in_case_ = true;
-    } else if (is_mark(token, ':') || is_arrow(token)) {
-        in_case_ = false;
-    }
-    return constant;
-}
-
-// Tells each brace that opens a type's body from one that opens a block: after a
-// type's header ("class", "interface", "enum", "record NAME", up to its "{"), after
-// the arguments of a "new" ("new T(...) {", an anonymous class), and in an enum's
-// constant list ("K {", "K(1) {"). Reads the enum state before enum_constants() moves
-// it on for the same token.
-void StructureTrack::type_bodies(const CodeToken& token) {
     const bool closed = creation_closed_;
     creation_closed_ = false;
-    if (record_word_) {
-        record_word_ = false;
-        if (token.kind == CODE_WORD) type_ahead_ = true;  // "record NAME": a record's header
+    if (token.kind == CODE_WORD) return word(token, before);
+    record_word_ = false;
+    if (token.kind != CODE_MARK) return false;
+    switch (token.text[0]) {
+        case '(': open_parenthesis(); break;
+        case ')': close_parenthesis(); break;
+        case '{': open_brace(closed); break;
+        case '}': close_brace(); break;
+        case ';':
+            type_ahead_ = new_ahead_ = false;
+            if (in_enum_list() && enum_parens_ == 0) enum_body_ = -1;
+            break;
+        case '[': new_ahead_ = false; break;  // "new int[": an array, whose braces hold values
+        case ',': enum_name_next_ = enum_name_next_ || (in_enum_list() && enum_parens_ == 0); break;
+        case ':': in_case_ = false; break;
+        case '-': in_case_ = in_case_ && token.text.data()[1] != '>'; break;
+        default: break;
     }
-    if (token.kind == CODE_WORD) {
-        if (token.text == "class" || token.text == "interface" || token.text == "enum") {
-            type_ahead_ = true;
-        } else if (token.text == "record") {
-            record_word_ = true;
-        } else if (token.text == "new") {
-            new_ahead_ = true;
-        }
-        return;
+    return false;
+}
+
+// A word: one the structure turns on, or a name, which may be an enum constant's.
+bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
+    const StructureWord word = structure_word(token.text);
+    if (record_word_) type_ahead_ = true;  // "record NAME": a record's header
+    record_word_ = word == WORD_RECORD;
+    switch (word) {
+        case WORD_TYPE: type_ahead_ = true; return false;
+        case WORD_ENUM: type_ahead_ = enum_ahead_ = true; return false;
+        case WORD_NEW: new_ahead_ = true; return false;
+        case WORD_CASE: in_case_ = true; return false;
+        case WORD_RECORD: return false;
+        case WORD_OTHER: break;
     }
-    if (is_mark(token, '(')) {
-        creation_parens_.push_back(new_ahead_);
-        new_ahead_ = false;
-    } else if (is_mark(token, ')')) {
-        if (!creation_parens_.empty()) {
-            creation_closed_ = creation_parens_.back();
-            creation_parens_.pop_back();
-        }
-    } else if (is_mark(token, '{')) {
-        const bool enum_constant = enum_body_ == braces_ && enum_parens_ == 0 && braces_ != 0;
-        type_bodies_.push_back(type_ahead_ || closed || enum_constant);
-        type_ahead_ = new_ahead_ = false;
-    } else if (is_mark(token, '}')) {
-        if (!type_bodies_.empty()) type_bodies_.pop_back();
-    } else if (is_mark(token, ';') || is_mark(token, '[')) {
-        // "new int[": an array, whose braces hold values.
-        type_ahead_ = type_ahead_ && !is_mark(token, ';');
-        new_ahead_ = false;
+    if (!enum_name_next_ || !in_enum_list() || enum_parens_ != 0) return false;
+    if (before != nullptr && is_mark(*before, '@')) return false;  // an annotation's name
+    enum_name_next_ = false;
+    return true;
+}
+
+void StructureTrack::open_parenthesis() {
+    creation_parens_.push_back(new_ahead_);
+    new_ahead_ = false;
+    if (in_enum_list()) ++enum_parens_;
+}
+
+void StructureTrack::close_parenthesis() {
+    if (!creation_parens_.empty()) {
+        creation_closed_ = creation_parens_.back();
+        creation_parens_.pop_back();
+    }
+    if (in_enum_list()) --enum_parens_;
+}
+
+// `closed`: the arguments of a "new" closed right before it.
+void StructureTrack::open_brace(bool closed) {
+    const bool enum_constant = in_enum_list() && enum_parens_ == 0;
+    type_bodies_.push_back(type_ahead_ || closed || enum_constant);
+    type_ahead_ = new_ahead_ = false;
+    ++braces_;
+    if (enum_ahead_) {
+        enum_ahead_ = false;
+        enum_body_ = braces_;
+        enum_parens_ = 0;
+        enum_name_next_ = true;
     }
 }
 
-// Follows the constant list of each enum body: the names at its start, each after "{"
-// or "," (and the annotations before it), outside parentheses, up to its ";" or "}".
-bool StructureTrack::enum_constants(const CodeToken& token, const CodeToken* before) {
-    if (token.kind == CODE_WORD && token.text == "enum") {
-        enum_ahead_ = true;
-    } else if (is_mark(token, '{')) {
-        ++braces_;
-        if (enum_ahead_) {
-            enum_ahead_ = false;
-            enum_body_ = braces_;
-            enum_parens_ = 0;
-            enum_name_next_ = true;
-        }
-    } else if (is_mark(token, '}')) {
-        if (enum_body_ == braces_) enum_body_ = -1;
-        --braces_;
-    } else if (enum_body_ == braces_) {
-        if (is_mark(token, '(') || is_mark(token, ')')) {
-            enum_parens_ += is_mark(token, '(') ? 1 : -1;
-        } else if (enum_parens_ == 0 && is_mark(token, ',')) {
-            enum_name_next_ = true;
-        } else if (enum_parens_ == 0 && is_mark(token, ';')) {
-            enum_body_ = -1;
-        } else if (enum_parens_ == 0 && enum_name_next_ && token.kind == CODE_WORD &&
-                   !(before != nullptr && is_mark(*before, '@'))) {
-            enum_name_next_ = false;
-            return true;
-        }
-    }
-    return false;
+void StructureTrack::close_brace() {
+    if (!type_bodies_.empty()) type_bodies_.pop_back();
+    if (enum_body_ == braces_) enum_body_ = -1;
+    --braces_;
 }
 
 void MeaningTrack::note(const CodeToken& name, std::string_view shape, bool before) {
@@ -122,7 +134,7 @@ void MeaningTrack::name(const CodeToken& token, const CodeToken* before) {
     if (before != nullptr) pending_before_ = *before;
 }
 
-void MeaningTrack::step(const CodeToken& token, const CodeToken* before, bool in_case) {
+void MeaningTrack::step_after(const CodeToken& token, const CodeToken* before, bool in_case) {
     parenthesized_then(token);
     if (is_arrow(token) && before != nullptr && is_mark(*before, ')')) lambda_parameters(*before);
     if (!has_pending_) return;

@@ -30,8 +30,13 @@ public:
     bool in_case() const { return in_case_; }
 
 private:
-    void type_bodies(const CodeToken& token);
-    bool enum_constants(const CodeToken& token, const CodeToken* before);
+    bool word(const CodeToken& token, const CodeToken* before);
+    void open_parenthesis();
+    void close_parenthesis();
+    void open_brace(bool closed);
+    void close_brace();
+    // Whether the last token stands directly in an enum body's constant list.
+    bool in_enum_list() const { return enum_body_ > 0 && enum_body_ == braces_; }
 
     // For each brace open, whether it opens a type's body; for each parenthesis open,
     // whether it holds a "new"'s arguments.
@@ -64,7 +69,13 @@ public:
 
     // Takes the next code token, `before` the one before it (nullptr at the first), and
     // whether that token stands in a case's labels.
-    void step(const CodeToken& token, const CodeToken* before, bool in_case);
+    void step(const CodeToken& token, const CodeToken* before, bool in_case) {
+        // Most tokens follow no name of the table and begin no "->".
+        if (has_pending_ || has_parenthesized_ ||
+            (token.kind == CODE_MARK && token.text[0] == '-')) {
+            step_after(token, before, in_case);
+        }
+    }
     // Takes a bare name of `names`, the token just given to step().
     void name(const CodeToken& token, const CodeToken* before);
     // Notes that `name` cannot mean the constant, as `shape` tells, standing before
@@ -72,6 +83,7 @@ public:
     void note(const CodeToken& name, std::string_view shape, bool before);
 
 private:
+    void step_after(const CodeToken& token, const CodeToken* before, bool in_case);
     void parenthesized_then(const CodeToken& token);
     std::string_view shape_after(const CodeToken& token, bool in_case) const;
     void lambda_parameters(const CodeToken& close);
