@@ -49,6 +49,11 @@ listing() {
 # hold a line feed.
 windows=""
 grep -qs wine "$tree" && windows=1
+# Standard error as a POSIX build would print it: under wine a full path is shown on
+# the drive that maps the root, "Z:/tmp/...".
+posix_stderr() {
+    if [ -n "$windows" ]; then sed 's|Z:/|/|g' stderr; else cat stderr; fi
+}
 
 # While a file of the run cannot be read, every constant it could name stays: in the
 # fixture tree that is COMMENTED, used nowhere else. A run that keeps it as a use in
@@ -1330,7 +1335,7 @@ build_case() {  # fixture, test class; rows "settings|PATH|file|standard error" 
         (cd run && "$tree" -v -i "$path") >stdout 2>stderr
         expect_eq status $? 0
         expect_eq "standard output" "$(cat stdout)" ""
-        expect_eq "standard error" "$(cat stderr)" "$(printf '%b' "$expected")"
+        expect_eq "standard error" "$(posix_stderr)" "$(printf '%b' "$expected")"
         expect_eq "files written" "$(diff -rq before run)" "Files before/$file and run/$file differ"
         project_builds "$row" run "$test"
     done
@@ -1386,14 +1391,14 @@ case_project_not_listed() {
         '    int level = LEVEL;' '}' >outer/lone/src/main/java/lone/Lone.java
     (cd outer/reactor && "$tree" -v -i core/src/main/java) >stdout 2>stderr
     expect_eq "reactor: status" $? 0
-    expect_eq "reactor: standard error" "$(cat stderr)" "tovrin-tree: $work/outer/reactor: project root (build root: pom.xml lists core; no git work tree); its other .java files are read for their uses
+    expect_eq "reactor: standard error" "$(posix_stderr)" "tovrin-tree: $work/outer/reactor: project root (build root: pom.xml lists core; no git work tree); its other .java files are read for their uses
 tovrin-tree: $work/outer/reactor: $no_git
 core/src/main/java/org/example/core/Sizes.java:4: PAGE kept: used as org.example.core.Sizes.PAGE in apps/web/src/test/java/org/example/core/SizesTest.java:3
 core/src/main/java/org/example/core/Sizes.java:5: LIMIT kept: used as Sizes.LIMIT in tools/src/main/java/org/example/core/Tool.java:8
 tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 2 constants inlined, 2 kept; and 3 files of the project read for their uses"
     (cd outer && "$tree" -v -i lone) >stdout 2>stderr
     expect_eq "lone: status" $? 0
-    expect_eq "lone: standard error" "$(cat stderr)" "tovrin-tree: $work/outer/lone: project root (build file, no git work tree); its other .java files are read for their uses
+    expect_eq "lone: standard error" "$(posix_stderr)" "tovrin-tree: $work/outer/lone: project root (build file, no git work tree); its other .java files are read for their uses
 tovrin-tree: $work/outer/lone: $no_git
 tovrin-tree: 1 file seen, 1 changed, 0 unchanged, 0 failed; 1 constant inlined, 0 kept"
 }
