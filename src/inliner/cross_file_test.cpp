@@ -34,6 +34,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_IN_LITERAL: return "literal";
         case NEED_NAME_DECLARED: return "declared";
         case NEED_OTHER_MEANING: return "other";
+        case NEED_SUPERTYPE_MAY_HIDE: return "hidden";
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
@@ -497,6 +498,51 @@ const Case OTHER_MEANING_CASES[] = {
      "class A {\n"
      "  int[] a = {5, 1};\n  IntUnaryOperator g = x -> x + 5;\n}\n"},
 };
+
+// A bare use inside a class that extends or implements a type may mean a member of
+// that type, which the run does not know: the constant stays. Its own class's
+// supertypes, and a nested class's own field, hide nothing of it.
+const Case HIDDEN_CASES[] = {
+    {"used in a nested class that extends a type",
+     {"class A {\n  private static final int W = 4;\n  static class C extends Panel {\n"
+      "    int f() { return W; }\n  }\n}\n"},
+     {"W:hidden:inside C, a subtype of Panel@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends Panel {\n"
+     "    int f() { return W; }\n  }\n}\n"},
+    {"used in an anonymous class",
+     {"class A {\n  private static final int W = 4;\n  Runnable r = new Runnable() {\n"
+      "    public void run() { g(W); }\n  };\n}\n"},
+     {"W:hidden:inside new Runnable@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  Runnable r = new Runnable() {\n"
+     "    public void run() { g(W); }\n  };\n}\n"},
+    {"used in a local class that implements a type, inside a method",
+     {"class A {\n  void f() {\n    final int W = 4;\n    class L implements I {\n"
+      "      int g() { return W; }\n    }\n  }\n}\n"},
+     {"W:hidden:inside L, a subtype of I@0:3/5"},
+     "class A {\n  void f() {\n    final int W = 4;\n    class L implements I {\n"
+     "      int g() { return W; }\n    }\n  }\n}\n"},
+    {"used in another class of the file",
+     {"class A {\n  private static final int W = 4;\n}\nclass B {\n  int w = W;\n}\n"},
+     {"W:hidden:outside its class@0:2/5"},
+     "class A {\n  private static final int W = 4;\n}\nclass B {\n  int w = W;\n}\n"},
+    {"its own class's supertype, a nested class without one, a subclass's own field: inlined",
+     {"class A extends Panel {\n  private static final int W = 4;\n  static class C {\n"
+      "    int f() { return W; }\n  }\n  static class D extends Panel {\n"
+      "    private static final int W = 4;\n    int g() { return W; }\n  }\n"
+      "  int h() { return W; }\n}\n"},
+     {},
+     "class A extends Panel {\n  static class C {\n    int f() { return 4; }\n  }\n"
+     "  static class D extends Panel {\n    int g() { return 4; }\n  }\n  int h() { return 4; "
+     "}\n}\n"},
+    {"used in an enum constant's body, the enum its class: inlined",
+     {"enum E {\n  K {\n    int f() { return W; }\n  };\n  private static final int W = 4;\n}\n"},
+     {},
+     "enum E {\n  K {\n    int f() { return 4; }\n  };\n}\n"},
+};
+
+TEST(CrossFile, KeepsWhatASupertypeMayHide) {
+    expect_rows(HIDDEN_CASES);
+}
 
 TEST(CrossFile, KeepsANameThatMeansSomethingElse) {
     expect_rows(OTHER_MEANING_CASES);

@@ -36,6 +36,11 @@ enum NeedReason {
     // the constant: a method called, a label, a lambda's parameter, a type, an enum
     // constant, a variable assigned or indexed. The rewrite would put the value there.
     NEED_OTHER_MEANING,
+    // Its own file uses it by its bare name inside a class that extends or implements
+    // another type (a named class's supertype, an anonymous class's), nested in the one
+    // that declares it, or outside that one: a member of that supertype, which this run
+    // does not know, may be what the name means there.
+    NEED_SUPERTYPE_MAY_HIDE,
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
@@ -130,6 +135,10 @@ struct FileFacts {
     // mean the constant (NEED_OTHER_MEANING): the name and what tells it, as token
     // ("N(", "N:", "N ->", "enum constant N").
     std::unordered_map<std::string, NamePlace> other_meaning;
+    // For each name of the table, its first bare use that a supertype's member may
+    // take (NEED_SUPERTYPE_MAY_HIDE): what stands between, as token ("inside Canvas,
+    // a subtype of JPanel", "inside new Runnable", "outside its class").
+    std::unordered_map<std::string, NamePlace> may_be_hidden;
     std::unordered_map<std::string, NamePlace> spaced;
     // For each name of the table, the first declaration of a "final int" whose value
     // is that name alone, which is not collected: its name as token.

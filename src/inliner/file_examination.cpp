@@ -170,6 +170,8 @@ private:
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
     void follow_structure(const CodeToken& token);
+    void note_hidden_uses();
+    std::string what_may_hide(int from, int declared) const;
     void declared_after_type();
 
     const char* text_;
@@ -180,6 +182,15 @@ private:
     BodyTrack bodies_;
     StructureTrack structure_;
     MeaningTrack meaning_;
+    // The braces each record stands in, and each bare use of a name of the table with
+    // the braces it stands in, for note_hidden_uses().
+    struct BareUse {
+        std::string_view name;
+        int body;
+        int64_t line;
+    };
+    std::vector<int> record_bodies_;
+    std::vector<BareUse> bare_uses_;
     // The run of declaration words just read: its first word, the annotation before
     // it, and what it says of visibility.
     FileConstant run_;
@@ -300,6 +311,7 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
 // A record whose name the walk did not meet in code stands where the walk saw a comment
 // or a literal: its line is taken as shared, which keeps it.
 void Examiner::finish() {
+    note_hidden_uses();
     for (size_t i = 0; i < defs_.size(); ++i) {
         if (!met_[i]) lines_.other(defs_[i].line(), defs_[i].name());
     }
@@ -307,6 +319,53 @@ void Examiner::finish() {
         const NamePlace* shared = lines_.on_line(defs_[i].line());
         if (shared != nullptr) facts_.constants[i].shared_line = *shared;
     }
+}
+
+// Each bare use of a name of the table that a supertype's member may take: one that,
+// for every record of the name, stands inside the braces of the record's declaration
+// in a type's body that extends or implements another type, or outside those braces. A record
+// whose name the walk did not meet stands nowhere, and takes no use.
+void Examiner::note_hidden_uses() {
+    std::unordered_map<std::string_view, std::vector<size_t>> records;
+    for (size_t i = 0; i < record_bodies_.size(); ++i) {
+        if (met_[i]) records[defs_[i].name()].push_back(i);
+    }
+    for (const BareUse& use : bare_uses_) {
+        const auto found = records.find(use.name);
+        if (found == records.end() || facts_.may_be_hidden.count(std::string(use.name)) != 0) {
+            continue;
+        }
+        // The use takes a record's value where it stands in that record's braces with no
+        // supertype between: the nearest declaration there, or one nearer, wins.
+        std::string first_what;
+        bool bound = false;
+        for (const size_t record : found->second) {
+            const std::string what = what_may_hide(use.body, record_bodies_[record]);
+            bound = what.empty();
+            if (bound) break;
+            if (first_what.empty()) first_what = what;
+        }
+        if (!bound) {
+            facts_.may_be_hidden.emplace(std::string(use.name),
+                                         NamePlace{first_what, facts_.file, use.line});
+        }
+    }
+}
+
+// What may take a name used in the braces `from` from the declaration in the braces
+// `declared`: the first type's body on the way out that extends or implements a type
+// ("inside C, a subtype of T", "inside new T"),
+// or, where the way out never meets `declared`, "outside its class"; empty for nothing.
+std::string Examiner::what_may_hide(int from, int declared) const {
+    const std::vector<StructureTrack::Body>& bodies = structure_.bodies();
+    for (int at = from; at != -1; at = bodies[static_cast<size_t>(at)].parent) {
+        if (at == declared) return std::string();
+        const StructureTrack::Body& body = bodies[static_cast<size_t>(at)];
+        if (!body.type || body.supertype.empty()) continue;
+        if (body.name.empty()) return "inside new " + std::string(body.supertype);
+        return "inside " + std::string(body.name) + ", a subtype of " + std::string(body.supertype);
+    }
+    return "outside its class";
 }
 
 // Follows "final int NAME = VALUE;" that is no record, VALUE a bare name of the table,
@@ -360,6 +419,8 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
 
 // The name of the collected declaration `defs_[next_]`.
 void Examiner::declared_name(const CodeToken& token) {
+    record_bodies_.resize(next_ + 1, -1);
+    record_bodies_[next_] = structure_.current_body();
     FileConstant& constant = facts_.constants[next_++];
     constant.name_line = token.line;
     if (in_run_) {
@@ -394,6 +455,7 @@ void Examiner::other_word(const CodeToken& token) {
         return;
     }
     facts_.used.emplace(key, place);
+    bare_uses_.push_back({name, structure_.current_body(), token.line});
     meaning_.name(token, has_before_ ? &before_ : nullptr);
     if (has_before_ && before_.kind == CODE_WORD && before_.text.back() == '.') {
         facts_.spaced.emplace(

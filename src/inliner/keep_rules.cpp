@@ -184,6 +184,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
     if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
+    if (found_at(place_in(facts.may_be_hidden, name), NEED_SUPERTYPE_MAY_HIDE, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;
     if (field_rule(facts, first, NEED_SHARED_LINE, &FileConstant::shared_line, need)) return true;
     return found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need);

@@ -16,13 +16,22 @@ bool is_arrow(const CodeToken& token) {
 
 // The words the structure turns on. Most words are none of them, which their first
 // byte tells before any comparison.
-enum StructureWord { WORD_OTHER, WORD_TYPE, WORD_RECORD, WORD_NEW, WORD_CASE, WORD_ENUM };
+enum StructureWord {
+    WORD_OTHER,
+    WORD_TYPE,
+    WORD_RECORD,
+    WORD_NEW,
+    WORD_CASE,
+    WORD_ENUM,
+    WORD_SUPERTYPE
+};
 
 StructureWord structure_word(std::string_view w) {
     switch (w[0]) {
         case 'c': return w == "class" ? WORD_TYPE : w == "case" ? WORD_CASE : WORD_OTHER;
-        case 'i': return w == "interface" ? WORD_TYPE : WORD_OTHER;
-        case 'e': return w == "enum" ? WORD_ENUM : WORD_OTHER;
+        case 'i':
+            return w == "interface" ? WORD_TYPE : w == "implements" ? WORD_SUPERTYPE : WORD_OTHER;
+        case 'e': return w == "enum" ? WORD_ENUM : w == "extends" ? WORD_SUPERTYPE : WORD_OTHER;
         case 'r': return w == "record" ? WORD_RECORD : WORD_OTHER;
         case 'n': return w == "new" ? WORD_NEW : WORD_OTHER;
         default: return WORD_OTHER;
@@ -38,18 +47,18 @@ StructureWord structure_word(std::string_view w) {
 // the names each after "{" or "," (and the annotations before it), outside
 // parentheses, up to its ";" or "}".
 bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
-    const bool closed = creation_closed_;
-    creation_closed_ = false;
+    const std::string_view created = created_;
+    created_ = std::string_view();
     if (token.kind == CODE_WORD) return word(token, before);
     record_word_ = false;
     if (token.kind != CODE_MARK) return false;
     switch (token.text[0]) {
         case '(': open_parenthesis(); break;
         case ')': close_parenthesis(); break;
-        case '{': open_brace(closed); break;
+        case '{': open_brace(created); break;
         case '}': close_brace(); break;
         case ';':
-            type_ahead_ = new_ahead_ = false;
+            type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = false;
             if (in_enum_list() && enum_parens_ == 0) enum_body_ = -1;
             break;
         case '[': new_ahead_ = false; break;  // "new int[": an array, whose braces hold values
@@ -64,15 +73,35 @@ bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
 // A word: one the structure turns on, or a name, which may be an enum constant's.
 bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
     const StructureWord word = structure_word(token.text);
-    if (record_word_) type_ahead_ = true;  // "record NAME": a record's header
+    if (record_word_ && word == WORD_OTHER) {  // "record NAME": a record's header
+        type_ahead_ = true;
+        header_name_ = token.text;
+        header_supertype_ = std::string_view();
+    }
     record_word_ = word == WORD_RECORD;
     switch (word) {
-        case WORD_TYPE: type_ahead_ = true; return false;
-        case WORD_ENUM: type_ahead_ = enum_ahead_ = true; return false;
-        case WORD_NEW: new_ahead_ = true; return false;
+        case WORD_TYPE: header(); return false;
+        case WORD_ENUM:
+            header();
+            enum_ahead_ = true;
+            return false;
+        case WORD_NEW:
+            new_ahead_ = true;
+            new_type_ = std::string_view();
+            return false;
         case WORD_CASE: in_case_ = true; return false;
+        case WORD_SUPERTYPE: supertype_next_ = type_ahead_; return false;
         case WORD_RECORD: return false;
         case WORD_OTHER: break;
+    }
+    if (name_next_) {
+        name_next_ = false;
+        header_name_ = token.text;
+    } else if (supertype_next_) {
+        supertype_next_ = false;
+        if (header_supertype_.empty()) header_supertype_ = token.text;
+    } else if (new_ahead_ && new_type_.empty()) {
+        new_type_ = token.text;
     }
     if (!enum_name_next_ || !in_enum_list() || enum_parens_ != 0) return false;
     if (before != nullptr && is_mark(*before, '@')) return false;  // an annotation's name
@@ -80,25 +109,40 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
     return true;
 }
 
+// A type's header begins: "class", "interface", "enum"; its name comes next.
+void StructureTrack::header() {
+    type_ahead_ = name_next_ = true;
+    supertype_next_ = false;
+    header_name_ = header_supertype_ = std::string_view();
+}
+
 void StructureTrack::open_parenthesis() {
-    creation_parens_.push_back(new_ahead_);
+    creation_parens_.push_back(new_ahead_ ? new_type_ : std::string_view());
     new_ahead_ = false;
     if (in_enum_list()) ++enum_parens_;
 }
 
 void StructureTrack::close_parenthesis() {
     if (!creation_parens_.empty()) {
-        creation_closed_ = creation_parens_.back();
+        created_ = creation_parens_.back();
         creation_parens_.pop_back();
     }
     if (in_enum_list()) --enum_parens_;
 }
 
-// `closed`: the arguments of a "new" closed right before it.
-void StructureTrack::open_brace(bool closed) {
+// `created`: the type a "new" creates, whose arguments closed right before the brace.
+void StructureTrack::open_brace(std::string_view created) {
     const bool enum_constant = in_enum_list() && enum_parens_ == 0;
-    type_bodies_.push_back(type_ahead_ || closed || enum_constant);
-    type_ahead_ = new_ahead_ = false;
+    Body body{current_body(), type_ahead_ || !created.empty() || enum_constant, {}, {}};
+    if (type_ahead_) {
+        body.name = header_name_;
+        body.supertype = header_supertype_;
+    } else if (!created.empty()) {
+        body.supertype = created;  // an anonymous class
+    }
+    open_.push_back(static_cast<int>(bodies_.size()));
+    bodies_.push_back(body);
+    type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = false;
     ++braces_;
     if (enum_ahead_) {
         enum_ahead_ = false;
@@ -109,7 +153,7 @@ void StructureTrack::open_brace(bool closed) {
 }
 
 void StructureTrack::close_brace() {
-    if (!type_bodies_.empty()) type_bodies_.pop_back();
+    if (!open_.empty()) open_.pop_back();
     if (enum_body_ == braces_) enum_body_ = -1;
     --braces_;
 }

@@ -20,12 +20,28 @@ namespace tovrin {
 // enum body's constant list; and the labels of each "case".
 class StructureTrack {
 public:
+    // A pair of braces of the text: the one it stands in (-1 for none), whether it is a
+    // type's body, and for a type's body its name and the first type it extends or
+    // implements, as written ("new T() {": none and T; empty where it names none).
+    struct Body {
+        int parent;
+        bool type;
+        std::string_view name;
+        std::string_view supertype;
+    };
+
     // Takes the next code token, `before` the one before it (nullptr at the first);
     // true when the token names an enum constant in its enum's constant list.
     bool step(const CodeToken& token, const CodeToken* before);
 
     // Whether the last token stands directly in a type's body, not in a block.
-    bool in_type_body() const { return !type_bodies_.empty() && type_bodies_.back(); }
+    bool in_type_body() const {
+        return !open_.empty() && bodies_[static_cast<size_t>(open_.back())].type;
+    }
+    // The braces the last token stands in directly (an index of bodies()), or -1.
+    int current_body() const { return open_.empty() ? -1 : open_.back(); }
+    // Every pair of braces opened so far, in the order they opened.
+    const std::vector<Body>& bodies() const { return bodies_; }
     // Whether the last token stands between "case" and the ":" or "->" after its labels.
     bool in_case() const { return in_case_; }
 
@@ -33,15 +49,25 @@ private:
     bool word(const CodeToken& token, const CodeToken* before);
     void open_parenthesis();
     void close_parenthesis();
-    void open_brace(bool closed);
+    void header();
+    void open_brace(std::string_view created);
     void close_brace();
     // Whether the last token stands directly in an enum body's constant list.
     bool in_enum_list() const { return enum_body_ > 0 && enum_body_ == braces_; }
 
-    // For each brace open, whether it opens a type's body; for each parenthesis open,
-    // whether it holds a "new"'s arguments.
-    std::vector<bool> type_bodies_;
-    std::vector<bool> creation_parens_;
+    // The braces opened so far, those still open (indexes of bodies_), and for each
+    // parenthesis open the type a "new" creates with the arguments it holds (empty
+    // where it holds none).
+    std::vector<Body> bodies_;
+    std::vector<int> open_;
+    std::vector<std::string_view> creation_parens_;
+    // Of a type's header being read: its name and the first type it extends or
+    // implements; of a "new", the type it creates; and of arguments of a "new" that
+    // just closed, that type.
+    std::string_view header_name_;
+    std::string_view header_supertype_;
+    std::string_view new_type_;
+    std::string_view created_;
     int braces_ = 0;
     // The enum body whose constant list is being read (its brace depth, or -1), and the
     // parentheses open in that list.
@@ -52,7 +78,8 @@ private:
     bool type_ahead_ = false;
     bool record_word_ = false;
     bool new_ahead_ = false;
-    bool creation_closed_ = false;
+    bool name_next_ = false;       // the header's name comes next
+    bool supertype_next_ = false;  // "extends" or "implements" read in the header
     bool enum_ahead_ = false;      // "enum" read, its body not yet open
     bool enum_name_next_ = false;  // a constant's name may come next in the list
     bool in_case_ = false;

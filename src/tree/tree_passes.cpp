@@ -90,8 +90,8 @@ size_t bytes_of(const FileFacts& facts) {
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =
         sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
-    for (const auto* table :
-         {&facts.qualified, &facts.used, &facts.declared, &facts.spaced, &facts.other_meaning}) {
+    for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced,
+                              &facts.other_meaning, &facts.may_be_hidden}) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
     }

@@ -43,6 +43,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_IN_LITERAL: return "in-literal";
         case NEED_NAME_DECLARED: return "name-declared";
         case NEED_OTHER_MEANING: return "other-meaning";
+        case NEED_SUPERTYPE_MAY_HIDE: return "supertype-may-hide";
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
@@ -112,6 +113,9 @@ std::string reason_words(const KeptConstant& constant, const std::string& where,
         case NEED_NAME_DECLARED: return "its name is declared again in " + where;
         case NEED_OTHER_MEANING:
             return "its name means something else as " + token + " in " + where;
+        case NEED_SUPERTYPE_MAY_HIDE:
+            return "used " + token + " in " + where +
+                   ", where a member this run does not know may take its name";
         case NEED_SPANS_LINES: return "its declaration spans lines, " + token + " in " + where;
         case NEED_SHADOWED: return "used here and declared with value " + token + " in " + where;
         case NEED_SPACED_QUALIFIER: return "used as " + token + " in " + where;
