@@ -47,12 +47,17 @@ def read(path):
         return f.read().decode("utf-8", "surrogateescape")
 
 
-def sources(root):
+def files_below(root, suffix):
+    """The files below root whose names end in suffix, relative to it, in order."""
     found = []
     for folder, _, names in os.walk(root):
         found.extend(os.path.relpath(os.path.join(folder, n), root)
-                     for n in names if n.endswith(".java"))
+                     for n in names if n.endswith(suffix))
     return sorted(found)
+
+
+def sources(root):
+    return files_below(root, ".java")
 
 
 def comments(text):

@@ -45,10 +45,7 @@ def run(command, cwd=None):
 
 
 def sources(root):
-    found = []
-    for folder, _, names in os.walk(root):
-        found.extend(os.path.join(folder, n) for n in names if n.endswith(".java"))
-    return sorted(found)
+    return [os.path.join(root, path) for path in edit_judge.sources(root)]
 
 
 def compile_tree(root, extra, classes):
@@ -75,11 +72,7 @@ def javadoc_errors(root, work):
 
 
 def class_files(classes):
-    found = []
-    for folder, _, names in os.walk(classes):
-        found.extend(os.path.relpath(os.path.join(folder, n), classes)
-                     for n in names if n.endswith(".class"))
-    return sorted(found)
+    return edit_judge.files_below(classes, ".class")
 
 
 def normal(line):
