@@ -267,10 +267,6 @@ void rewrite_in_blocks(const char* text, size_t length, const ConstantTable& def
     replacer.stretch(kept, length);
 }
 
-}  // namespace tovrin
-
-namespace tovrin {
-
 void rewrite_code_in_blocks(const char* text, size_t length, const ConstantTable& defs,
                             const std::vector<Removal>& removals,
                             const std::vector<AsidePiece>& asides, std::vector<TextSpan>& output) {

@@ -21,6 +21,13 @@ std::vector<AsidePiece> find_asides(const char* text) {
 
 namespace {
 
+// The first of `asides` that ends after byte `at`: the one that holds it, or the next.
+std::vector<AsidePiece>::const_iterator piece_from(const std::vector<AsidePiece>& asides,
+                                                   size_t at) {
+    return std::upper_bound(asides.begin(), asides.end(), at,
+                            [](size_t a, const AsidePiece& p) { return a < p.to; });
+}
+
 // What a line holds, as the edit tells lines apart.
 enum LineKind {
     LINE_BLANK,    // blanks alone
@@ -93,8 +100,7 @@ private:
         LineFacts facts;
         size_t at = begin(line);
         const size_t end = body_end(line);
-        auto piece = std::upper_bound(asides_.begin(), asides_.end(), at,
-                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        auto piece = piece_from(asides_, at);
         auto code = [&](char first, char last) {
             facts.kind = LINE_CODE;
             if (facts.first_code == 0) facts.first_code = first;
@@ -162,9 +168,7 @@ public:
             lines_.line_of(std::min(range.to, lines_.end(lines_.count() - 1) - 1));
         if (!all_blank(text_, lines_.begin(top), first)) {
             // A comment over several lines that opens after code: the code stays.
-            size_t from = first;
-            while (is_blank(text_[from - 1])) --from;
-            bytes_.push_back({from, lines_.body_end(top)});
+            bytes_.push_back({blanks_before(first, top), lines_.body_end(top)});
             dropped_[top] = true;
             for (size_t line = top + 1; line <= bottom; ++line) mark(line, true);
             return;
@@ -229,8 +233,7 @@ public:
 
     // Whether a comment that began before `at`, the start of a line, goes on past it.
     bool piece_goes_on(size_t at) const {
-        auto piece = std::upper_bound(asides_.begin(), asides_.end(), at,
-                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        auto piece = piece_from(asides_, at);
         return piece != asides_.end() && piece->from < at;
     }
 
@@ -306,8 +309,7 @@ private:
     // and the declaration; of a first line it shares with code, what stands after that
     // code.
     void drop_doc_comment(size_t first, size_t top) {
-        auto piece = std::upper_bound(asides_.begin(), asides_.end(), first,
-                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        auto piece = piece_from(asides_, first);
         for (size_t after = first;; after = piece->from) {
             if (piece == asides_.begin()) return;
             --piece;
@@ -316,9 +318,7 @@ private:
         }
         size_t line = lines_.line_of(piece->from);
         if (lines_.facts(line).kind == LINE_CODE) {
-            size_t from = piece->from;
-            while (from != lines_.begin(line) && is_blank(text_[from - 1])) --from;
-            bytes_.push_back({from, lines_.body_end(line)});
+            bytes_.push_back({blanks_before(piece->from, line), lines_.body_end(line)});
             ++line;
         }
         for (; line < top; ++line) {
@@ -326,10 +326,16 @@ private:
         }
     }
 
+    // Where the blanks right before byte `at` of line `line` begin: what stays of the
+    // line when the rest goes, from `at` on.
+    size_t blanks_before(size_t at, size_t line) const {
+        while (at != lines_.begin(line) && is_blank(text_[at - 1])) --at;
+        return at;
+    }
+
     // Whether a comment of bytes [from, to) holds a "#NAME".
     bool names_a_member(size_t from, size_t to) const {
-        auto piece = std::upper_bound(asides_.begin(), asides_.end(), from,
-                                      [](size_t a, const AsidePiece& p) { return a < p.to; });
+        auto piece = piece_from(asides_, from);
         for (; piece != asides_.end() && piece->from < to; ++piece) {
             if (piece->comment && !first_hash_name(text_of(text_, *piece)).empty()) return true;
         }

@@ -29,6 +29,17 @@ size_t ConstantInliner::run(std::string& output) {
     return count;
 }
 
+namespace {
+
+// The length of the text `spans` make, plus one: what run() and edit() return.
+size_t counted(const std::vector<TextSpan>& spans) {
+    size_t size = 0;
+    for (const TextSpan& span : spans) size += span.size();
+    return size + 1;
+}
+
+}  // namespace
+
 size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     if (!collected_) collect_constants();
     const std::vector<DroppedRange> drops = find_drops(text, length(), defs);
@@ -38,9 +49,7 @@ size_t ConstantInliner::run(std::vector<TextSpan>& output) {
     output.reserve(length_ / 256 + drops.size() + 1);
     rewrite_in_blocks(text, length_, defs, drops, output);
     if (!trace_.discards()) trace_tokens(drops);
-    size_t size = 0;
-    for (const TextSpan& span : output) size += span.size();
-    return size + 1;
+    return counted(output);
 }
 
 size_t ConstantInliner::edit(std::vector<TextSpan>& output) {
@@ -53,11 +62,9 @@ size_t ConstantInliner::edit(std::vector<TextSpan>& output) {
     const std::vector<DroppedRange> drops = find_drops(text, length(), defs);
     const std::vector<AsidePiece> asides = find_asides(text);
     const std::vector<Removal> removals = careful_removals(text, length_, drops, asides);
-    output.reserve(length_ / 256 + removals.size() + 1);
+    output.reserve(length_ / 256 + removals.size() + 1);  // as run() reserves
     rewrite_code_in_blocks(text, length_, defs, removals, asides, output);
-    size_t size = 0;
-    for (const TextSpan& span : output) size += span.size();
-    return size + 1;
+    return counted(output);
 }
 
 void ConstantInliner::keep_declarations(const std::vector<bool>& kept) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,31 +77,6 @@ private:
     NamePlace current_;
 };
 
-// Follows the bodies of types through the code tokens, to tell a member of an
-// interface, which is public without the word.
-class BodyTrack {
-public:
-    void step(const CodeToken& token, size_t file) {
-        if (token.kind == CODE_WORD && token.text == "interface") {
-            pending_ = NamePlace{"interface", file, token.line};
-        } else if (token.kind == CODE_WORD && (token.text == "class" || token.text == "enum")) {
-            pending_ = NamePlace{};
-        } else if (is_mark(token, '{')) {
-            bodies_.push_back(pending_);
-            pending_ = NamePlace{};
-        } else if (is_mark(token, '}') && !bodies_.empty()) {
-            bodies_.pop_back();
-        }
-    }
-    // The word "interface" whose body the last token stands in directly, or an empty
-    // token.
-    NamePlace interface_body() const { return bodies_.empty() ? NamePlace{} : bodies_.back(); }
-
-private:
-    NamePlace pending_;
-    std::vector<NamePlace> bodies_;  // for each open brace, the interface it opens
-};
-
 // Follows what stands on the lines the collected declarations end on, besides those
 // declarations: the rewrite takes out each such line whole, and with it any code there,
 // or one end of a comment that goes on over other lines, whose rest would become code or
@@ -153,6 +129,7 @@ public:
           defs_(defs),
           facts_(facts),
           meaning_(text, names_, facts.file, facts.other_meaning),
+          record_bodies_(defs.size(), -1),
           lines_(defs, facts.file),
           met_(defs.size()) {
         for (const ConstantDef& def : defs) names_.insert(def.name());
@@ -179,7 +156,6 @@ private:
     FileFacts& facts_;
     WordSet names_;
     AnnotationTrack annotations_;
-    BodyTrack bodies_;
     StructureTrack structure_;
     MeaningTrack meaning_;
     // The braces each record stands in, and each bare use of a name of the table with
@@ -229,7 +205,6 @@ private:
 
 void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
-    bodies_.step(token, facts_.file);
     follow_structure(token);
     declared_after_type();
     whole_value(token, in_run_ && run_final_ && run_int_);
@@ -330,11 +305,10 @@ void Examiner::note_hidden_uses() {
     for (size_t i = 0; i < record_bodies_.size(); ++i) {
         if (met_[i]) records[defs_[i].name()].push_back(i);
     }
+    std::unordered_set<std::string_view> noted;
     for (const BareUse& use : bare_uses_) {
         const auto found = records.find(use.name);
-        if (found == records.end() || facts_.may_be_hidden.count(std::string(use.name)) != 0) {
-            continue;
-        }
+        if (found == records.end() || noted.count(use.name) != 0) continue;
         // The use takes a record's value where it stands in that record's braces with no
         // supertype between: the nearest declaration there, or one nearer, wins.
         std::string first_what;
@@ -346,6 +320,7 @@ void Examiner::note_hidden_uses() {
             if (first_what.empty()) first_what = what;
         }
         if (!bound) {
+            noted.insert(use.name);
             facts_.may_be_hidden.emplace(std::string(use.name),
                                          NamePlace{first_what, facts_.file, use.line});
         }
@@ -419,7 +394,6 @@ void Examiner::declaration_word(const CodeToken& token, const NamePlace* annotat
 
 // The name of the collected declaration `defs_[next_]`.
 void Examiner::declared_name(const CodeToken& token) {
-    record_bodies_.resize(next_ + 1, -1);
     record_bodies_[next_] = structure_.current_body();
     FileConstant& constant = facts_.constants[next_++];
     constant.name_line = token.line;
@@ -432,12 +406,13 @@ void Examiner::declared_name(const CodeToken& token) {
         constant.dangling_doc = run_.dangling_doc;
         constant.modifiers = run_.modifiers;
     }
-    if (constant.visibility.token.empty() && !constant.is_private) {
-        constant.visibility = bodies_.interface_body();
+    const int64_t interface_line = structure_.interface_body_line();
+    if (constant.visibility.token.empty() && !constant.is_private && interface_line != 0) {
+        constant.visibility = NamePlace{"interface", facts_.file, interface_line};
     }
     // A field without "static" is each object's, but in an interface, where every
     // field is static.
-    if (in_run_ && run_in_type_body_ && !run_static_ && bodies_.interface_body().token.empty()) {
+    if (in_run_ && run_in_type_body_ && !run_static_ && interface_line == 0) {
         constant.instance_field = NamePlace{constant.name, facts_.file, token.line};
     }
     in_run_ = false;

@@ -18,7 +18,8 @@ bool is_arrow(const CodeToken& token) {
 // byte tells before any comparison.
 enum StructureWord {
     WORD_OTHER,
-    WORD_TYPE,
+    WORD_CLASS,
+    WORD_INTERFACE,
     WORD_RECORD,
     WORD_NEW,
     WORD_CASE,
@@ -28,9 +29,11 @@ enum StructureWord {
 
 StructureWord structure_word(std::string_view w) {
     switch (w[0]) {
-        case 'c': return w == "class" ? WORD_TYPE : w == "case" ? WORD_CASE : WORD_OTHER;
+        case 'c': return w == "class" ? WORD_CLASS : w == "case" ? WORD_CASE : WORD_OTHER;
         case 'i':
-            return w == "interface" ? WORD_TYPE : w == "implements" ? WORD_SUPERTYPE : WORD_OTHER;
+            return w == "interface"    ? WORD_INTERFACE
+                   : w == "implements" ? WORD_SUPERTYPE
+                                       : WORD_OTHER;
         case 'e': return w == "enum" ? WORD_ENUM : w == "extends" ? WORD_SUPERTYPE : WORD_OTHER;
         case 'r': return w == "record" ? WORD_RECORD : WORD_OTHER;
         case 'n': return w == "new" ? WORD_NEW : WORD_OTHER;
@@ -77,12 +80,14 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
         type_ahead_ = true;
         header_name_ = token.text;
         header_supertype_ = std::string_view();
+        header_interface_line_ = 0;
     }
     record_word_ = word == WORD_RECORD;
     switch (word) {
-        case WORD_TYPE: header(); return false;
+        case WORD_CLASS: header(0); return false;
+        case WORD_INTERFACE: header(token.line); return false;
         case WORD_ENUM:
-            header();
+            header(0);
             enum_ahead_ = true;
             return false;
         case WORD_NEW:
@@ -110,7 +115,8 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
 }
 
 // A type's header begins: "class", "interface", "enum"; its name comes next.
-void StructureTrack::header() {
+void StructureTrack::header(int64_t interface_line) {
+    header_interface_line_ = interface_line;
     type_ahead_ = name_next_ = true;
     supertype_next_ = false;
     header_name_ = header_supertype_ = std::string_view();
@@ -133,10 +139,11 @@ void StructureTrack::close_parenthesis() {
 // `created`: the type a "new" creates, whose arguments closed right before the brace.
 void StructureTrack::open_brace(std::string_view created) {
     const bool enum_constant = in_enum_list() && enum_parens_ == 0;
-    Body body{current_body(), type_ahead_ || !created.empty() || enum_constant, {}, {}};
+    Body body{current_body(), type_ahead_ || !created.empty() || enum_constant, {}, {}, 0};
     if (type_ahead_) {
         body.name = header_name_;
         body.supertype = header_supertype_;
+        body.interface_line = header_interface_line_;
     } else if (!created.empty()) {
         body.supertype = created;  // an anonymous class
     }

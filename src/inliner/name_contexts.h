@@ -4,6 +4,7 @@
 // parameter, a type, an enum constant, a variable assigned or indexed).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,12 +23,14 @@ class StructureTrack {
 public:
     // A pair of braces of the text: the one it stands in (-1 for none), whether it is a
     // type's body, and for a type's body its name and the first type it extends or
-    // implements, as written ("new T() {": none and T; empty where it names none).
+    // implements, as written ("new T() {": none and T; empty where it names none); for
+    // an interface's body, the line of its word "interface" (0 for any other).
     struct Body {
         int parent;
         bool type;
         std::string_view name;
         std::string_view supertype;
+        int64_t interface_line;
     };
 
     // Takes the next code token, `before` the one before it (nullptr at the first);
@@ -37,6 +40,11 @@ public:
     // Whether the last token stands directly in a type's body, not in a block.
     bool in_type_body() const {
         return !open_.empty() && bodies_[static_cast<size_t>(open_.back())].type;
+    }
+    // The line of the word "interface" whose body the last token stands in directly, or
+    // 0 where it stands in no interface's body: a member there is public without the word.
+    int64_t interface_body_line() const {
+        return open_.empty() ? 0 : bodies_[static_cast<size_t>(open_.back())].interface_line;
     }
     // The braces the last token stands in directly (an index of bodies()), or -1.
     int current_body() const { return open_.empty() ? -1 : open_.back(); }
@@ -49,7 +57,7 @@ private:
     bool word(const CodeToken& token, const CodeToken* before);
     void open_parenthesis();
     void close_parenthesis();
-    void header();
+    void header(int64_t interface_line);
     void open_brace(std::string_view created);
     void close_brace();
     // Whether the last token stands directly in an enum body's constant list.
@@ -68,6 +76,7 @@ private:
     std::string_view header_supertype_;
     std::string_view new_type_;
     std::string_view created_;
+    int64_t header_interface_line_ = 0;
     int braces_ = 0;
     // The enum body whose constant list is being read (its brace depth, or -1), and the
     // parentheses open in that list.
