@@ -14,6 +14,10 @@ void CrossFileAnalysis::declare(const FileFacts& facts) {
     uses_.add_declared(facts);
 }
 
+void CrossFileAnalysis::declare_types(const FileFacts& facts) {
+    types_.add(facts.file, facts.types);
+}
+
 void CrossFileAnalysis::settle(World world, const std::vector<const FileFacts*>& rewritten) {
     std::unordered_set<size_t> files;
     for (const FileFacts* facts : rewritten) files.insert(facts->file);
@@ -56,7 +60,7 @@ size_t CrossFileAnalysis::failures() const {
 
 Decision CrossFileAnalysis::decide(const FileFacts& facts, World world, DecisionUse use) const {
     Decision decision;
-    decision.kept = needed_constants(facts, &uses_, world);
+    decision.kept = needed_constants(facts, &uses_, &types_, world);
     if (use == DECIDE_TO_KEEP) {
         decision.records = records_kept(facts, decision.kept);
     } else {

@@ -4,8 +4,9 @@
 // and the places where they are declared and used are held, never the texts.
 //
 // The analysis is token-level, like the rewrite: it keeps too much rather than too
-// little. A name is one token, or the last dot-separated part of one; nothing knows
-// classes, scopes or imports.
+// little. A name is one token, or the last dot-separated part of one; the types of the
+// run, their supertypes and the imports that name them are followed by a model of their
+// own (model/type_model.h), which tells what a class inherits.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,8 @@ struct Decision {
 enum DecisionUse { DECIDE_TO_KEEP, DECIDE_TO_REPORT };
 
 // The cross-file analysis of one run. Its calls come in this order:
-//   1. declare() the facts (examine()) of every file of the run, in path order;
+//   1. declare() the facts (examine()) of every file of the run, in path order, and
+//      declare_types() those of every file read;
 //   2. when needs_uses(), find_uses() in every file, on any threads, and add_uses()
 //      what each gave, in any order, while other files are still searched;
 //   3. for a rewrite that keeps what is needed, settle() once;
@@ -56,6 +58,10 @@ public:
 
     // Notes a file's constants: their names, and the declarations other files may use.
     void declare(const FileFacts& facts);
+    // Notes the types of a file of the run, or read for its uses (`facts.types`, which
+    // examine() gives for every file, with constants or not), for the model of the
+    // run's types: what each inherits. Files may come in any order, each once.
+    void declare_types(const FileFacts& facts);
     // Whether a file declared a constant, so that the files' uses matter.
     bool needs_uses() const;
 
@@ -91,6 +97,7 @@ public:
 
 private:
     UseIndex uses_;
+    TypeModel types_;
 };
 
 }  // namespace tovrin

@@ -35,6 +35,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_NAME_DECLARED: return "declared";
         case NEED_OTHER_MEANING: return "other";
         case NEED_SUPERTYPE_MAY_HIDE: return "hidden";
+        case NEED_INHERITED_NAME: return "inherited";
+        case NEED_SERIALIZED: return "serialized";
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
@@ -68,7 +70,9 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (!read(f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        analysis.declare(CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f));
+        const FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
+        analysis.declare_types(facts);
+        if (!facts.constants.empty()) analysis.declare(facts);
     }
     for (const size_t f : failed) analysis.fail_file(f);
     if (!analysis.needs_uses()) return analysis;
@@ -534,6 +538,41 @@ const Case HIDDEN_CASES[] = {
      "class A extends Panel {\n  static class C {\n    int f() { return 4; }\n  }\n"
      "  static class D extends Panel {\n    int g() { return 4; }\n  }\n  int h() { return 4; "
      "}\n}\n"},
+    {"a supertype of the run whose file names it",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  static int W = 7;\n}\n"},
+     {"W:inherited:inside C, a subtype of P@1:2/2"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n"},
+    {"a supertype of the run whose file does not name it: inlined",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  int v;\n}\n"},
+     {},
+     "class A {\n  static class C extends P {\n    int f() { return 4; }\n  }\n}\n"},
+    {"a supertype of a supertype of the run that the run does not hold",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P extends javax.swing.JPanel {\n}\n"},
+     {"W:hidden:inside C, a subtype of javax.swing.JPanel@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n"},
+    {"a supertype in a file that could not be read",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  int v;\n}\n"},
+     {"W:hidden:inside C, a subtype of P@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n",
+     OPEN_WORLD,
+     {1}},
+    {"a nested class of its own file as supertype: inlined",
+     {"class A {\n  private static final int W = 4;\n  static class C extends D {\n"
+      "    int f() { return W; }\n  }\n  static class D {}\n}\n"},
+     {},
+     "class A {\n  static class C extends D {\n    int f() { return 4; }\n  }\n"
+     "  static class D {}\n}\n"},
     {"used in an enum constant's body, the enum its class: inlined",
      {"enum E {\n  K {\n    int f() { return W; }\n  };\n  private static final int W = 4;\n}\n"},
      {},
@@ -542,6 +581,43 @@ const Case HIDDEN_CASES[] = {
 
 TEST(CrossFile, KeepsWhatASupertypeMayHide) {
     expect_rows(HIDDEN_CASES);
+}
+
+// A class whose objects may be serialized and that declares no serialVersionUID has a
+// default one computed from its fields, but private static ones.
+const Case SERIALIZED_CASES[] = {
+    {"a Serializable class",
+     {"class A implements java.io.Serializable {\n  static final int W = 4;\n  int f() { return W; "
+      "}\n}\n"},
+     {"W:serialized:A, a subtype of java.io.Serializable@0:2/1"},
+     "class A implements java.io.Serializable {\n  static final int W = 4;\n  int f() { return W; "
+     "}\n}\n"},
+    {"a class whose supertype the run does not hold",
+     {"class A extends Exception {\n  static final int W = 4;\n  int f() { return W; }\n}\n"},
+     {"W:serialized:A, a subtype of Exception, which this run does not hold@0:2/1"},
+     "class A extends Exception {\n  static final int W = 4;\n  int f() { return W; }\n}\n"},
+    {"private, which the default value leaves out: inlined",
+     {"class A implements java.io.Serializable {\n  private static final int W = 4;\n"
+      "  int f() { return W; }\n}\n"},
+     {},
+     "class A implements java.io.Serializable {\n  int f() { return 4; }\n}\n"},
+    {"a serialVersionUID declared: inlined",
+     {"class A implements java.io.Serializable {\n  private static final long serialVersionUID = "
+      "1L;\n"
+      "  static final int W = 4;\n  int f() { return W; }\n}\n"},
+     {},
+     "class A implements java.io.Serializable {\n  private static final long serialVersionUID = "
+     "1L;\n"
+     "  int f() { return 4; }\n}\n"},
+    {"an enum, whose serialized form is its constants' names: inlined",
+     {"enum A implements java.io.Serializable {\n  K;\n  static final int W = 4;\n  int f() { "
+      "return W; }\n}\n"},
+     {},
+     "enum A implements java.io.Serializable {\n  K;\n  int f() { return 4; }\n}\n"},
+};
+
+TEST(CrossFile, KeepsWhatASerializedFormCovers) {
+    expect_rows(SERIALIZED_CASES);
 }
 
 TEST(CrossFile, KeepsANameThatMeansSomethingElse) {

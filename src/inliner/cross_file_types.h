@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/type_model.h"
+
 namespace tovrin {
 
 // Why a constant stays as it stands in its own file.
@@ -30,17 +32,25 @@ enum NeedReason {
     // A field of each object (no "static", directly in a class's body): serialization
     // writes it and reflection sees it, as a JSON mapper or a persistence framework does.
     NEED_INSTANCE_FIELD,
+    // Not private, in a class whose objects Java may serialize (through a supertype
+    // that is Serializable, or one this run does not hold), which declares no
+    // serialVersionUID: the default one is computed from every field but private
+    // static ones, and would change.
+    NEED_SERIALIZED,
     NEED_IN_LITERAL,     // its name stands inside a literal in a file of the run
     NEED_NAME_DECLARED,  // its own file declares something else by its name
     // Its own file's code names something else by its name where javac would not bind
     // the constant: a method called, a label, a lambda's parameter, a type, an enum
     // constant, a variable assigned or indexed. The rewrite would put the value there.
     NEED_OTHER_MEANING,
-    // Its own file uses it by its bare name inside a class that extends or implements
-    // another type (a named class's supertype, an anonymous class's), nested in the one
-    // that declares it, or outside that one: a member of that supertype, which this run
-    // does not know, may be what the name means there.
+    // Its own file uses it by its bare name inside a class nested in the one that
+    // declares it, which extends or implements a type this run does not hold (or
+    // cannot be sure which it holds), or outside the class that declares it: a member
+    // of that supertype may be what the name means there.
     NEED_SUPERTYPE_MAY_HIDE,
+    // As above, but the supertype is one of the run whose file names it: a field of
+    // that type may be what the name means there. The place is where that file names it.
+    NEED_INHERITED_NAME,
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
@@ -65,8 +75,9 @@ enum World { OPEN_WORLD, CLOSED_WORLD };
 // How a file names a constant: in code, as "#NAME" (in code or a comment), inside a
 // string, character or text-block literal, or in code as the bare name of a constant
 // the file declares itself (USE_OWN_CODE), which the file's rewrite replaces when it
-// inlines that constant.
-enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE };
+// inlines that constant. Besides, where its code names it bare, a declaration too
+// (USE_NAMED): a field of a type the file declares may be named so.
+enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE, USE_NAMED };
 
 // A token that names a constant: the token as it stands, the file it is in (its index
 // in the run's path order) and its line.
@@ -115,6 +126,17 @@ struct FileConstant {
     // The modifier words before the name, in the order written, one space between
     // (the type word not among them).
     std::string modifiers;
+    // The type whose body holds the declaration directly: its index among the file's
+    // types (-1 where it stands in no type's body).
+    int owner = -1;
+};
+
+// A bare use of a constant's name inside a type that stands between it and the
+// declaration it would take: a member that type inherits may take the name first. The
+// type's index among its file's types, and the line of the use.
+struct InheritedCheck {
+    int type = -1;
+    int64_t line = 0;
 };
 
 // What one file's own text tells about its constants.
@@ -135,10 +157,14 @@ struct FileFacts {
     // mean the constant (NEED_OTHER_MEANING): the name and what tells it, as token
     // ("N(", "N:", "N ->", "enum constant N").
     std::unordered_map<std::string, NamePlace> other_meaning;
-    // For each name of the table, its first bare use that a supertype's member may
-    // take (NEED_SUPERTYPE_MAY_HIDE): what stands between, as token ("inside Canvas,
-    // a subtype of JPanel", "inside new Runnable", "outside its class").
+    // For each name of the table, its first bare use outside every type that declares
+    // it (NEED_SUPERTYPE_MAY_HIDE): "outside its class" as token.
     std::unordered_map<std::string, NamePlace> may_be_hidden;
+    // For each name of the table, the types with supertypes between its bare uses and
+    // the declarations they would take, each once, with the line of its first such use.
+    std::unordered_map<std::string, std::vector<InheritedCheck>> inherited_checks;
+    // The file's types, which the run's model of types takes.
+    FileTypes types;
     std::unordered_map<std::string, NamePlace> spaced;
     // For each name of the table, the first declaration of a "final int" whose value
     // is that name alone, which is not collected: its name as token.

@@ -1,6 +1,7 @@
 #include "inliner/file_examination.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "inliner/code_walk.h"
 #include "inliner/name_contexts.h"
 #include "inliner/token_words.h"
+#include "inliner/type_track.h"
 #include "inliner/word_set.h"
 
 namespace tovrin {
@@ -148,7 +150,6 @@ private:
     void other_word(const CodeToken& token);
     void follow_structure(const CodeToken& token);
     void note_hidden_uses();
-    std::string what_may_hide(int from, int declared) const;
     void declared_after_type();
 
     const char* text_;
@@ -157,6 +158,8 @@ private:
     WordSet names_;
     AnnotationTrack annotations_;
     StructureTrack structure_;
+    TypeTrack types_;
+    std::vector<int> body_types_;  // for each pair of braces, its type's index, or -1
     MeaningTrack meaning_;
     // The braces each record stands in, and each bare use of a name of the table with
     // the braces it stands in, for note_hidden_uses().
@@ -259,6 +262,7 @@ void Examiner::follow_structure(const CodeToken& token) {
     if (structure_.step(token, before) && names_.has(token.text)) {
         meaning_.note(token, "enum constant", true);
     }
+    types_.step(token, before, structure_);
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {
@@ -286,6 +290,11 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
 // A record whose name the walk did not meet in code stands where the walk saw a comment
 // or a literal: its line is taken as shared, which keeps it.
 void Examiner::finish() {
+    facts_.types = types_.finish(structure_, body_types_);
+    for (size_t i = 0; i < defs_.size(); ++i) {
+        const int body = record_bodies_[i];
+        if (body != -1) facts_.constants[i].owner = body_types_[static_cast<size_t>(body)];
+    }
     note_hidden_uses();
     for (size_t i = 0; i < defs_.size(); ++i) {
         if (!met_[i]) lines_.other(defs_[i].line(), defs_[i].name());
@@ -296,51 +305,43 @@ void Examiner::finish() {
     }
 }
 
-// Each bare use of a name of the table that a supertype's member may take: one that,
-// for every record of the name, stands inside the braces of the record's declaration
-// in a type's body that extends or implements another type, or outside those braces. A record
-// whose name the walk did not meet stands nowhere, and takes no use.
+// Where each bare use of a name of the table stands against the records of the name:
+// it takes the innermost record whose braces hold it, unless a member inherited by a
+// type between takes it first, which the run's model of types tells (an inherited
+// check of that type); where no record's braces hold it, a supertype of the class
+// around it, which this file does not tell, may declare it. A record whose name the
+// walk did not meet stands nowhere, and takes no use.
 void Examiner::note_hidden_uses() {
-    std::unordered_map<std::string_view, std::vector<size_t>> records;
+    const std::vector<StructureTrack::Body>& bodies = structure_.bodies();
+    std::unordered_map<std::string_view, std::vector<int>> records;  // their braces
     for (size_t i = 0; i < record_bodies_.size(); ++i) {
-        if (met_[i]) records[defs_[i].name()].push_back(i);
+        if (met_[i]) records[defs_[i].name()].push_back(record_bodies_[i]);
     }
-    std::unordered_set<std::string_view> noted;
+    std::set<std::pair<std::string_view, int>> checked;
     for (const BareUse& use : bare_uses_) {
         const auto found = records.find(use.name);
-        if (found == records.end() || noted.count(use.name) != 0) continue;
-        // The use takes a record's value where it stands in that record's braces with no
-        // supertype between: the nearest declaration there, or one nearer, wins.
-        std::string first_what;
-        bool bound = false;
-        for (const size_t record : found->second) {
-            const std::string what = what_may_hide(use.body, record_bodies_[record]);
-            bound = what.empty();
-            if (bound) break;
-            if (first_what.empty()) first_what = what;
+        if (found == records.end()) continue;
+        std::vector<int> between;
+        int at = use.body;
+        for (; at != -1; at = bodies[static_cast<size_t>(at)].parent) {
+            if (std::find(found->second.begin(), found->second.end(), at) != found->second.end()) {
+                break;
+            }
+            const StructureTrack::Body& body = bodies[static_cast<size_t>(at)];
+            if (body.type && body.supertypes_to != body.supertypes_from) between.push_back(at);
         }
-        if (!bound) {
-            noted.insert(use.name);
+        if (at == -1) {
             facts_.may_be_hidden.emplace(std::string(use.name),
-                                         NamePlace{first_what, facts_.file, use.line});
+                                         NamePlace{"outside its class", facts_.file, use.line});
+            continue;
+        }
+        for (const int body : between) {
+            const int type = body_types_[static_cast<size_t>(body)];
+            if (!checked.emplace(use.name, type).second) continue;
+            facts_.inherited_checks[std::string(use.name)].push_back(
+                InheritedCheck{type, use.line});
         }
     }
-}
-
-// What may take a name used in the braces `from` from the declaration in the braces
-// `declared`: the first type's body on the way out that extends or implements a type
-// ("inside C, a subtype of T", "inside new T"),
-// or, where the way out never meets `declared`, "outside its class"; empty for nothing.
-std::string Examiner::what_may_hide(int from, int declared) const {
-    const std::vector<StructureTrack::Body>& bodies = structure_.bodies();
-    for (int at = from; at != -1; at = bodies[static_cast<size_t>(at)].parent) {
-        if (at == declared) return std::string();
-        const StructureTrack::Body& body = bodies[static_cast<size_t>(at)];
-        if (!body.type || body.supertype.empty()) continue;
-        if (body.name.empty()) return "inside new " + std::string(body.supertype);
-        return "inside " + std::string(body.name) + ", a subtype of " + std::string(body.supertype);
-    }
-    return "outside its class";
 }
 
 // Follows "final int NAME = VALUE;" that is no record, VALUE a bare name of the table,
@@ -453,7 +454,10 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         constant.first_word = NamePlace{constant.name, file, def.line()};
         facts.constants.push_back(std::move(constant));
     }
-    if (defs.empty()) return facts;
+    if (defs.empty()) {
+        facts.types = read_types(text);
+        return facts;
+    }
     Examiner examiner(text, defs, facts);
     CodeWalk walk(text);
     for (CodeToken token; walk.next_piece(token);) {

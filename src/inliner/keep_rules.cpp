@@ -151,10 +151,91 @@ bool names_a_constant_in_its_doc(const FileFacts& facts, size_t first, const Use
         need);
 }
 
+// The types of the constant's file as the rules ask them: the run's model where it
+// holds the file, or else one of the file alone, made when first asked.
+class TypesOf {
+public:
+    TypesOf(const FileFacts& facts, const TypeModel* run) : facts_(facts), run_(run) {}
+    const TypeModel& model() {
+        if (run_ != nullptr && run_->file(facts_.file) != nullptr) return *run_;
+        if (alone_.file(facts_.file) == nullptr) alone_.add(facts_.file, facts_.types);
+        return alone_;
+    }
+    const DeclaredType& type(int index) const {
+        return facts_.types.types[static_cast<size_t>(index)];
+    }
+
+private:
+    const FileFacts& facts_;
+    const TypeModel* run_;
+    TypeModel alone_;
+};
+
+// How the rules name a type of the file: "C", or "new T" for an anonymous class.
+std::string type_words(const DeclaredType& type) {
+    if (!type.name.empty() || type.supertypes.empty()) return type.name;
+    return "new " + type.supertypes.front();
+}
+
+// Not private, in a class whose objects may be serialized, which declares no
+// serialVersionUID: the default one covers the field.
+bool in_serialized_form(const FileFacts& facts, size_t first, TypesOf& types, KeptConstant& need) {
+    return record_rule(
+        facts, first, NEED_SERIALIZED,
+        [&](const FileConstant& c) {
+            if (c.is_private || c.owner < 0 || types.type(c.owner).declares_serial_uid) {
+                return NamePlace{};
+            }
+            const Serialization form = types.model().serialization(facts.file, c.owner);
+            if (form.kind == Serialization::NOT_SERIALIZABLE) return NamePlace{};
+            const DeclaredType& owner = types.type(c.owner);
+            std::string token = type_words(owner) + ", a subtype of " + form.type;
+            if (form.kind == Serialization::MAY_BE) token += ", which this run does not hold";
+            return NamePlace{token, facts.file, owner.line};
+        },
+        need);
+}
+
+// Its own file uses it bare inside a type between the use and the declaration it would
+// take, which inherits a member that may take the name first: from a supertype the run
+// does not hold (or, with a file that could not be read, any supertype), or from one
+// whose file names it.
+bool inherited_first(const FileFacts& facts, const UseIndex* uses, TypesOf& types,
+                     KeptConstant& need) {
+    const auto found = facts.inherited_checks.find(need.name);
+    if (found == facts.inherited_checks.end()) return false;
+    const bool unread = uses != nullptr && uses->first_unread().has_value();
+    for (const InheritedCheck& check : found->second) {
+        const DeclaredType& type = types.type(check.type);
+        Inheritance inherited{Inheritance::UNKNOWN, type.supertypes.front(), 0, 0};
+        if (!unread) {
+            inherited = types.model().inherited(facts.file, check.type, facts.file,
+                                                [&](size_t file) -> std::optional<int64_t> {
+                                                    if (uses == nullptr) return std::nullopt;
+                                                    return uses->named_in(need.name, file);
+                                                });
+        }
+        if (inherited.kind == Inheritance::NONE) continue;
+        std::string inside = "inside " + type_words(type);
+        if (!type.name.empty() || inherited.type != type.supertypes.front()) {
+            inside += ", a subtype of " + inherited.type;
+        }
+        if (inherited.kind == Inheritance::UNKNOWN) {
+            need.reason = NEED_SUPERTYPE_MAY_HIDE;
+            need.place = NamePlace{inside, facts.file, check.line};
+        } else {
+            need.reason = NEED_INHERITED_NAME;
+            need.place = NamePlace{inside, inherited.file, inherited.line};
+        }
+        return true;
+    }
+    return false;
+}
+
 // The rules of what the run's other code needs, and of what the docs and the objects
 // hold.
 bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
-                      KeptConstant& need) {
+                      TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
     if (uses != nullptr && used_elsewhere(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.qualified, name), NEED_QUALIFIED_USE, need)) return true;
@@ -169,12 +250,15 @@ bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses
     if (names_a_constant_in_its_doc(facts, first, uses, need)) return true;
     if (field_rule(facts, first, NEED_DANGLING_DOC, &FileConstant::dangling_doc, need)) return true;
     if (field_rule(facts, first, NEED_ANNOTATED, &FileConstant::annotation, need)) return true;
-    return field_rule(facts, first, NEED_INSTANCE_FIELD, &FileConstant::instance_field, need);
+    if (field_rule(facts, first, NEED_INSTANCE_FIELD, &FileConstant::instance_field, need)) {
+        return true;
+    }
+    return in_serialized_form(facts, first, types, need);
 }
 
 // The rules of what the rewrite of its own file would break.
 bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex* uses,
-                           KeptConstant& need) {
+                           TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_LITERAL, name), NEED_IN_LITERAL, need)) {
@@ -185,6 +269,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.may_be_hidden, name), NEED_SUPERTYPE_MAY_HIDE, need)) return true;
+    if (inherited_first(facts, uses, types, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;
     if (field_rule(facts, first, NEED_SHARED_LINE, &FileConstant::shared_line, need)) return true;
     return found_at(place_in(facts.whole_value, name), NEED_WHOLE_VALUE, need);
@@ -192,11 +277,11 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
 
 // Whether the name of `constants[first]`, its first record, is needed, and why.
 bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
-             KeptConstant& need) {
+             TypesOf& types, KeptConstant& need) {
     const FileConstant& constant = facts.constants[first];
     need = KeptConstant{constant.name, constant.name_line, NEED_USED_ELSEWHERE, NamePlace{}};
-    if (needed_by_others(facts, first, uses, world, need)) return true;
-    if (needed_by_the_rewrite(facts, first, uses, need)) return true;
+    if (needed_by_others(facts, first, uses, world, types, need)) return true;
+    if (needed_by_the_rewrite(facts, first, uses, types, need)) return true;
     // Last, so that a constant kept for a reason of its own tells that one; it never
     // holds in a run whose files were all read.
     return uses != nullptr && unread_elsewhere(facts, first, *uses, need);
@@ -205,13 +290,14 @@ bool need_of(const FileFacts& facts, size_t first, const UseIndex* uses, World w
 }  // namespace
 
 std::vector<KeptConstant> needed_constants(const FileFacts& facts, const UseIndex* uses,
-                                           World world) {
+                                           const TypeModel* types, World world) {
+    TypesOf types_of(facts, types);
     std::vector<KeptConstant> needed;
     std::unordered_set<std::string_view> seen;
     for (size_t i = 0; i < facts.constants.size(); ++i) {
         if (!seen.insert(facts.constants[i].name).second) continue;
         KeptConstant need;
-        if (need_of(facts, i, uses, world, need)) needed.push_back(std::move(need));
+        if (need_of(facts, i, uses, world, types_of, need)) needed.push_back(std::move(need));
     }
     return needed;
 }

@@ -58,14 +58,20 @@ bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
     switch (token.text[0]) {
         case '(': open_parenthesis(); break;
         case ')': close_parenthesis(); break;
-        case '{': open_brace(created); break;
+        case '{': open_brace(created, token.line); break;
         case '}': close_brace(); break;
         case ';':
-            type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = false;
+            type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = in_supertypes_ = false;
             if (in_enum_list() && enum_parens_ == 0) enum_body_ = -1;
             break;
         case '[': new_ahead_ = false; break;  // "new int[": an array, whose braces hold values
-        case ',': enum_name_next_ = enum_name_next_ || (in_enum_list() && enum_parens_ == 0); break;
+        case ',':
+            enum_name_next_ = enum_name_next_ || (in_enum_list() && enum_parens_ == 0);
+            // "implements A, B": B is a supertype too, but not "<K, V>"'s V.
+            supertype_next_ = supertype_next_ || (in_supertypes_ && header_angles_ == 0);
+            break;
+        case '<':
+        case '>': angle(token); break;
         case ':': in_case_ = false; break;
         case '-': in_case_ = in_case_ && token.text.data()[1] != '>'; break;
         default: break;
@@ -77,17 +83,16 @@ bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
 bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
     const StructureWord word = structure_word(token.text);
     if (record_word_ && word == WORD_OTHER) {  // "record NAME": a record's header
-        type_ahead_ = true;
+        header(TYPE_RECORD, 0);
+        name_next_ = false;
         header_name_ = token.text;
-        header_supertype_ = std::string_view();
-        header_interface_line_ = 0;
     }
     record_word_ = word == WORD_RECORD;
     switch (word) {
-        case WORD_CLASS: header(0); return false;
-        case WORD_INTERFACE: header(token.line); return false;
+        case WORD_CLASS: header(TYPE_CLASS, 0); return false;
+        case WORD_INTERFACE: header(TYPE_INTERFACE, token.line); return false;
         case WORD_ENUM:
-            header(0);
+            header(TYPE_ENUM, 0);
             enum_ahead_ = true;
             return false;
         case WORD_NEW:
@@ -95,16 +100,15 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
             new_type_ = std::string_view();
             return false;
         case WORD_CASE: in_case_ = true; return false;
-        case WORD_SUPERTYPE: supertype_next_ = type_ahead_; return false;
+        case WORD_SUPERTYPE:
+            // Not the bound of a type parameter ("<T extends Number>").
+            if (type_ahead_ && header_angles_ == 0) supertype_next_ = in_supertypes_ = true;
+            return false;
         case WORD_RECORD: return false;
         case WORD_OTHER: break;
     }
-    if (name_next_) {
-        name_next_ = false;
-        header_name_ = token.text;
-    } else if (supertype_next_) {
-        supertype_next_ = false;
-        if (header_supertype_.empty()) header_supertype_ = token.text;
+    if (type_ahead_) {
+        header_word(token, before);
     } else if (new_ahead_ && new_type_.empty()) {
         new_type_ = token.text;
     }
@@ -114,12 +118,45 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
     return true;
 }
 
-// A type's header begins: "class", "interface", "enum"; its name comes next.
-void StructureTrack::header(int64_t interface_line) {
+// A word of a type's header: its name, a supertype, or what ends the list of those
+// ("permits"). An annotation's name is none of them; in "Outer<T>.Inner" the part after
+// the arguments is kept as a supertype of its own, a name no type has, which the model
+// knows nothing of.
+void StructureTrack::header_word(const CodeToken& token, const CodeToken* before) {
+    if (name_next_) {
+        name_next_ = false;
+        header_name_ = token.text;
+    } else if (token.text == "permits") {
+        supertype_next_ = in_supertypes_ = false;
+    } else if (before != nullptr && is_mark(*before, '@')) {
+        return;
+    } else if (header_angles_ == 0 &&
+               (supertype_next_ || (in_supertypes_ && token.text[0] == '.'))) {
+        supertype_next_ = false;
+        supertypes_.push_back(token.text);
+    }
+}
+
+// A "<" or ">" of a type's header: type parameters or arguments open or close.
+void StructureTrack::angle(const CodeToken& token) {
+    if (!type_ahead_) return;
+    if (token.text[0] == '<') {
+        ++header_angles_;
+    } else if (header_angles_ > 0) {
+        --header_angles_;
+    }
+}
+
+// A type's header begins: "class", "interface", "enum", "record NAME"; for the first
+// three its name comes next.
+void StructureTrack::header(TypeKind kind, int64_t interface_line) {
+    header_kind_ = kind;
     header_interface_line_ = interface_line;
     type_ahead_ = name_next_ = true;
-    supertype_next_ = false;
-    header_name_ = header_supertype_ = std::string_view();
+    supertype_next_ = in_supertypes_ = false;
+    header_name_ = std::string_view();
+    header_supertypes_ = static_cast<uint32_t>(supertypes_.size());
+    header_angles_ = 0;
 }
 
 void StructureTrack::open_parenthesis() {
@@ -137,19 +174,32 @@ void StructureTrack::close_parenthesis() {
 }
 
 // `created`: the type a "new" creates, whose arguments closed right before the brace.
-void StructureTrack::open_brace(std::string_view created) {
+void StructureTrack::open_brace(std::string_view created, int64_t line) {
     const bool enum_constant = in_enum_list() && enum_parens_ == 0;
-    Body body{current_body(), type_ahead_ || !created.empty() || enum_constant, {}, {}, 0};
+    const auto end = static_cast<uint32_t>(supertypes_.size());
+    Body body{current_body(),
+              type_ahead_ || !created.empty() || enum_constant,
+              TYPE_CLASS,
+              {},
+              end,
+              end,
+              0,
+              line};
     if (type_ahead_) {
+        body.kind = header_kind_;
         body.name = header_name_;
-        body.supertype = header_supertype_;
+        body.supertypes_from = header_supertypes_;
         body.interface_line = header_interface_line_;
     } else if (!created.empty()) {
-        body.supertype = created;  // an anonymous class
+        body.kind = TYPE_ANONYMOUS;
+        supertypes_.push_back(created);
+        body.supertypes_to = end + 1;
+    } else if (enum_constant) {
+        body.kind = TYPE_ENUM_CONSTANT;
     }
     open_.push_back(static_cast<int>(bodies_.size()));
     bodies_.push_back(body);
-    type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = false;
+    type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = in_supertypes_ = false;
     ++braces_;
     if (enum_ahead_) {
         enum_ahead_ = false;

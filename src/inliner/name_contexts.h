@@ -13,6 +13,7 @@
 #include "inliner/code_walk.h"
 #include "inliner/cross_file_types.h"
 #include "inliner/word_set.h"
+#include "model/type_model.h"
 
 namespace tovrin {
 
@@ -22,15 +23,19 @@ namespace tovrin {
 class StructureTrack {
 public:
     // A pair of braces of the text: the one it stands in (-1 for none), whether it is a
-    // type's body, and for a type's body its name and the first type it extends or
-    // implements, as written ("new T() {": none and T; empty where it names none); for
-    // an interface's body, the line of its word "interface" (0 for any other).
+    // type's body, and for a type's body its kind, name and the types it extends or
+    // implements, as written (supertypes()); for "new T() {" no name and T; for an
+    // interface's body, the line of its word "interface" (0 for any other); the line
+    // of its "{".
     struct Body {
         int parent;
         bool type;
+        TypeKind kind;
         std::string_view name;
-        std::string_view supertype;
+        uint32_t supertypes_from;
+        uint32_t supertypes_to;
         int64_t interface_line;
+        int64_t line;
     };
 
     // Takes the next code token, `before` the one before it (nullptr at the first);
@@ -50,6 +55,11 @@ public:
     int current_body() const { return open_.empty() ? -1 : open_.back(); }
     // Every pair of braces opened so far, in the order they opened.
     const std::vector<Body>& bodies() const { return bodies_; }
+    // The supertypes a body's type names, in the order written.
+    std::vector<std::string_view> supertypes(const Body& body) const {
+        return std::vector<std::string_view>(supertypes_.begin() + body.supertypes_from,
+                                             supertypes_.begin() + body.supertypes_to);
+    }
     // Whether the last token stands between "case" and the ":" or "->" after its labels.
     bool in_case() const { return in_case_; }
 
@@ -57,8 +67,10 @@ private:
     bool word(const CodeToken& token, const CodeToken* before);
     void open_parenthesis();
     void close_parenthesis();
-    void header(int64_t interface_line);
-    void open_brace(std::string_view created);
+    void header(TypeKind kind, int64_t interface_line);
+    void header_word(const CodeToken& token, const CodeToken* before);
+    void angle(const CodeToken& token);
+    void open_brace(std::string_view created, int64_t line);
     void close_brace();
     // Whether the last token stands directly in an enum body's constant list.
     bool in_enum_list() const { return enum_body_ > 0 && enum_body_ == braces_; }
@@ -69,11 +81,15 @@ private:
     std::vector<Body> bodies_;
     std::vector<int> open_;
     std::vector<std::string_view> creation_parens_;
-    // Of a type's header being read: its name and the first type it extends or
-    // implements; of a "new", the type it creates; and of arguments of a "new" that
-    // just closed, that type.
+    // The supertypes of every type's header read, in order.
+    std::vector<std::string_view> supertypes_;
+    // Of a type's header being read: its kind, name, where its supertypes begin, and
+    // the type arguments or parameters open in it; of a "new", the type it creates;
+    // and of arguments of a "new" that just closed, that type.
+    TypeKind header_kind_ = TYPE_CLASS;
     std::string_view header_name_;
-    std::string_view header_supertype_;
+    uint32_t header_supertypes_ = 0;
+    int header_angles_ = 0;
     std::string_view new_type_;
     std::string_view created_;
     int64_t header_interface_line_ = 0;
@@ -88,7 +104,8 @@ private:
     bool record_word_ = false;
     bool new_ahead_ = false;
     bool name_next_ = false;       // the header's name comes next
-    bool supertype_next_ = false;  // "extends" or "implements" read in the header
+    bool supertype_next_ = false;  // "extends", "implements" or "," read in their list
+    bool in_supertypes_ = false;   // in the header's list of supertypes
     bool enum_ahead_ = false;      // "enum" read, its body not yet open
     bool enum_name_next_ = false;  // a constant's name may come next in the list
     bool in_case_ = false;

@@ -51,7 +51,7 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
                                           size_t file) const {
     std::vector<FoundUse> uses;
     if (lookup_.empty()) return uses;
-    std::unordered_set<std::string_view> found[4];  // the names found, for each kind
+    std::unordered_set<std::string_view> found[5];  // the names found, for each kind
     std::unordered_set<std::string_view> own;       // the names of the text's declarations
     for (const ConstantDef& def : defs) own.insert(def.name());
     size_t next = 0;  // the next declaration whose name is still ahead
@@ -65,9 +65,7 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
         switch (token.kind) {
-            case CODE_WORD:
-                if (next < defs.size() && defs[next].name().data() == token.text.data()) continue;
-                break;
+            case CODE_WORD: break;
             case CODE_HASH_NAME: kind = USE_HASH; break;
             case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
             default: continue;
@@ -75,15 +73,24 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         const std::string_view name = token.name;
         if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);
-        // A private constant is named in code by its own file alone.
-        if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
-        if (kind == USE_CODE && name.size() == token.text.size() && own.count(name) != 0) {
-            kind = USE_OWN_CODE;
+        if (declared == lookup_.end()) continue;
+        const bool bare = kind == USE_CODE && name.size() == token.text.size();
+        const auto add = [&](UseKind as) {
+            uses.push_back(FoundUse{
+                NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as},
+                static_cast<size_t>(name.data() - token.text.data())});
+        };
+        // Any bare name, a declaration of the text's own too, may be a field of a type
+        // the text declares.
+        if (bare && found[USE_NAMED].insert(name).second) add(USE_NAMED);
+        if (kind == USE_CODE && next < defs.size() &&
+            defs[next].name().data() == token.text.data()) {
+            continue;
         }
-        if (!found[kind].insert(name).second) continue;
-        uses.push_back(FoundUse{
-            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
-            static_cast<size_t>(name.data() - token.text.data())});
+        // A private constant is named in code by its own file alone.
+        if (kind == USE_CODE && !declared->second) continue;
+        if (bare && own.count(name) != 0) kind = USE_OWN_CODE;
+        if (found[kind].insert(name).second) add(kind);
     }
     return uses;
 }
@@ -96,6 +103,10 @@ void UseIndex::add_uses(std::vector<FoundUse> uses) {
             auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
             const auto noted = mentions.emplace(std::move(name), use);
             if (!noted.second && use.file < noted.first->second.file) noted.first->second = use;
+            continue;
+        }
+        if (use.kind == USE_NAMED) {
+            named_[name].push_back(std::move(use));
             continue;
         }
         if (use.kind == USE_OWN_CODE) {
@@ -154,6 +165,15 @@ bool UseIndex::keep_own_uses(const std::string& name, size_t file) {
         return true;
     }
     return false;
+}
+
+std::optional<int64_t> UseIndex::named_in(const std::string& name, size_t file) const {
+    const auto found = named_.find(name);
+    if (found == named_.end()) return std::nullopt;
+    for (const NamePlace& place : found->second) {
+        if (place.file == file) return place.line;
+    }
+    return std::nullopt;
 }
 
 const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) const {

@@ -36,8 +36,9 @@ public:
     // declarations (`defs`, collected from it), which declare a constant and use none
     // (the bare name of one of those is a USE_OWN_CODE);
     // every "#NAME" in code or comments; every identifier token inside a literal whose
-    // last part is the name. Reads only the index, so several texts may be searched at
-    // once.
+    // last part is the name; and every bare identifier in code that is a noted name,
+    // whether private or the text's own declaration (USE_NAMED). Reads only the index,
+    // so several texts may be searched at once.
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
@@ -66,6 +67,9 @@ public:
     // Notes that file `file` keeps its constant `name`: its bare uses of the name stay.
     // Returns whether that changed anything.
     bool keep_own_uses(const std::string& name, size_t file);
+    // The line where file `file`'s code first names `name` bare (USE_NAMED), a
+    // declaration of it or any other use; none where it does not.
+    std::optional<int64_t> named_in(const std::string& name, size_t file) const;
     // The first "#NAME" (USE_HASH) or use inside a literal (USE_LITERAL) of `name` in
     // path order, in any file; nullptr when there is none.
     const NamePlace* first_mention(UseKind kind, const std::string& name) const;
@@ -96,6 +100,8 @@ private:
         bool stays = true;
     };
     std::unordered_map<std::string, std::vector<OwnUse>> own_uses_;
+    // For each name, the first place where each file's code names it bare, in no order.
+    std::unordered_map<std::string, std::vector<NamePlace>> named_;
     // For each name, its first "#NAME" and its first use inside a literal.
     std::unordered_map<std::string, NamePlace> hashes_;
     std::unordered_map<std::string, NamePlace> literals_;

@@ -95,6 +95,21 @@ size_t bytes_of(const FileFacts& facts) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
     }
+    const auto& checks = facts.inherited_checks;
+    bytes += checks.bucket_count() * sizeof(void*) + checks.size() * (NODE + BLOCK);
+    for (const auto& entry : checks) {
+        bytes += text(entry.first) + entry.second.capacity() * sizeof(InheritedCheck);
+    }
+    const FileTypes& types = facts.types;
+    bytes += text(types.package) + types.types.capacity() * sizeof(DeclaredType);
+    for (const auto* names : {&types.single_imports, &types.on_demand}) {
+        bytes += names->capacity() * sizeof(std::string) + BLOCK;
+        for (const std::string& name : *names) bytes += text(name);
+    }
+    for (const DeclaredType& type : types.types) {
+        bytes += text(type.name) + type.supertypes.capacity() * sizeof(std::string) + BLOCK;
+        for (const std::string& name : type.supertypes) bytes += text(name);
+    }
     return bytes;
 }
 
@@ -151,6 +166,7 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
             if (!files[i].is_java()) return;
             findings.identity[i] = file.identity;
             if (file.failure.failed()) return findings.fail(i, file.failure);
+            findings.analysis.declare_types(file.found);
             if (file.found.constants.empty()) return;
             findings.found[i] = FOUND_CONSTANTS;
             findings.analysis.declare(file.found);

@@ -44,6 +44,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_NAME_DECLARED: return "name-declared";
         case NEED_OTHER_MEANING: return "other-meaning";
         case NEED_SUPERTYPE_MAY_HIDE: return "supertype-may-hide";
+        case NEED_INHERITED_NAME: return "inherited-name";
+        case NEED_SERIALIZED: return "serialized-form";
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
@@ -99,6 +101,10 @@ std::string others_words(const KeptConstant& constant, const std::string& where)
                    ", and would document the next member";
         case NEED_INSTANCE_FIELD:
             return "an instance field, which serialization and reflection see";
+        case NEED_SERIALIZED:
+            return "declared in " + token + " in " + where +
+                   ", which may be serialized and declares no serialVersionUID: its default one "
+                   "covers the field";
         case NEED_ANNOTATED: return "annotated with " + token + " in " + where;
         default: return std::string();
     }
@@ -116,6 +122,8 @@ std::string reason_words(const KeptConstant& constant, const std::string& where,
         case NEED_SUPERTYPE_MAY_HIDE:
             return "used " + token + " in " + where +
                    ", where a member this run does not know may take its name";
+        case NEED_INHERITED_NAME:
+            return "used " + token + ", whose field may take its name: named in " + where;
         case NEED_SPANS_LINES: return "its declaration spans lines, " + token + " in " + where;
         case NEED_SHADOWED: return "used here and declared with value " + token + " in " + where;
         case NEED_SPACED_QUALIFIER: return "used as " + token + " in " + where;

@@ -1,0 +1,39 @@
+// What a file's code tells of its types: its package, its imports, and each type it
+// declares with the types that one extends or implements, read token by token beside
+// the StructureTrack that follows the file's braces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inliner/code_walk.h"
+#include "inliner/name_contexts.h"
+#include "model/type_model.h"
+
+namespace tovrin {
+
+class TypeTrack {
+public:
+    // Takes the next code token, which `structure` has taken before, and the token
+    // before it (nullptr at the first).
+    void step(const CodeToken& token, const CodeToken* before, const StructureTrack& structure);
+
+    // The file's types once every token was taken, one for each type's body of
+    // `structure`, in the order they open; `body_types` gets, for each pair of braces of
+    // `structure`, the index of its type among them, or -1 for a block.
+    FileTypes finish(const StructureTrack& structure, std::vector<int>& body_types) const;
+
+private:
+    enum Clause { NO_CLAUSE, PACKAGE, IMPORT, STATIC_IMPORT };
+    // The clause being read at the top of the file and the name it gives so far.
+    Clause clause_ = NO_CLAUSE;
+    std::string name_;
+    FileTypes read_;
+    // The bodies that declare a "long serialVersionUID" directly.
+    std::vector<int> serial_bodies_;
+};
+
+// The types of a zero-terminated text, for a file whose constants are not examined.
+FileTypes read_types(const char* text);
+
+}  // namespace tovrin

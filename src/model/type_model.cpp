@@ -1,0 +1,300 @@
+#include "model/type_model.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <set>
+#include <utility>
+
+namespace tovrin {
+
+namespace {
+
+// Deeper than this a name is taken as not known: supertypes that name each other in a
+// circle, which javac refuses, must not make the model run on.
+constexpr int MAX_DEPTH = 24;
+
+// The parts of a dotted name.
+std::vector<std::string_view> parts_of(std::string_view written) {
+    std::vector<std::string_view> parts;
+    for (size_t at = 0; at <= written.size();) {
+        const size_t dot = std::min(written.find('.', at), written.size());
+        parts.push_back(written.substr(at, dot - at));
+        at = dot + 1;
+    }
+    return parts;
+}
+
+std::string_view last_part(std::string_view written) {
+    const size_t dot = written.rfind('.');
+    return dot == std::string_view::npos ? written : written.substr(dot + 1);
+}
+
+// Of the three types of java.lang that Java's definition fixes for what subtypes
+// inherit, the one named so, or an empty name.
+std::string_view fixed_java_lang(std::string_view name) {
+    for (const std::string_view fixed : {"Object", "Enum", "Record"}) {
+        if (name == fixed) return fixed;
+    }
+    return std::string_view();
+}
+
+}  // namespace
+
+void TypeModel::add(size_t file, FileTypes types) {
+    const std::string prefix = types.package.empty() ? std::string() : types.package + ".";
+    std::vector<std::string> names(types.types.size());
+    for (size_t i = 0; i < types.types.size(); ++i) {
+        const DeclaredType& type = types.types[i];
+        if (type.name.empty()) continue;
+        if (type.enclosing == -1) {
+            names[i] = prefix + type.name;
+        } else if (type.member && !names[static_cast<size_t>(type.enclosing)].empty()) {
+            names[i] = names[static_cast<size_t>(type.enclosing)] + "." + type.name;
+        }
+        if (names[i].empty()) continue;
+        const TypeId id{file, static_cast<int>(i)};
+        const auto noted = qualified_.emplace(names[i], id);
+        if (!noted.second) noted.first->second.type = -1;  // two types of one name
+    }
+    files_[file] = std::move(types);
+}
+
+const FileTypes* TypeModel::file(size_t file) const {
+    const auto found = files_.find(file);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+const DeclaredType* TypeModel::type_of(TypeId id) const {
+    const FileTypes* types = file(id.file);
+    if (types == nullptr || id.type < 0 || static_cast<size_t>(id.type) >= types->types.size()) {
+        return nullptr;
+    }
+    return &types->types[static_cast<size_t>(id.type)];
+}
+
+TypeModel::Found TypeModel::lookup(const std::string& qualified) const {
+    const auto found = qualified_.find(qualified);
+    if (found == qualified_.end()) return Found{};
+    if (found->second.type == -1) return Found{Found::NOT_SURE, {}, {}};
+    return Found{Found::IN_RUN, found->second, {}};
+}
+
+std::optional<TypeId> TypeModel::resolve(size_t file, int context, std::string_view written) const {
+    const Found found = resolve_at(file, context, written, 0);
+    if (found.kind != Found::IN_RUN) return std::nullopt;
+    return found.id;
+}
+
+// A dotted name's first part is a type in scope, whose member types the rest name; or,
+// where nothing in scope is named so, the name is a package's type ("java.util.List",
+// "java.util.Map.Entry"), its longest package part first.
+TypeModel::Found TypeModel::resolve_at(size_t file, int context, std::string_view written,
+                                       int depth) const {
+    if (unread_ || depth > MAX_DEPTH) return Found{Found::NOT_SURE, {}, {}};
+    const std::vector<std::string_view> parts = parts_of(written);
+    Found found = resolve_simple(file, context, parts[0], depth);
+    size_t next = 1;
+    if (found.kind == Found::NOTHING && parts.size() > 1) {
+        std::string qualified(parts[0]);
+        for (next = 1; next < parts.size(); ++next) {
+            qualified += "." + std::string(parts[next]);
+            found = lookup(qualified);
+            if (found.kind != Found::NOTHING) break;
+        }
+        ++next;
+    }
+    for (; next < parts.size() && found.kind == Found::IN_RUN; ++next) {
+        found = member_type(found, parts[next], depth + 1);
+    }
+    if (next < parts.size() && found.kind == Found::JAVA_LANG) {
+        found = member_type(found, parts[next], depth + 1);
+    }
+    return found;
+}
+
+// Java's order for a simple type name: the types in scope from the innermost out (each
+// enclosing type itself, the types it declares and those it inherits), the file's own
+// top-level types, its single imports (static ones too, which may import a member
+// type), its package, its on-demand imports (static ones too), and java.lang.
+TypeModel::Found TypeModel::resolve_simple(size_t file, int context, std::string_view name,
+                                           int depth) const {
+    const FileTypes* types = this->file(file);
+    if (types == nullptr) return Found{Found::NOT_SURE, {}, {}};
+    for (int at = context; at != -1; at = types->types[static_cast<size_t>(at)].enclosing) {
+        const Found found = in_scope_of(TypeId{file, at}, name, depth);
+        if (found.kind != Found::NOTHING) return found;
+    }
+    for (size_t i = 0; i < types->types.size(); ++i) {
+        if (types->types[i].enclosing == -1 && types->types[i].name == name) {
+            return Found{Found::IN_RUN, TypeId{file, static_cast<int>(i)}, {}};
+        }
+    }
+    for (const auto* singles : {&types->single_imports, &types->static_single}) {
+        for (const std::string& single : *singles) {
+            if (last_part(single) != name) continue;
+            const Found found = lookup(single);
+            return found.kind == Found::NOTHING ? Found{Found::NOT_SURE, {}, {}} : found;
+        }
+    }
+    const std::string own =
+        types->package.empty() ? std::string(name) : types->package + "." + std::string(name);
+    Found found = lookup(own);
+    for (const auto* all : {&types->on_demand, &types->static_on_demand}) {
+        for (size_t i = 0; found.kind == Found::NOTHING && i < all->size(); ++i) {
+            found = lookup((*all)[i] + "." + std::string(name));
+        }
+    }
+    if (found.kind == Found::NOTHING) found = lookup("java.lang." + std::string(name));
+    if (found.kind == Found::NOTHING && !fixed_java_lang(name).empty()) {
+        found = Found{Found::JAVA_LANG, {}, fixed_java_lang(name)};
+    }
+    return found;
+}
+
+// Within the braces of type `at`: the type itself, and the types it declares or
+// inherits, by `name`. A local class (declared in a block) is in scope in that block
+// alone, which the model does not follow: one of the name makes it not sure.
+TypeModel::Found TypeModel::in_scope_of(TypeId at, std::string_view name, int depth) const {
+    const DeclaredType* type = type_of(at);
+    if (type == nullptr) return Found{Found::NOT_SURE, {}, {}};
+    if (type->name == name) return Found{Found::IN_RUN, at, {}};
+    const FileTypes& types = *file(at.file);
+    for (size_t i = 0; i < types.types.size(); ++i) {
+        const DeclaredType& inner = types.types[i];
+        if (inner.enclosing != at.type || inner.name != name) continue;
+        if (!inner.member) return Found{Found::NOT_SURE, {}, {}};
+        return Found{Found::IN_RUN, TypeId{at.file, static_cast<int>(i)}, {}};
+    }
+    return inherited_type(at, name, depth);
+}
+
+// A member type by `name` of the type `owner` found, its own or one it inherits.
+TypeModel::Found TypeModel::member_type(const Found& owner, std::string_view name,
+                                        int depth) const {
+    if (owner.kind == Found::JAVA_LANG) {
+        // Enum alone of the three declares a member type.
+        return owner.fixed == "Enum" && name == "EnumDesc" ? Found{Found::NOT_SURE, {}, {}}
+                                                           : Found{};
+    }
+    if (owner.kind != Found::IN_RUN) return owner;
+    const FileTypes& types = *file(owner.id.file);
+    for (size_t i = 0; i < types.types.size(); ++i) {
+        const DeclaredType& inner = types.types[i];
+        if (inner.enclosing == owner.id.type && inner.member && inner.name == name) {
+            return Found{Found::IN_RUN, TypeId{owner.id.file, static_cast<int>(i)}, {}};
+        }
+    }
+    return inherited_type(owner.id, name, depth);
+}
+
+// A member type by `name` that type `at` inherits from its supertypes.
+TypeModel::Found TypeModel::inherited_type(TypeId at, std::string_view name, int depth) const {
+    if (depth > MAX_DEPTH) return Found{Found::NOT_SURE, {}, {}};
+    for (const Found& supertype : supertypes_of(at, depth + 1)) {
+        if (supertype.kind == Found::NOTHING || supertype.kind == Found::NOT_SURE) {
+            return Found{Found::NOT_SURE, {}, {}};
+        }
+        const Found found = member_type(supertype, name, depth + 1);
+        if (found.kind != Found::NOTHING) return found;
+    }
+    return Found{};
+}
+
+// The supertypes a type names, each resolved where its header stands: in the type
+// that encloses it. An enum constant's body extends its enum.
+std::vector<TypeModel::Found> TypeModel::supertypes_of(TypeId id, int depth) const {
+    std::vector<Found> found;
+    const DeclaredType* type = type_of(id);
+    if (type == nullptr) return found;
+    if (type->kind == TYPE_ENUM_CONSTANT) {
+        found.push_back(Found{Found::IN_RUN, TypeId{id.file, type->enclosing}, {}});
+        return found;
+    }
+    for (const std::string& written : type->supertypes) {
+        found.push_back(resolve_at(id.file, type->enclosing, written, depth));
+    }
+    return found;
+}
+
+// Walks every supertype of type `id`, each once, nearest first, until `visit` returns
+// true for one; `visit` takes the supertype found and the name written for it.
+template <class Visit>
+void TypeModel::each_supertype(TypeId id, Visit visit) const {
+    std::set<std::pair<size_t, int>> seen{{id.file, id.type}};
+    std::vector<TypeId> ahead{id};
+    for (size_t next = 0; next < ahead.size(); ++next) {
+        const DeclaredType* type = type_of(ahead[next]);
+        const std::vector<Found> found = supertypes_of(ahead[next], 0);
+        for (size_t i = 0; i < found.size(); ++i) {
+            const std::string written = type->kind == TYPE_ENUM_CONSTANT
+                                            ? qualified_name(found[i].id)
+                                            : type->supertypes[i];
+            if (visit(found[i], written)) return;
+            if (found[i].kind == Found::IN_RUN &&
+                seen.emplace(found[i].id.file, found[i].id.type).second) {
+                ahead.push_back(found[i].id);
+            }
+        }
+    }
+}
+
+Inheritance TypeModel::inherited(size_t file, int type, size_t own,
+                                 const std::function<std::optional<int64_t>(size_t)>& names) const {
+    Inheritance answer;
+    each_supertype(TypeId{file, type}, [&](const Found& found, const std::string& written) {
+        if (found.kind == Found::NOTHING || found.kind == Found::NOT_SURE) {
+            answer = Inheritance{Inheritance::UNKNOWN, written, 0, 0};
+            return true;
+        }
+        if (found.kind != Found::IN_RUN || found.id.file == own) return false;
+        const std::optional<int64_t> line = names(found.id.file);
+        if (!line) return false;
+        answer = Inheritance{Inheritance::NAMED, qualified_name(found.id), found.id.file, *line};
+        return true;
+    });
+    return answer;
+}
+
+Serialization TypeModel::serialization(size_t file, int type) const {
+    Serialization answer;
+    const DeclaredType* declared = type_of(TypeId{file, type});
+    if (declared == nullptr || (declared->kind != TYPE_CLASS && declared->kind != TYPE_ANONYMOUS)) {
+        return answer;
+    }
+    each_supertype(TypeId{file, type}, [&](const Found& found, const std::string& written) {
+        const std::string_view last = last_part(written);
+        const bool named_so = last == "Serializable" || last == "Externalizable";
+        if (found.kind == Found::IN_RUN) {
+            const std::string name = qualified_name(found.id);
+            if (name != "java.io.Serializable" && name != "java.io.Externalizable") return false;
+        } else if (found.kind == Found::JAVA_LANG) {
+            return false;
+        } else if (!named_so) {
+            answer = Serialization{Serialization::MAY_BE, written};
+            return true;
+        }
+        answer = Serialization{Serialization::SERIALIZABLE, written};
+        return true;
+    });
+    return answer;
+}
+
+// "a.b.Outer.Inner" for a member or top-level type, the simple name for any other, and
+// "java.lang.Object" and the like for the fixed types.
+std::string TypeModel::qualified_name(TypeId id) const {
+    const DeclaredType* type = type_of(id);
+    if (type == nullptr) return std::string();
+    std::string name = type->name;
+    for (const DeclaredType* at = type; at->member && at->enclosing != -1;) {
+        at = type_of(TypeId{id.file, at->enclosing});
+        name = at->name + "." + name;
+    }
+    const FileTypes& types = *file(id.file);
+    const DeclaredType* outer = type;
+    while (outer->member && outer->enclosing != -1)
+        outer = type_of(TypeId{id.file, outer->enclosing});
+    if (outer->enclosing == -1 && !types.package.empty()) name = types.package + "." + name;
+    return name;
+}
+
+}  // namespace tovrin
