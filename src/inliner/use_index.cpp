@@ -17,6 +17,16 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
+// The kind of use a word of the walk makes: in code, "#NAME" or inside a literal.
+bool kind_of(const CodeToken& token, UseKind& kind) {
+    switch (token.kind) {
+        case CODE_WORD: kind = USE_CODE; return true;
+        case CODE_HASH_NAME: kind = USE_HASH; return true;
+        case CODE_LITERAL_WORD: kind = USE_LITERAL; return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void UseIndex::add_declared(const FileFacts& facts) {
@@ -64,12 +74,7 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
-        switch (token.kind) {
-            case CODE_WORD: break;
-            case CODE_HASH_NAME: kind = USE_HASH; break;
-            case CODE_LITERAL_WORD: kind = USE_LITERAL; break;
-            default: continue;
-        }
+        if (!kind_of(token, kind)) continue;
         const std::string_view name = token.name;
         if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);

@@ -284,16 +284,17 @@ Serialization TypeModel::serialization(size_t file, int type) const {
 std::string TypeModel::qualified_name(TypeId id) const {
     const DeclaredType* type = type_of(id);
     if (type == nullptr) return std::string();
-    std::string name = type->name;
-    for (const DeclaredType* at = type; at->member && at->enclosing != -1;) {
-        at = type_of(TypeId{id.file, at->enclosing});
-        name = at->name + "." + name;
-    }
-    const FileTypes& types = *file(id.file);
+    std::vector<const std::string*> names{&type->name};
     const DeclaredType* outer = type;
-    while (outer->member && outer->enclosing != -1)
+    while (outer->member && outer->enclosing != -1) {
         outer = type_of(TypeId{id.file, outer->enclosing});
-    if (outer->enclosing == -1 && !types.package.empty()) name = types.package + "." + name;
+        names.push_back(&outer->name);
+    }
+    std::string name = outer->enclosing == -1 ? file(id.file)->package : std::string();
+    for (auto at = names.rbegin(); at != names.rend(); ++at) {
+        if (!name.empty()) name += '.';
+        name += **at;
+    }
     return name;
 }
 
