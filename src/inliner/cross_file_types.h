@@ -157,6 +157,10 @@ struct FileFacts {
     // mean the constant (NEED_OTHER_MEANING): the name and what tells it, as token
     // ("N(", "N:", "N ->", "enum constant N").
     std::unordered_map<std::string, NamePlace> other_meaning;
+    // For each name of the table, its first place as a label of a switch whose labels
+    // are all names of the table: "case N" as token. Such a switch may be over an
+    // enum, whose constant the label then names.
+    std::unordered_map<std::string, NamePlace> case_labels;
     // For each name of the table, its first bare use outside every type that declares
     // it (NEED_SUPERTYPE_MAY_HIDE): "outside its class" as token.
     std::unordered_map<std::string, NamePlace> may_be_hidden;

@@ -150,6 +150,8 @@ private:
     void other_word(const CodeToken& token);
     void follow_structure(const CodeToken& token);
     void note_hidden_uses();
+    void case_label(const CodeToken& token);
+    void note_enum_labels();
     void declared_after_type();
 
     const char* text_;
@@ -170,6 +172,14 @@ private:
     };
     std::vector<int> record_bodies_;
     std::vector<BareUse> bare_uses_;
+    // For each switch's block (its braces' index), whether every label is a bare name,
+    // as an enum's constants are, and the labels that are names of the table.
+    struct SwitchLabels {
+        bool bare = true;
+        bool others = false;  // a bare name that is no name of the table
+        std::vector<CodeToken> names;
+    };
+    std::unordered_map<int, SwitchLabels> switches_;
     // The run of declaration words just read: its first word, the annotation before
     // it, and what it says of visibility.
     FileConstant run_;
@@ -209,6 +219,7 @@ private:
 void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     follow_structure(token);
+    if (structure_.in_case()) case_label(token);
     declared_after_type();
     whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
@@ -259,10 +270,9 @@ void Examiner::declared_after_type() {
 void Examiner::follow_structure(const CodeToken& token) {
     const CodeToken* before = has_before_ ? &before_ : nullptr;
     meaning_.step(token, before, structure_.in_case());
-    if (structure_.step(token, before) && names_.has(token.text)) {
-        meaning_.note(token, "enum constant", true);
-    }
-    types_.step(token, before, structure_);
+    const bool enum_constant = structure_.step(token, before);
+    if (enum_constant && names_.has(token.text)) meaning_.note(token, "enum constant", true);
+    types_.step(token, before, structure_, enum_constant);
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {
@@ -284,6 +294,47 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
         lines_.comment(piece.line, last);
     } else {
         lines_.literal(piece, last);
+        const int body = structure_.current_body();
+        if (structure_.in_case() && body != -1) switches_[body].bare = false;
+    }
+}
+
+// A token of a case's labels, in the block of a switch: a bare name, a "," between
+// labels, or anything else (a number, a qualified name, an operator), which no
+// label of an enum's switch holds.
+void Examiner::case_label(const CodeToken& token) {
+    const int body = structure_.current_body();
+    if (body == -1 || !structure_.bodies()[static_cast<size_t>(body)].switch_block) return;
+    if (token.kind == CODE_WORD && token.text == "case") return;
+    SwitchLabels& labels = switches_[body];
+    if (token.kind == CODE_WORD && token.name.size() == token.text.size()) {
+        if (names_.has(token.text)) {
+            labels.names.push_back(token);
+        } else {
+            labels.others = true;
+        }
+    } else if (!is_mark(token, ',')) {
+        labels.bare = false;
+    }
+}
+
+// A switch whose labels are all bare names may be one over an enum, whose constants
+// they then are, whatever else the names mean where the switch stands; the selector's
+// type is not followed. Where a label is no constant of the file, the switch is taken
+// for an enum's and each label of the table keeps its name; where all are, each is
+// noted for the run to tell whether an enum of it has a constant of the name.
+void Examiner::note_enum_labels() {
+    for (const auto& entry : switches_) {
+        if (!entry.second.bare) continue;
+        for (const CodeToken& label : entry.second.names) {
+            if (entry.second.others) {
+                meaning_.note(label, "case", true);
+            } else {
+                facts_.case_labels.emplace(
+                    std::string(label.text),
+                    NamePlace{"case " + std::string(label.text), facts_.file, label.line});
+            }
+        }
     }
 }
 
@@ -296,6 +347,7 @@ void Examiner::finish() {
         if (body != -1) facts_.constants[i].owner = body_types_[static_cast<size_t>(body)];
     }
     note_hidden_uses();
+    note_enum_labels();
     for (size_t i = 0; i < defs_.size(); ++i) {
         if (!met_[i]) lines_.other(defs_[i].line(), defs_[i].name());
     }

@@ -232,6 +232,16 @@ bool inherited_first(const FileFacts& facts, const UseIndex* uses, TypesOf& type
     return false;
 }
 
+// Its own file names it as a label of a switch that may be over an enum (its labels
+// all bare names), and an enum of the run declares a constant of the name.
+bool labels_an_enum_constant(const FileFacts& facts, TypesOf& types, KeptConstant& need) {
+    const NamePlace* label = place_in(facts.case_labels, need.name);
+    if (label == nullptr || !types.model().enum_constant(need.name)) return false;
+    need.reason = NEED_OTHER_MEANING;
+    need.place = *label;
+    return true;
+}
+
 // The rules of what the run's other code needs, and of what the docs and the objects
 // hold.
 bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
@@ -266,6 +276,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
     }
     if (found_at(place_in(facts.declared, name), NEED_NAME_DECLARED, need)) return true;
     if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
+    if (labels_an_enum_constant(facts, types, need)) return true;
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
     if (found_at(place_in(facts.may_be_hidden, name), NEED_SUPERTYPE_MAY_HIDE, need)) return true;

@@ -23,6 +23,7 @@ enum StructureWord {
     WORD_RECORD,
     WORD_NEW,
     WORD_CASE,
+    WORD_SWITCH,
     WORD_ENUM,
     WORD_SUPERTYPE
 };
@@ -36,6 +37,7 @@ StructureWord structure_word(std::string_view w) {
                                        : WORD_OTHER;
         case 'e': return w == "enum" ? WORD_ENUM : w == "extends" ? WORD_SUPERTYPE : WORD_OTHER;
         case 'r': return w == "record" ? WORD_RECORD : WORD_OTHER;
+        case 's': return w == "switch" ? WORD_SWITCH : WORD_OTHER;
         case 'n': return w == "new" ? WORD_NEW : WORD_OTHER;
         default: return WORD_OTHER;
     }
@@ -100,6 +102,9 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
             new_type_ = std::string_view();
             return false;
         case WORD_CASE: in_case_ = true; return false;
+        case WORD_SWITCH:
+            switch_parens_ = static_cast<int>(creation_parens_.size());
+            return false;
         case WORD_SUPERTYPE:
             // Not the bound of a type parameter ("<T extends Number>").
             if (type_ahead_ && header_angles_ == 0) supertype_next_ = in_supertypes_ = true;
@@ -166,6 +171,9 @@ void StructureTrack::open_parenthesis() {
 }
 
 void StructureTrack::close_parenthesis() {
+    // The selector of a "switch" closes: its block comes next.
+    switch_next_ = switch_parens_ != -1 && switch_parens_ + 1 == static_cast<int>(creation_parens_.size());
+    if (switch_next_) switch_parens_ = -1;
     if (!creation_parens_.empty()) {
         created_ = creation_parens_.back();
         creation_parens_.pop_back();
@@ -184,7 +192,8 @@ void StructureTrack::open_brace(std::string_view created, int64_t line) {
               end,
               end,
               0,
-              line};
+              line,
+              false};
     if (type_ahead_) {
         body.kind = header_kind_;
         body.name = header_name_;
@@ -197,6 +206,8 @@ void StructureTrack::open_brace(std::string_view created, int64_t line) {
     } else if (enum_constant) {
         body.kind = TYPE_ENUM_CONSTANT;
     }
+    body.switch_block = switch_next_;
+    switch_next_ = false;
     open_.push_back(static_cast<int>(bodies_.size()));
     bodies_.push_back(body);
     type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = in_supertypes_ = false;

@@ -36,6 +36,7 @@ public:
         uint32_t supertypes_to;
         int64_t interface_line;
         int64_t line;
+        bool switch_block;  // the block of a "switch", whose labels stand in it directly
     };
 
     // Takes the next code token, `before` the one before it (nullptr at the first);
@@ -109,6 +110,10 @@ private:
     bool enum_ahead_ = false;      // "enum" read, its body not yet open
     bool enum_name_next_ = false;  // a constant's name may come next in the list
     bool in_case_ = false;
+    // The parentheses open before the selector of a "switch" just read (-1 for none),
+    // and whether that selector just closed.
+    int switch_parens_ = -1;
+    bool switch_next_ = false;
 };
 
 // Notes, for each name of `names`, the first place in a text's code where it stands

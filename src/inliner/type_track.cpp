@@ -9,7 +9,8 @@ namespace tovrin {
 // words and dots of the name are put together whatever blanks stand between. A static
 // import names members, and a member type among them.
 void TypeTrack::step(const CodeToken& token, const CodeToken* before,
-                     const StructureTrack& structure) {
+                     const StructureTrack& structure, bool enum_constant) {
+    if (enum_constant) read_.enum_constants.emplace_back(token.text);
     if (token.kind == CODE_WORD && token.text == "serialVersionUID" && before != nullptr &&
         before->kind == CODE_WORD && before->text == "long" && structure.in_type_body()) {
         serial_bodies_.push_back(structure.current_body());
@@ -76,8 +77,8 @@ FileTypes read_types(const char* text) {
     CodeToken before;
     bool has_before = false;
     for (CodeToken token; walk.next_code(token);) {
-        structure.step(token, has_before ? &before : nullptr);
-        track.step(token, has_before ? &before : nullptr, structure);
+        const bool enum_constant = structure.step(token, has_before ? &before : nullptr);
+        track.step(token, has_before ? &before : nullptr, structure, enum_constant);
         before = token;
         has_before = true;
     }

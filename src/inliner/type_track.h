@@ -14,9 +14,11 @@ namespace tovrin {
 
 class TypeTrack {
 public:
-    // Takes the next code token, which `structure` has taken before, and the token
-    // before it (nullptr at the first).
-    void step(const CodeToken& token, const CodeToken* before, const StructureTrack& structure);
+    // Takes the next code token, which `structure` has taken before (telling whether it
+    // names an enum constant in its enum's list), and the token before it (nullptr at
+    // the first).
+    void step(const CodeToken& token, const CodeToken* before, const StructureTrack& structure,
+              bool enum_constant);
 
     // The file's types once every token was taken, one for each type's body of
     // `structure`, in the order they open; `body_types` gets, for each pair of braces of

@@ -56,7 +56,17 @@ void TypeModel::add(size_t file, FileTypes types) {
         const auto noted = qualified_.emplace(names[i], id);
         if (!noted.second) noted.first->second.type = -1;  // two types of one name
     }
+    for (const std::string& name : types.enum_constants) {
+        const auto noted = enum_constants_.emplace(name, file);
+        if (!noted.second && file < noted.first->second) noted.first->second = file;
+    }
     files_[file] = std::move(types);
+}
+
+std::optional<size_t> TypeModel::enum_constant(const std::string& name) const {
+    const auto found = enum_constants_.find(name);
+    if (found == enum_constants_.end()) return std::nullopt;
+    return found->second;
 }
 
 const FileTypes* TypeModel::file(size_t file) const {
@@ -90,7 +100,7 @@ std::optional<TypeId> TypeModel::resolve(size_t file, int context, std::string_v
 // "java.util.Map.Entry"), its longest package part first.
 TypeModel::Found TypeModel::resolve_at(size_t file, int context, std::string_view written,
                                        int depth) const {
-    if (unread_ || depth > MAX_DEPTH) return Found{Found::NOT_SURE, {}, {}};
+    if (depth > MAX_DEPTH) return Found{Found::NOT_SURE, {}, {}};
     const std::vector<std::string_view> parts = parts_of(written);
     Found found = resolve_simple(file, context, parts[0], depth);
     size_t next = 1;

@@ -53,6 +53,7 @@ struct FileTypes {
     std::vector<std::string> static_single;
     std::vector<std::string> static_on_demand;
     std::vector<DeclaredType> types;  // in the order their bodies open
+    std::vector<std::string> enum_constants;  // of every enum it declares
 };
 
 // A type of the run: a file's index and the type's index among that file's types.
@@ -89,11 +90,9 @@ class TypeModel {
 public:
     // Takes the types of file `file`. Files may come in any order, each once.
     void add(size_t file, FileTypes types);
-    // Notes that a file of the run could not be read: any type may be one of its, so
-    // every name resolves to none the run is sure of.
-    void add_unread() { unread_ = true; }
-
     const FileTypes* file(size_t file) const;
+    // A file of the run whose enums declare a constant of this name, or none.
+    std::optional<size_t> enum_constant(const std::string& name) const;
 
     // The type that `written` (a simple or dotted name, no type arguments) means where
     // it stands in type `context` of file `file` (-1 for outside every type), or none
@@ -138,7 +137,9 @@ private:
     // The qualified name of each member and top-level type of the run ("a.b.C.D"); a
     // name two types share is held with no type (-1), which resolves to none.
     std::unordered_map<std::string, TypeId> qualified_;
-    bool unread_ = false;
+    // For each name of an enum constant of the run, the first file (by index) that
+    // declares one.
+    std::unordered_map<std::string, size_t> enum_constants_;
 };
 
 }  // namespace tovrin
