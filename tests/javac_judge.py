@@ -25,40 +25,17 @@ import difflib
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import binding_judge  # noqa: E402
 import edit_judge  # noqa: E402
+from judge_support import compile_tree, projects, run, sources  # noqa: E402,F401
 
-LIBRARIES = ["libcommons-codec-java", "libcommons-lang3-java"]
 # A field the rewrite may remove: an int constant that is not public or protected.
 REMOVABLE_FIELD = re.compile(r"^  ((private|static|final) )*final int \w+( = .*)?;$")
 POOL_NUMBER = re.compile(r"#\d+(,\d+)?")
-ERROR_LINE = re.compile(r"^(.+\.java):\d+: error: (.*)$")
-
-
-def run(command, cwd=None):
-    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, errors="replace")
-
-
-def sources(root):
-    return [os.path.join(root, path) for path in edit_judge.sources(root)]
-
-
-def compile_tree(root, extra, classes):
-    """The javac errors for the tree at root, each as file and message."""
-    os.makedirs(classes, exist_ok=True)
-    listing = os.path.join(classes, "..", os.path.basename(classes) + ".files")
-    with open(listing, "w") as out:
-        out.write("\n".join(os.path.relpath(p, root) for p in sources(root)) + "\n")
-    result = run(["javac", "-J-Xmx3g", "-nowarn", "-Xmaxerrs", "100000",
-                  "-XDshould-stop.ifError=FLOW", "-encoding", "UTF-8", *extra,
-                  "-d", os.path.abspath(classes), "@" + os.path.abspath(listing)], cwd=root)
-    return [m.group(1) + ": " + m.group(2)
-            for m in map(ERROR_LINE.match, result.stderr.splitlines()) if m]
 
 
 def javadoc_errors(root, work):
@@ -155,32 +132,6 @@ def judge_classes(before, after):
                 continue
             faults.append(f"{name}: " + " | ".join((deleted + ["->"] + inserted)[:6]))
     return faults
-
-
-def projects(work, jdk_zip):
-    found = []
-    if jdk_zip and os.path.isfile(jdk_zip):
-        with zipfile.ZipFile(jdk_zip) as archive:
-            members = [m for m in archive.namelist()
-                       if m.startswith("java.base/") and m.endswith(".java")]
-            archive.extractall(os.path.join(work, "jdk"), members)
-        found.append(("java.base", os.path.join(work, "jdk", "java.base"),
-                      ["--patch-module", "java.base=."]))
-    else:
-        print("java.base: skipped: no JDK sources")
-    fetched = os.path.join(work, "debian")
-    os.makedirs(fetched)
-    for package in LIBRARIES:
-        result = run(["apt-get", "source", "-qq", package], cwd=fetched)
-        roots = [os.path.join(fetched, d, "src", "main", "java") for d in os.listdir(fetched)
-                 if d.startswith(package + "-")]
-        roots = [r for r in roots if os.path.isdir(r)]
-        if result.returncode != 0 or not roots:
-            reason = (result.stderr.strip().splitlines() or ["no sources"])[-1]
-            print(f"{package}: skipped: {reason}")
-            continue
-        found.append((package, roots[0], []))
-    return found
 
 
 def main():
