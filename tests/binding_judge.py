@@ -127,14 +127,19 @@ class Edits:
         self.rewritten = []  # (start, end, name, literal written), offsets in the original
         self.removed = set()  # the starts of the original's tokens taken out
         self.other = []  # (line of the original or None, what became what)
+        self.seen = set()
 
 
 def by_line(text, found):
-    """The tokens of each line of a text, each on the line it starts on."""
+    """The tokens of each line of a text, each on every line it stands on (a text block
+    on all of its lines), so that a change on any of them is seen."""
     starts = [0] + [m.end() for m in re.finditer("\n", text)]
     lines = collections.defaultdict(list)
     for token in found:
-        lines[bisect.bisect_right(starts, token.start) - 1].append(token)
+        first = bisect.bisect_right(starts, token.start) - 1
+        last = bisect.bisect_right(starts, token.end - 1) - 1
+        for line in range(first, last + 1):
+            lines[line].append(token)
     return lines
 
 
@@ -179,8 +184,12 @@ def align_line(i, old, new, done):
                                    " ".join(t.text for t in became)))
             continue
         done.removed.update(t.start for t in was)
-        done.other.append((i, " ".join(t.text for t in was) + " -> "
-                           + " ".join(t.text for t in became)))
+        # A token over several lines is met on each of them: told once.
+        seen = (tuple(t.start for t in was), tuple(t.start for t in became))
+        if seen not in done.seen:
+            done.seen.add(seen)
+            done.other.append((i, " ".join(t.text for t in was) + " -> "
+                               + " ".join(t.text for t in became)))
 
 
 def read_text(path):
@@ -412,7 +421,7 @@ def serial_forms(classes, patch, work, tag):
         command = ["java", "-cp", tool, "SerialForms", classes, listing, out]
     ran = judge_support.run(command)
     if ran.returncode != 0:
-        print(f"SerialForms failed on {classes}:", ran.stderr[-2000:])
+        print(f"SerialForms failed on {classes}:", (ran.stdout + ran.stderr)[-2000:])
         return None
     found = {}
     with open(out, encoding="utf-8") as f:
@@ -483,7 +492,7 @@ def main():
                 before, after = os.path.join(base, "classes-before"), os.path.join(base, "classes")
                 judge_support.compile_tree(root, extra, before)
                 judge_support.compile_tree(copies["default"], extra, after)
-                failed = serial_judge(name, before, after, bool(extra), base) or failed
+                failed = serial_judge(name, before, after, "--patch-module" in extra, base) or failed
         return 1 if failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -16,7 +16,12 @@ with --closed-world, and compiles that again:
 - after the default run, `javap -p -c -constants` of every class must say the same,
   constant pool numbers aside, but for the int constant fields removed, none of them
   public or protected, and, in a class that lost an instance field, its constructors
-  (which no longer store the field).
+  (which no longer store the field);
+- after the default run, binding_judge.py's judge of the serial forms: every
+  Serializable class keeps its serialVersionUID, declared or computed;
+- after each run, binding_judge.py's judge of the bindings: the places rewritten in
+  each file are exactly the references javac binds to the constants removed, each
+  given its value, and no other token changed.
 
 Usage: javac_judge.py TOVRIN_TREE [JDK_SRC_ZIP]   (exit 0 pass, 1 fail, 77 skipped)
 """
@@ -153,6 +158,7 @@ def main():
             doc_before = javadoc_errors(root, os.path.join(base, "doc-before")) if documented else 0
             print(f"{name}: {len(sources(root))} files, {len(before)} javac errors before"
                   + (f", {doc_before} javadoc errors" if documented else ""))
+            copies = {}
             for mode in ("default", "closed-world"):
                 copy = os.path.join(base, mode)
                 shutil.copytree(root, copy, symlinks=True)
@@ -164,6 +170,7 @@ def main():
                 if result.returncode != 0:
                     failed = True
                     continue
+                copies[mode] = copy
                 # One run reaches the fixed point: the same run again changes nothing.
                 if mode == "default":
                     snapshot = {p: open(p, "rb").read() for p in sources(copy)}
@@ -200,6 +207,14 @@ def main():
                 if faults:
                     failed = True
                     print(*faults[:20], sep="\n  ")
+                # Every Serializable class keeps its serialVersionUID.
+                if binding_judge.serial_judge(name, os.path.join(base, "classes-before"),
+                                              classes, "--patch-module" in extra, base):
+                    failed = True
+            # javac's binding of each name: the places rewritten are the references to
+            # the constants removed, all of them and no other.
+            if copies and binding_judge.judge(name, root, copies, extra, base):
+                failed = True
         return 1 if failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -36,14 +36,20 @@ def compile_tree(root, extra, classes):
 
 
 def projects(work, jdk_zip):
+    """The trees to judge, each as (name, root, javac's options for it): java.base from
+    the src.zip at jdk_zip, where there is one, and the libraries that `apt-get source`
+    fetches into work."""
     found = []
     if jdk_zip and os.path.isfile(jdk_zip):
         with zipfile.ZipFile(jdk_zip) as archive:
             members = [m for m in archive.namelist()
                        if m.startswith("java.base/") and m.endswith(".java")]
             archive.extractall(os.path.join(work, "jdk"), members)
+        # Concatenation by StringBuilder, as the JDK's build compiles java.base: a JVM
+        # whose java.base is patched with the classes (to read their serial forms)
+        # would otherwise need java.lang.invoke to concatenate while it boots.
         found.append(("java.base", os.path.join(work, "jdk", "java.base"),
-                      ["--patch-module", "java.base=."]))
+                      ["--patch-module", "java.base=.", "-XDstringConcat=inline"]))
     else:
         print("java.base: skipped: no JDK sources")
     fetched = os.path.join(work, "debian")
