@@ -352,7 +352,8 @@ def judge_run(root, copy, listing, changed, figures):
         else:
             what = listing.asked.get(place) or listing.asked_end.get((file, end))
             what = what or "nothing (no name javac resolves there)"
-            figures.faults["extra"].append(f"{where}: {name} -> {literal}: javac binds it to {what}")
+            figures.faults["extra"].append(
+                f"{where}: {name} -> {literal}: javac binds it to {what}")
 
 
 def rewritten_names(root, copy, changed):
@@ -492,7 +493,8 @@ def main():
                 before, after = os.path.join(base, "classes-before"), os.path.join(base, "classes")
                 judge_support.compile_tree(root, extra, before)
                 judge_support.compile_tree(copies["default"], extra, after)
-                failed = serial_judge(name, before, after, "--patch-module" in extra, base) or failed
+                patched = "--patch-module" in extra
+                failed = serial_judge(name, before, after, patched, base) or failed
         return 1 if failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

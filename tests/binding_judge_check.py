@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""binding_judge.py's judge of the bindings, held to results made by hand whose faults
-are known: each result of one small original must give exactly the disagreements
-listed, no more and no fewer, as javac binds the original's names.
+"""binding_judge.py's judges, held to results made by hand whose faults are known: each
+result of one small original must give exactly the disagreements listed, no more and
+no fewer, as javac binds the original's names; and each pair of a Serializable class
+and what a removal made of it must change its serialVersionUID, or keep it, as listed.
 
 Usage: binding_judge_check.py   (exit 0 pass, 1 fail, 77 skipped)
 """
@@ -66,6 +67,43 @@ CASES = [
      .replace("return 0x10 + width", "return Shapes.EDGE + width"), {"extra": 1}),
 ]
 
+# A Serializable class, its result, and whether its serialVersionUID changes.
+SERIAL = "package p;\nclass S implements java.io.Serializable {\n%s    int f() { return %s; }\n}\n"
+SERIAL_CASES = [
+    ("a package constant removed", SERIAL % ("    static final int N = 3;\n", "N"),
+     SERIAL % ("", "3"), True),
+    ("a private constant removed", SERIAL % ("    private static final int N = 3;\n", "N"),
+     SERIAL % ("", "3"), False),
+    ("a package constant removed where the class declares its serialVersionUID",
+     SERIAL % ("    private static final long serialVersionUID = 1L;\n"
+               "    static final int N = 3;\n", "N"),
+     SERIAL % ("    private static final long serialVersionUID = 1L;\n", "3"), False),
+]
+
+
+def serial_checks(work):
+    """Runs the serial form judge on each case of SERIAL_CASES; how many passed and
+    failed."""
+    passed = failed = 0
+    for number, (title, before, after, changes) in enumerate(SERIAL_CASES):
+        folders = []
+        for side, text in (("before", before), ("after", after)):
+            source = os.path.join(work, f"serial{number}-{side}", "p", "S.java")
+            os.makedirs(os.path.dirname(source))
+            with open(source, "w") as f:
+                f.write(text)
+            classes = source[:-len("p/S.java")] + "classes"
+            binding_judge.judge_support.run(["javac", "-d", classes, source])
+            folders.append(classes)
+        found = binding_judge.serial_judge(title, *folders, False, work)
+        if found == changes:
+            passed += 1
+            print(f"ok: {title}: {'changed' if found else 'kept'}")
+        else:
+            failed += 1
+            print(f"FAIL: {title}: {'changed' if found else 'kept'}")
+    return passed, failed
+
 
 def main():
     if shutil.which("javac") is None or shutil.which("java") is None:
@@ -77,7 +115,8 @@ def main():
         os.makedirs(os.path.join(root, "p"))
         with open(os.path.join(root, "p", "Shapes.java"), "w") as f:
             f.write(ORIGINAL)
-        listing = binding_judge.bindings(root, [], {"SIDES", "EDGE", "KEPT", "width"}, work, "check")
+        asked = {"SIDES", "EDGE", "KEPT", "width"}
+        listing = binding_judge.bindings(root, [], asked, work, "check")
         if listing is None or listing.errors:
             print("the original does not compile")
             return 1
@@ -98,6 +137,8 @@ def main():
                 failed += 1
                 print(f"FAIL: {title}: found {found}, expected {expected}",
                       *[p for places in figures.faults.values() for p in places], sep="\n  ")
+        more = serial_checks(work)
+        passed, failed = passed + more[0], failed + more[1]
         print(f"{passed} passed, {failed} failed")
         return 1 if failed else 0
     finally:
