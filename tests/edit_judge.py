@@ -74,11 +74,12 @@ def comments(text):
     return found
 
 
-def align(old, new):
+def align(old, new, like=None):
     """For each line of `new`, the index of the line of `old` it stands for, or None for
     a line that came from nowhere. Lines are matched by difflib first; where a run of
     old lines became a shorter or changed run, each new line is paired with the old one
-    most like it, in order, the rest taken as removed."""
+    most like it, in order, the rest taken as removed. `like` scores two lines' likeness
+    (by default difflib's ratio of their characters)."""
     where = [None] * len(new)
     matcher = difflib.SequenceMatcher(None, old, new, autojunk=False)
     for tag, i1, i2, j1, j2 in matcher.get_opcodes():
@@ -86,19 +87,23 @@ def align(old, new):
             for k in range(i2 - i1):
                 where[j1 + k] = i1 + k
         elif tag == "replace":
-            for j, i in pair_lines(old[i1:i2], new[j1:j2]):
+            for j, i in pair_lines(old[i1:i2], new[j1:j2], like):
                 where[j1 + j] = i1 + i
     return where
 
 
-def pair_lines(old, new):
+def ratio(a, b):
+    return difflib.SequenceMatcher(None, a, b, autojunk=False).ratio()
+
+
+def pair_lines(old, new, likeness=None):
     """The best pairing, in order, of the lines of `new` with lines of `old`, each pair
-    scored by likeness; an old line may go unpaired, a new line only when there are
-    more new lines than old."""
+    scored by likeness (difflib's ratio unless told); an old line may go unpaired, a new
+    line only when there are more new lines than old."""
     if len(old) * len(new) > 40000:
         return list(zip(range(len(new)), range(len(old))))
-    like = [[difflib.SequenceMatcher(None, a, b, autojunk=False).ratio() for b in new]
-            for a in old]
+    likeness = likeness or ratio
+    like = [[likeness(a, b) for b in new] for a in old]
     # best[i][j]: the top score pairing new[j:] with old[i:]
     n, m = len(old), len(new)
     best = [[0.0] * (m + 1) for _ in range(n + 1)]

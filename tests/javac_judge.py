@@ -16,7 +16,12 @@ with --closed-world, and compiles that again:
 - after the default run, `javap -p -c -constants` of every class must say the same,
   constant pool numbers aside, but for the int constant fields removed, none of them
   public or protected, and, in a class that lost an instance field, its constructors
-  (which no longer store the field).
+  (which no longer store the field);
+- after the default run, binding_judge.py's judge of the serial forms: every
+  Serializable class keeps its serialVersionUID, declared or computed;
+- after each run, binding_judge.py's judge of the bindings: the places rewritten in
+  each file are exactly the references javac binds to the constants removed, each
+  given its value, and no other token changed.
 
 Usage: javac_judge.py TOVRIN_TREE [JDK_SRC_ZIP]   (exit 0 pass, 1 fail, 77 skipped)
 """
@@ -25,40 +30,17 @@ import difflib
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import binding_judge  # noqa: E402
 import edit_judge  # noqa: E402
+from judge_support import compile_tree, projects, run, sources  # noqa: E402,F401
 
-LIBRARIES = ["libcommons-codec-java", "libcommons-lang3-java"]
 # A field the rewrite may remove: an int constant that is not public or protected.
 REMOVABLE_FIELD = re.compile(r"^  ((private|static|final) )*final int \w+( = .*)?;$")
 POOL_NUMBER = re.compile(r"#\d+(,\d+)?")
-ERROR_LINE = re.compile(r"^(.+\.java):\d+: error: (.*)$")
-
-
-def run(command, cwd=None):
-    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, errors="replace")
-
-
-def sources(root):
-    return [os.path.join(root, path) for path in edit_judge.sources(root)]
-
-
-def compile_tree(root, extra, classes):
-    """The javac errors for the tree at root, each as file and message."""
-    os.makedirs(classes, exist_ok=True)
-    listing = os.path.join(classes, "..", os.path.basename(classes) + ".files")
-    with open(listing, "w") as out:
-        out.write("\n".join(os.path.relpath(p, root) for p in sources(root)) + "\n")
-    result = run(["javac", "-J-Xmx3g", "-nowarn", "-Xmaxerrs", "100000",
-                  "-XDshould-stop.ifError=FLOW", "-encoding", "UTF-8", *extra,
-                  "-d", os.path.abspath(classes), "@" + os.path.abspath(listing)], cwd=root)
-    return [m.group(1) + ": " + m.group(2)
-            for m in map(ERROR_LINE.match, result.stderr.splitlines()) if m]
 
 
 def javadoc_errors(root, work):
@@ -157,32 +139,6 @@ def judge_classes(before, after):
     return faults
 
 
-def projects(work, jdk_zip):
-    found = []
-    if jdk_zip and os.path.isfile(jdk_zip):
-        with zipfile.ZipFile(jdk_zip) as archive:
-            members = [m for m in archive.namelist()
-                       if m.startswith("java.base/") and m.endswith(".java")]
-            archive.extractall(os.path.join(work, "jdk"), members)
-        found.append(("java.base", os.path.join(work, "jdk", "java.base"),
-                      ["--patch-module", "java.base=."]))
-    else:
-        print("java.base: skipped: no JDK sources")
-    fetched = os.path.join(work, "debian")
-    os.makedirs(fetched)
-    for package in LIBRARIES:
-        result = run(["apt-get", "source", "-qq", package], cwd=fetched)
-        roots = [os.path.join(fetched, d, "src", "main", "java") for d in os.listdir(fetched)
-                 if d.startswith(package + "-")]
-        roots = [r for r in roots if os.path.isdir(r)]
-        if result.returncode != 0 or not roots:
-            reason = (result.stderr.strip().splitlines() or ["no sources"])[-1]
-            print(f"{package}: skipped: {reason}")
-            continue
-        found.append((package, roots[0], []))
-    return found
-
-
 def main():
     tree = os.path.abspath(sys.argv[1])
     jdk_zip = sys.argv[2] if len(sys.argv) > 2 else "/usr/lib/jvm/openjdk-17/lib/src.zip"
@@ -202,6 +158,7 @@ def main():
             doc_before = javadoc_errors(root, os.path.join(base, "doc-before")) if documented else 0
             print(f"{name}: {len(sources(root))} files, {len(before)} javac errors before"
                   + (f", {doc_before} javadoc errors" if documented else ""))
+            copies = {}
             for mode in ("default", "closed-world"):
                 copy = os.path.join(base, mode)
                 shutil.copytree(root, copy, symlinks=True)
@@ -213,6 +170,7 @@ def main():
                 if result.returncode != 0:
                     failed = True
                     continue
+                copies[mode] = copy
                 # One run reaches the fixed point: the same run again changes nothing.
                 if mode == "default":
                     snapshot = {p: open(p, "rb").read() for p in sources(copy)}
@@ -249,6 +207,14 @@ def main():
                 if faults:
                     failed = True
                     print(*faults[:20], sep="\n  ")
+                # Every Serializable class keeps its serialVersionUID.
+                if binding_judge.serial_judge(name, os.path.join(base, "classes-before"),
+                                              classes, "--patch-module" in extra, base):
+                    failed = True
+            # javac's binding of each name: the places rewritten are the references to
+            # the constants removed, all of them and no other.
+            if copies and binding_judge.judge(name, root, copies, extra, base):
+                failed = True
         return 1 if failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
