@@ -217,7 +217,7 @@ def shape_super_field(p):
     keyword = "implements" if interface else "extends"
     host = p.fresh("H")
     form, members, expr = use_sites(p, host, sup, keyword, name)
-    label = "super_field %s %s%s: %s" % (
+    label = "super_field %s | %s%s: %s" % (
         "declares" if seen else "lacks", form, " (two up)" if deeper else "",
         field or "no field")
     header = "class %s" % host
@@ -264,14 +264,14 @@ def shape_jdk_super(p):
     keyword = "implements" if interface else "extends"
     if p.rng.random() < 0.25:
         # The constant's own class implements the type: its own field hides the JDK's.
-        label = "jdk_super host %s %s %s" % (keyword, sup, name)
+        label = "jdk_super host %s | %s %s" % (keyword, sup, name)
         decl = p.constant(host, name, label, right=True)
         p.run_class(host, label, "class %s %s %s" % (host, keyword, sup),
                     decl + ("   %s\n" % methods if methods else ""),
                     [("own", name), ("instance", "new %s().hashCode() * 0 + %s" % (host, name))])
         return
     form, members, expr = use_sites(p, host, sup, keyword, name, methods)
-    label = "jdk_super %s %s %s %s" % ("declares" if has else "lacks", form, sup, name)
+    label = "jdk_super %s | %s %s %s" % ("declares" if has else "lacks", form, sup, name)
     decl = p.constant(host, name, label, right=not has)
     p.run_class(host, label, "class %s" % host, decl + members,
                 [("own", name), ("nested", expr)])
@@ -717,6 +717,8 @@ class Failure:
         self.kind = kind
         self.evidence = evidence
         self.shape = shape_of_evidence(program, evidence)
+        # The shape's kind without the details of its draw, which counts group by.
+        self.family = self.shape.split(" | ")[0]
 
 
 def run_batch(args, runner, index, seeds):
@@ -830,7 +832,7 @@ def report(results, failures, recall, total, seeds, elapsed):
         print("  recall, %s: private constants inlined where that is right: %s" % (
             mode, ", ".join(parts) or "none"))
     if failures:
-        by_shape = collections.Counter((f.mode, f.kind, f.shape) for f in failures)
+        by_shape = collections.Counter((f.mode, f.kind, f.family) for f in failures)
         print("failures by shape:")
         for (mode, kind, shape), n in sorted(by_shape.items(), key=lambda x: (-x[1], x[0])):
             print("  %4d  %-12s %-11s %s" % (n, mode, kind, shape))
