@@ -180,15 +180,16 @@ def use_sites(p, host, sup, keyword, name, methods=""):
     if form == "nested in it":
         # The use is in an inner class that extends nothing, inside one that extends
         # SUP: the name is looked up in the members of that one before the host's.
-        return form, "    static class %s %s %s {%s\n        class B { long get() { return %s; } }\n" \
-            "    }\n" % (inner, keyword, sup, methods, name), "new %s().new B().get()" % inner
+        return form, "    static class %s %s %s {%s\n        class B { long get() { return %s; }" \
+            " }\n    }\n" % (inner, keyword, sup, methods, name), \
+            "new %s().new B().get()" % inner
     if form == "lambda in anonymous":
         return form, "", "new %s() { long get() { java.util.function.LongSupplier s = () -> %s; " \
             "return s.getAsLong(); }%s }.get()" % (sup, name, methods)
     if form == "through a nested middle":
-        return form, "    static abstract class Mid%s %s %s {%s }\n    static class %s extends Mid%s " \
-            "{ long get() { return %s; } }\n" % (inner, keyword, sup, methods, inner, inner, name), \
-            "new %s().get()" % inner
+        return form, "    static abstract class Mid%s %s %s {%s }\n    static class %s extends" \
+            " Mid%s { long get() { return %s; } }\n" % (inner, keyword, sup, methods, inner,
+                                                          inner, name), "new %s().get()" % inner
     return form, "    static long local%s() { class %s %s %s { %s } return new %s().get(); }\n" % (
         inner, inner, keyword, sup, get, inner), "local%s()" % inner
 
@@ -280,75 +281,78 @@ def shape_jdk_super(p):
 def neighbour_variant(index, host, name, other, w, n):
     """The INDEXth of the declarations and uses of NAME that are not the constant, as
     (label, members of HOST, expression, other files as {class: text}); N makes the
-    names of its methods and classes its own. Without INDEX, how many there are."""
+    names of its methods and classes its own. Without INDEX, how many there are. In a
+    method's body, @K stands for NAME and @w for W."""
     sup, enum, oth = "Sup" + n, "E" + n, "O" + n
+    call = "m%s()" % n
+
+    def method(body, parameters=""):
+        body = body.replace("@K", name).replace("@w", str(w))
+        return "    static long m%s(%s) { %s }\n" % (n, parameters, body)
+
+    operator = "java.util.function.IntUnaryOperator f = "
+    binary = "java.util.function.IntBinaryOperator f = "
     variants = [
-        ("local declarators", "    static long m%s() { int q = 1, %s = %d; return q + %s; }\n"
-         % (n, name, w, name), "m%s()" % n, {}),
-        ("local array", "    static long m%s() { int %s[] = {%d}; return %s[0]; }\n"
-         % (n, name, w, name), "m%s()" % n, {}),
-        ("untyped lambda", "    static long m%s() { java.util.function.IntUnaryOperator f = "
-         "%s -> %s + 2; return f.applyAsInt(%d); }\n" % (n, name, name, w), "m%s()" % n, {}),
-        ("parenthesized lambda", "    static long m%s() { java.util.function.IntUnaryOperator f = "
-         "(%s) -> %s * 3; return f.applyAsInt(%d); }\n" % (n, name, name, w), "m%s()" % n, {}),
-        ("typed lambda", "    static long m%s() { java.util.function.IntUnaryOperator f = "
-         "(int %s) -> %s - 1; return f.applyAsInt(%d); }\n" % (n, name, name, w), "m%s()" % n, {}),
-        ("two-parameter lambda", "    static long m%s() { java.util.function.IntBinaryOperator f = "
-         "(a, %s) -> a * 100 + %s; return f.applyAsInt(%d, %d); }\n" % (n, name, name, w, w + 1),
-         "m%s()" % n, {}),
-        ("typed two-parameter lambda", "    static long m%s() { java.util.function.IntBinaryOperator "
-         "f = (int a, int %s) -> a - %s; return f.applyAsInt(%d, 3); }\n" % (n, name, name, w),
-         "m%s()" % n, {}),
-        ("label", "    static long m%s() { long r = 0; %s: for (int i = 0; ; i++) { r += i; "
-         "if (i < %d) continue %s; break %s; } return r; }\n" % (n, name, w % 7, name, name),
-         "m%s()" % n, {}),
-        ("pattern", "    static long m%s() { Object o = Integer.valueOf(%d); if (o instanceof "
-         "Integer %s) return %s; return -1; }\n" % (n, w, name, name), "m%s()" % n, {}),
+        ("local declarators", method("int q = 1, @K = @w; return q + @K;"), call, {}),
+        ("local array", method("int @K[] = {@w}; return @K[0];"), call, {}),
+        ("untyped lambda", method(operator + "@K -> @K + 2; return f.applyAsInt(@w);"),
+         call, {}),
+        ("parenthesized lambda", method(operator + "(@K) -> @K * 3; return f.applyAsInt(@w);"),
+         call, {}),
+        ("typed lambda", method(operator + "(int @K) -> @K - 1; return f.applyAsInt(@w);"),
+         call, {}),
+        ("two-parameter lambda",
+         method(binary + "(a, @K) -> a * 100 + @K; return f.applyAsInt(@w, 4);"), call, {}),
+        ("typed two-parameter lambda",
+         method(binary + "(int a, int @K) -> a - @K; return f.applyAsInt(@w, 3);"), call, {}),
+        ("label", method("long r = 0; @K: for (int i = 0; ; i++) { r += i; if (i < %d) "
+                         "continue @K; break @K; } return r;" % (w % 7)), call, {}),
+        ("pattern", method("Object o = Integer.valueOf(@w); if (o instanceof Integer @K) "
+                           "return @K; return -1;"), call, {}),
         ("type parameter", "    static <%s> %s id%s(%s x) { return x; }\n" % (name, name, n, name),
          "id%s(%d)" % (n, w), {}),
-        ("generic class", "    static class B%s<%s extends Number> { %s v; B%s(%s v) { this.v = v; } "
-         "long get() { return v.longValue(); } }\n" % (n, name, name, n, name),
+        ("generic class", "    static class B%s<%s extends Number> { %s v; B%s(%s v) { this.v ="
+         " v; } long get() { return v.longValue(); } }\n" % (n, name, name, n, name),
          "new B%s<Integer>(%d).get()" % (n, w), {}),
         ("nested class", "    static class %s { int v = %d; }\n" % (name, w),
          "new %s().v" % name, {}),
-        ("enum same file", "    enum %s { %s, %s }\n    static long m%s(%s e) { switch (e) { case %s: "
-         "return %d; default: return 0; } }\n" % (enum, name, other, n, enum, name, w),
+        ("enum same file", "    enum %s { %s, %s }\n" % (enum, name, other)
+         + method("switch (e) { case @K: return @w; default: return 0; }", enum + " e"),
          "m%s(%s.%s) + m%s(%s.values()[1])" % (n, enum, name, n, enum), {}),
-        ("enum other file", "    static long m%s(%s e) { switch (e) { case %s: return %d; "
-         "default: return 1; } }\n" % (n, enum, name, w),
+        ("enum other file", method("switch (e) { case @K: return @w; default: return 1; }",
+                                   enum + " e"),
          "m%s(%s.%s) + %s.values().length" % (n, enum, name, enum),
          {enum: "enum %s { %s, %s }\n" % (enum, other, name)}),
         ("own method", "    static int %s() { return %d; }\n" % (name, w), "%s()" % name, {}),
-        ("inherited method", "    static class Ih%s extends %s { long get() { return %s() * 1000 + %s; } }\n"
-         % (n, sup, name, name), "new Ih%s().get()" % n,
+        ("inherited method", "    static class Ih%s extends %s { long get() { return %s() * 1000"
+         " + %s; } }\n" % (n, sup, name, name), "new Ih%s().get()" % n,
          {sup: "class %s {\n    int %s() { return %d; }\n}\n" % (sup, name, w)}),
         ("other object's field", "", "new %s().%s" % (oth, name),
          {oth: "class %s {\n    int %s = %d;\n}\n" % (oth, name, w)}),
         ("through this", "    long t%s() { return this.%s; }\n" % (n, name),
          "new %s().t%s()" % (host, n), {}),
-        ("inner field through this", "    class It%s { int %s = %d; long g() { return this.%s * 1000 + %s; } }\n"
-         % (n, name, w, name, name), "new %s().new It%s().g()" % (host, n), {}),
-        ("nested field", "    static class F%s { static int %s = %d; static long g() { return %s; } }\n"
-         % (n, name, w, name), "F%s.g()" % n, {}),
-        ("shadowing local", "    static long m%s() { int %s = %d; return %s; }\n" % (n, name, w, name),
-         "m%s()" % n, {}),
-        ("shadowing parameter", "    static long m%s(int %s) { return %s + 1; }\n" % (n, name, name),
+        ("inner field through this", "    class It%s { int %s = %d; long g() { return this.%s"
+         " * 1000 + %s; } }\n" % (n, name, w, name, name),
+         "new %s().new It%s().g()" % (host, n), {}),
+        ("nested field", "    static class F%s { static int %s = %d; static long g() { return"
+         " %s; } }\n" % (n, name, w, name), "F%s.g()" % n, {}),
+        ("shadowing local", method("int @K = @w; return @K;"), call, {}),
+        ("shadowing parameter", method("return @K + 1;", "int " + name),
          "m%s(%d)" % (n, w), {}),
-        ("loop variable", "    static long m%s() { long s = 0; for (int %s = 0; %s < 3; %s++) s += %s; "
-         "return s; }\n" % (n, name, name, name, name), "m%s()" % n, {}),
-        ("record component", "    record R%s(int %s) { long get() { return %s * 2; } }\n" % (n, name, name),
-         "new R%s(%d).get()" % (n, w), {}),
-        ("arrow switch", "    enum A%s { %s, %s }\n    static long m%s(A%s e) { return switch (e) { case %s -> "
-         "%d; default -> 0; }; }\n" % (n, other, name, n, n, name, w), "m%s(A%s.values()[1])" % (n, n), {}),
-        ("catch parameter", "    static long m%s() { try { throw new IllegalStateException(\"%d\"); } "
-         "catch (IllegalStateException %s) { return %s.getMessage().length(); } }\n" % (n, w, name, name),
-         "m%s()" % n, {}),
-        ("var local", "    static long m%s() { var %s = %d; return %s; }\n" % (n, name, w, name),
-         "m%s()" % n, {}),
-        ("enhanced for", "    static long m%s() { long s = 0; for (int %s : new int[] {%d, 1}) s += %s; "
-         "return s; }\n" % (n, name, w, name), "m%s()" % n, {}),
-        ("assigned local", "    static long m%s() { int %s; %s = %d; return %s; }\n"
-         % (n, name, name, w, name), "m%s()" % n, {}),
+        ("loop variable", method("long s = 0; for (int @K = 0; @K < 3; @K++) s += @K;"
+                                 " return s;"), call, {}),
+        ("record component", "    record R%s(int %s) { long get() { return %s * 2; } }\n"
+         % (n, name, name), "new R%s(%d).get()" % (n, w), {}),
+        ("arrow switch", "    enum A%s { %s, %s }\n" % (n, other, name)
+         + method("return switch (e) { case @K -> @w; default -> 0; };", "A%s e" % n),
+         "m%s(A%s.values()[1])" % (n, n), {}),
+        ("catch parameter", method("try { throw new IllegalStateException(\"@w\"); } catch ("
+                                   "IllegalStateException @K) { return @K.getMessage()"
+                                   ".length(); }"), call, {}),
+        ("var local", method("var @K = @w; return @K;"), call, {}),
+        ("enhanced for", method("long s = 0; for (int @K : new int[] {@w, 1}) s += @K;"
+                                " return s;"), call, {}),
+        ("assigned local", method("int @K; @K = @w; return @K;"), call, {}),
     ]
     return variants[index] if index is not None else len(variants)
 
@@ -401,28 +405,31 @@ def shape_unicode(p):
     e = escaped(p, name)
     sup, enum = p.fresh("Sup"), p.fresh("E")
     other = p.name(avoid=(name,))
+    def method(body, parameters=""):
+        return "    static long m(%s) { %s }\n" % (parameters, body)
+
     variants = [
         ("escaped use", "", ("escaped", e), {}),
         ("escaped declaration", "", ("plain", name), {}),
-        ("escaped local", "    static long m() { int %s = %d; return %s; }\n" % (e, w, e),
+        ("escaped local", method("int %s = %d; return %s;" % (e, w, e)), ("local", "m()"), {}),
+        ("escaped local, plain use", method("int %s = %d; return %s;" % (e, w, name)),
          ("local", "m()"), {}),
-        ("escaped local, plain use", "    static long m() { int %s = %d; return %s; }\n" % (e, w, name),
-         ("local", "m()"), {}),
-        ("escaped lambda parameter, plain use", "    static long m() { java.util.function."
-         "IntUnaryOperator f = %s -> %s + 2; return f.applyAsInt(%d); }\n" % (e, name, w),
-         ("lambda", "m()"), {}),
-        ("escaped parameter, plain use", "    static long m(int %s) { return %s + 1; }\n" % (e, name),
+        ("escaped lambda parameter, plain use",
+         method("java.util.function.IntUnaryOperator f = %s -> %s + 2; return f.applyAsInt(%d);"
+                % (e, name, w)), ("lambda", "m()"), {}),
+        ("escaped parameter, plain use", method("return %s + 1;" % name, "int " + e),
          ("parameter", "m(%d)" % w), {}),
-        ("escaped nested field, plain use", "    static class F { static int %s = %d; static long g() "
-         "{ return %s; } }\n" % (e, w, name), ("field", "F.g()"), {}),
-        ("escaped supertype field, plain use", "    static class In extends %s { long get() { return "
-         "%s; } }\n" % (sup, name), ("inherited", "new In().get()"),
+        ("escaped nested field, plain use", "    static class F { static int %s = %d; static"
+         " long g() { return %s; } }\n" % (e, w, name), ("field", "F.g()"), {}),
+        ("escaped supertype field, plain use", "    static class In extends %s { long get() {"
+         " return %s; } }\n" % (sup, name), ("inherited", "new In().get()"),
          {sup: "class %s {\n    int %s = %d;\n}\n" % (sup, e, w)}),
-        ("escaped label, plain break", "    static long m() { long r = 0; %s: for (int i = 0; ; i++) "
-         "{ r += i; if (i > 2) break %s; } return r; }\n" % (e, name), ("label", "m()"), {}),
-        ("escaped enum constant, plain case", "    static long m(%s x) { switch (x) { case %s: return %d; "
-         "default: return 0; } }\n" % (enum, name, w), ("enum", "m(%s.values()[0])" % enum),
-         {enum: "enum %s { %s, %s }\n" % (enum, e, other)}),
+        ("escaped label, plain break",
+         method("long r = 0; %s: for (int i = 0; ; i++) { r += i; if (i > 2) break %s; }"
+                " return r;" % (e, name)), ("label", "m()"), {}),
+        ("escaped enum constant, plain case",
+         method("switch (x) { case %s: return %d; default: return 0; }" % (name, w), enum + " x"),
+         ("enum", "m(%s.values()[0])" % enum), {enum: "enum %s { %s, %s }\n" % (enum, e, other)}),
         ("escaped method, plain call", "    static int %s() { return %d; }\n" % (e, w),
          ("method", "%s()" % name), {}),
     ]
@@ -463,15 +470,14 @@ def shape_serializable(p):
     instance = ""
     if p.rng.random() < 0.4:
         instance = "    private final int %s = %d;\n" % (p.name(avoid=(name,)), p.value())
+    # Inlining a private static constant leaves the number as it was.
+    decl = p.constant(host, name, label, right="private" in mods, mods=mods)
     if variant == "nested":
         cls = "X" + host
-        decl = p.constant(host, name, label + " " + mods.strip(), right="private" in mods, mods=mods)
-        extra = "    static class %s implements java.io.Serializable {\n    %s%s        long get() { " \
-                "return %s; }\n    }\n" % (cls, decl, instance, name)
+        members = "    static class %s implements java.io.Serializable {\n    %s%s        long" \
+                  " get() { return %s; }\n    }\n" % (cls, decl, instance, name)
         get = "new %s().get()" % cls
-        members = extra
     else:
-        decl = p.constant(host, name, label + " " + mods.strip(), right="private" in mods, mods=mods)
         members = decl + instance + "    long get() { return %s; }\n" % name
         get = "new %s().get()" % host
     p.run_class(host, label, header, members,
@@ -491,8 +497,9 @@ def shape_reflection(p):
         names[0] = "retries"
     fields = "".join("    %sfinal int %s = %d;\n" % (p.rng.choice(MODIFIERS), n, p.value())
                      for n in names)
-    listing = ("java.util.Arrays.stream(%s.getDeclaredFields())%s.map(java.lang.reflect.Field::getName)"
-               ".sorted().collect(java.util.stream.Collectors.joining(\",\"))")
+    listing = ("java.util.Arrays.stream(%s.getDeclaredFields())%s"
+               ".map(java.lang.reflect.Field::getName).sorted()"
+               ".collect(java.util.stream.Collectors.joining(\",\"))")
     not_static = ".filter(f -> !java.lang.reflect.Modifier.isStatic(f.getModifiers()))"
     uses = " + ".join(names)
     if variant == "fields":
@@ -522,8 +529,8 @@ def shape_plain(p):
                                                "qualified, own of the name"])
     label = "plain %s%s" % (mods, variant)
     decl = p.constant(host, name, label, right=True, mods=mods)
-    p.run_class(host, label, "class %s" % host, decl + "    static long twice() { return 2 * %s; }\n"
-                % name, [("own", name), ("twice", "twice()")])
+    twice = "    static long twice() { return 2 * %s; }\n" % name
+    p.run_class(host, label, "class %s" % host, decl + twice, [("own", name), ("twice", "twice()")])
     if variant == "own":
         return
     user = p.fresh("U")
@@ -625,7 +632,8 @@ def first_error(text):
 
 def compile_side(side_root, programs, classes):
     """Compiles the programs under SIDE_ROOT into CLASSES with as few javac calls as
-    the errors allow: {seed: first error} for the programs javac refuses."""
+    the errors allow: {seed: (first error, classes with errors)} for the programs
+    javac refuses, and the folder of the classes of the others."""
     refused = {}
     left = list(programs)
     attempt = 0
@@ -646,18 +654,20 @@ def compile_side(side_root, programs, classes):
         for i, line in enumerate(lines):
             m = re.match(r"(.*?\.java):\d+: error:", line)
             if m:
-                errors.setdefault(os.path.basename(os.path.dirname(m.group(1))),
-                                  first_error("\n".join(lines[i:i + 2])))
+                pkg = os.path.basename(os.path.dirname(m.group(1)))
+                cls = os.path.basename(m.group(1))[:-len(".java")]
+                errors.setdefault(pkg, (first_error("\n".join(lines[i:i + 2])), set()))[1].add(cls)
         culprits = [p for p in left if p.pkg in errors]
         if not culprits:
             # Nothing points at one program: javac is asked about each on its own.
             for p in left:
                 error = compile_alone(side_root, p, out + "-alone")
                 if error:
-                    errors[p.pkg] = error
+                    errors[p.pkg] = (error, set())
                     culprits.append(p)
             if not culprits:
-                raise RuntimeError("javac fails on the batch but on no program alone:\n" + run.stderr)
+                raise RuntimeError("javac fails on the batch but on no program alone:\n"
+                                   + run.stderr)
         for p in culprits:
             refused[p.seed] = errors[p.pkg]
         left = [p for p in left if p not in culprits]
@@ -677,8 +687,9 @@ def run_side(classes, runner, programs, out):
     """What each program's main prints, run in one JVM: {seed: text}."""
     os.makedirs(out)
     if programs and classes:
-        subprocess.run(["java", "-Djava.awt.headless=true", "-cp", os.pathsep.join([runner, classes]),
-                        "GenRunner", out] + ["%s.Main" % p.pkg for p in programs],
+        subprocess.run(["java", "-Djava.awt.headless=true", "-cp",
+                        os.pathsep.join([runner, classes]), "GenRunner", out]
+                       + ["%s.Main" % p.pkg for p in programs],
                        capture_output=True, text=True, timeout=600)
     result = {}
     for p in programs:
@@ -707,18 +718,34 @@ def shape_of_evidence(program, evidence):
     for cls in sorted(program.shape_of, key=len, reverse=True):
         if re.search(r"\b%s(\.java|\b)" % re.escape(cls), evidence) and cls != "Main":
             return program.shape_of[cls]
-    return ", ".join(program.shapes)
+    return "whole program | " + ", ".join(program.shapes)
+
+
+def differing_classes(before, after):
+    """The classes whose lines (each begins with its class's name) differ."""
+    def lines_of(text):
+        groups = collections.defaultdict(list)
+        for line in text.splitlines():
+            groups[line.split(" ", 1)[0]].append(line)
+        return groups
+    b, a = lines_of(before), lines_of(after)
+    return {cls for cls in set(b) | set(a) if b.get(cls) != a.get(cls)}
 
 
 class Failure:
-    def __init__(self, program, mode, kind, evidence):
+    """A program that fails in a mode: the evidence is javac's first error or the
+    first differing line; CLASSES are all the classes with an error or whose lines
+    differ, whose shapes the counts by shape take, each once."""
+
+    def __init__(self, program, mode, kind, evidence, classes=()):
         self.program = program
         self.mode = mode
         self.kind = kind
         self.evidence = evidence
         self.shape = shape_of_evidence(program, evidence)
-        # The shape's kind without the details of its draw, which counts group by.
-        self.family = self.shape.split(" | ")[0]
+        # The shapes' kinds without the details of their draws, which counts group by.
+        shapes = {program.shape_of[c] for c in classes if c in program.shape_of and c != "Main"}
+        self.families = {shape.split(" | ")[0] for shape in shapes or [self.shape]}
 
 
 def run_batch(args, runner, index, seeds):
@@ -733,7 +760,7 @@ def run_batch(args, runner, index, seeds):
     recall = collections.defaultdict(lambda: [0, 0])
     for p in programs:
         if p.seed in refused:
-            failures.append(Failure(p, "before", "GENERATOR", refused[p.seed]))
+            failures.append(Failure(p, "before", "GENERATOR", *refused[p.seed]))
     good = [p for p in programs if p.seed not in refused]
     before = run_side(classes, runner, good, os.path.join(work, "out-before"))
     for p in list(good):
@@ -760,7 +787,7 @@ def run_batch(args, runner, index, seeds):
         refused, classes = compile_side(root, ran, os.path.join(work, "classes-" + mode))
         for p in ran:
             if p.seed in refused:
-                failures.append(Failure(p, mode, "NO_COMPILE", refused[p.seed]))
+                failures.append(Failure(p, mode, "NO_COMPILE", *refused[p.seed]))
                 results[mode, "NO_COMPILE"] += 1
         compiled = [p for p in ran if p.seed not in refused]
         after = run_side(classes, runner, compiled, os.path.join(work, "out-" + mode))
@@ -769,7 +796,8 @@ def run_batch(args, runner, index, seeds):
                 results[mode, "HOLDS"] += 1
             else:
                 failures.append(Failure(p, mode, "DIFFERS",
-                                        first_difference(before[p.seed], after[p.seed])))
+                                        first_difference(before[p.seed], after[p.seed]),
+                                        differing_classes(before[p.seed], after[p.seed])))
                 results[mode, "DIFFERS"] += 1
     if args.keep:
         for f in failures:
@@ -832,8 +860,9 @@ def report(results, failures, recall, total, seeds, elapsed):
         print("  recall, %s: private constants inlined where that is right: %s" % (
             mode, ", ".join(parts) or "none"))
     if failures:
-        by_shape = collections.Counter((f.mode, f.kind, f.family) for f in failures)
-        print("failures by shape:")
+        by_shape = collections.Counter((f.mode, f.kind, family) for f in failures
+                                       for family in f.families)
+        print("failures by shape (a program counts once for each failing shape it holds):")
         for (mode, kind, shape), n in sorted(by_shape.items(), key=lambda x: (-x[1], x[0])):
             print("  %4d  %-12s %-11s %s" % (n, mode, kind, shape))
         print("failures:")
