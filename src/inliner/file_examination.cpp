@@ -23,27 +23,6 @@ bool is_mark(const CodeToken& token, char c) {
     return token.kind == CODE_MARK && token.text[0] == c;
 }
 
-// Whether a name after `before` stands where a declaration's name does: after a type,
-// which ends in a primitive type word, another word that is no keyword, "]" or a ">"
-// that closes type arguments. A run of ">" closes type arguments when it is glued to
-// what it follows: one after a blank is a comparison or a shift ("v >> SHIFT"), one
-// after "-" or "=" an arrow or ">=". A shift glued to its operand ("v>>SHIFT") is
-// still taken for a type's end, which only keeps a constant.
-bool ends_type(const CodeToken& before, const char* text) {
-    if (before.kind == CODE_WORD) {
-        return before.text.front() != '.' && before.text.back() != '.' &&
-               (is_primitive_type(before.text) || !is_keyword(before.text));
-    }
-    if (is_mark(before, ']')) return true;
-    if (!is_mark(before, '>')) return false;
-    const char* run = before.text.data();
-    while (run != text && run[-1] == '>') --run;
-    if (run == text) return false;
-    const char glued = run[-1];
-    return glued != ' ' && glued != '\t' && glued != '\n' && glued != '\r' && glued != '-' &&
-           glued != '=';
-}
-
 // Follows annotations through the code tokens: "@Name" and "@Name(...)".
 class AnnotationTrack {
 public:
@@ -130,6 +109,7 @@ public:
         : text_(text),
           defs_(defs),
           facts_(facts),
+          types_(text),
           meaning_(text, names_, facts.file, facts.other_meaning),
           record_bodies_(defs.size(), -1),
           lines_(defs, facts.file),

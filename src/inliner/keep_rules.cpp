@@ -41,12 +41,27 @@ bool unread_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses
     return true;
 }
 
-// Another file uses it, and a record of it is not private.
+// Another file uses it where the use may mean a record of it that is not private: a
+// use qualified by a name that the run's model of types tells, with certainty, names
+// another type (Byte.SIZE for Float's SIZE) means none.
 bool used_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses,
-                    KeptConstant& need) {
+                    const TypeModel& types, KeptConstant& need) {
     const FileConstant* shared = first_shared(facts, first, need.name);
     if (shared == nullptr) return false;
-    const NamePlace* use = uses.use_outside(need.name, facts.file);
+    std::vector<int> owners;
+    for (size_t i = first; i < facts.constants.size(); ++i) {
+        const FileConstant& c = facts.constants[i];
+        if (c.name == need.name && !c.is_private) owners.push_back(c.owner);
+    }
+    const NamePlace* use = uses.use_outside(need.name, facts.file, [&](const NamePlace& place) {
+        const size_t dot = place.token.rfind('.');
+        if (dot == std::string::npos) return true;
+        const std::string_view qualifier = std::string_view(place.token).substr(0, dot);
+        return std::any_of(owners.begin(), owners.end(), [&](int owner) {
+            return owner < 0 ||
+                   !types.names_other_type(place.file, qualifier, TypeId{facts.file, owner});
+        });
+    });
     if (use == nullptr) return false;
     need.line = shared->name_line;
     need.place = *use;
@@ -247,7 +262,7 @@ bool labels_an_enum_constant(const FileFacts& facts, TypesOf& types, KeptConstan
 bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
                       TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
-    if (uses != nullptr && used_elsewhere(facts, first, *uses, need)) return true;
+    if (uses != nullptr && used_elsewhere(facts, first, *uses, types.model(), need)) return true;
     if (found_at(place_in(facts.qualified, name), NEED_QUALIFIED_USE, need)) return true;
     if (declared_with_other_value(facts, first, need)) return true;
     if (world == OPEN_WORLD &&

@@ -1,5 +1,6 @@
 #include "inliner/name_contexts.h"
 
+#include "inliner/token_words.h"
 #include "scanner/byte_class.h"
 
 namespace tovrin {
@@ -224,6 +225,27 @@ void StructureTrack::close_brace() {
     if (!open_.empty()) open_.pop_back();
     if (enum_body_ == braces_) enum_body_ = -1;
     --braces_;
+}
+
+// Whether a name after `before` stands where a declaration's name does: after a type,
+// which ends in a primitive type word, another word that is no keyword, "]" or a ">"
+// that closes type arguments. A run of ">" closes type arguments when it is glued to
+// what it follows: one after a blank is a comparison or a shift ("v >> SHIFT"), one
+// after "-" or "=" an arrow or ">=". A shift glued to its operand ("v>>SHIFT") is
+// still taken for a type's end, which only keeps a constant.
+bool ends_type(const CodeToken& before, const char* text) {
+    if (before.kind == CODE_WORD) {
+        return before.text.front() != '.' && before.text.back() != '.' &&
+               (is_primitive_type(before.text) || !is_keyword(before.text));
+    }
+    if (is_mark(before, ']')) return true;
+    if (!is_mark(before, '>')) return false;
+    const char* run = before.text.data();
+    while (run != text && run[-1] == '>') --run;
+    if (run == text) return false;
+    const char glued = run[-1];
+    return glued != ' ' && glued != '\t' && glued != '\n' && glued != '\r' && glued != '-' &&
+           glued != '=';
 }
 
 void MeaningTrack::note(const CodeToken& name, std::string_view shape, bool before) {

@@ -17,6 +17,11 @@
 
 namespace tovrin {
 
+// Whether a name after `before` stands where a declaration's name does: after a type,
+// which ends in a primitive type word, another word that is no keyword, "]" or a ">"
+// that closes type arguments; `text` is the text the tokens are views of.
+bool ends_type(const CodeToken& before, const char* text);
+
 // Follows the braces through a text's code tokens: whether each opens a type's body (a
 // class's, an interface's, an anonymous class's, an enum constant's) or a block; each
 // enum body's constant list; and the labels of each "case".

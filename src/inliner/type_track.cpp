@@ -11,6 +11,13 @@ namespace tovrin {
 void TypeTrack::step(const CodeToken& token, const CodeToken* before,
                      const StructureTrack& structure, bool enum_constant) {
     if (enum_constant) read_.enum_constants.emplace_back(token.text);
+    // A variable of a name that begins in a capital, as a type's does: it takes the
+    // place of a type of the name where it stands.
+    if (token.kind == CODE_WORD && token.name.size() == token.text.size() &&
+        token.text[0] >= 'A' && token.text[0] <= 'Z' && before != nullptr &&
+        ends_type(*before, text_)) {
+        read_.variables.emplace_back(token.text);
+    }
     if (token.kind == CODE_WORD && token.text == "serialVersionUID" && before != nullptr &&
         before->kind == CODE_WORD && before->text == "long" && structure.in_type_body()) {
         serial_bodies_.push_back(structure.current_body());
@@ -43,6 +50,10 @@ void TypeTrack::step(const CodeToken& token, const CodeToken* before,
 
 FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& body_types) const {
     FileTypes types = read_;
+    for (auto* names : {&types.variables, &types.enum_constants}) {
+        std::sort(names->begin(), names->end());
+        names->erase(std::unique(names->begin(), names->end()), names->end());
+    }
     const std::vector<StructureTrack::Body>& bodies = structure.bodies();
     body_types.assign(bodies.size(), -1);
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -73,7 +84,7 @@ FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& b
 FileTypes read_types(const char* text) {
     CodeWalk walk(text);
     StructureTrack structure;
-    TypeTrack track;
+    TypeTrack track(text);
     CodeToken before;
     bool has_before = false;
     for (CodeToken token; walk.next_code(token);) {

@@ -14,6 +14,9 @@ namespace tovrin {
 
 class TypeTrack {
 public:
+    // `text`: the zero-terminated text whose tokens are taken.
+    explicit TypeTrack(const char* text) : text_(text) {}
+
     // Takes the next code token, which `structure` has taken before (telling whether it
     // names an enum constant in its enum's list), and the token before it (nullptr at
     // the first).
@@ -26,6 +29,7 @@ public:
     FileTypes finish(const StructureTrack& structure, std::vector<int>& body_types) const;
 
 private:
+    const char* text_;
     enum Clause { NO_CLAUSE, PACKAGE, IMPORT, STATIC_IMPORT };
     // The clause being read at the top of the file and the name it gives so far.
     Clause clause_ = NO_CLAUSE;

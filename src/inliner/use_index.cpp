@@ -62,6 +62,7 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     std::vector<FoundUse> uses;
     if (lookup_.empty()) return uses;
     std::unordered_set<std::string_view> found[5];  // the names found, for each kind
+    std::unordered_set<std::string_view> tokens;    // the tokens of the uses in code
     std::unordered_set<std::string_view> own;       // the names of the text's declarations
     for (const ConstantDef& def : defs) own.insert(def.name());
     size_t next = 0;  // the next declaration whose name is still ahead
@@ -95,7 +96,11 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         // A private constant is named in code by its own file alone.
         if (kind == USE_CODE && !declared->second) continue;
         if (bare && own.count(name) != 0) kind = USE_OWN_CODE;
-        if (found[kind].insert(name).second) add(kind);
+        // In code each way of writing the name once, for the analysis to tell which
+        // may mean the constant; any other kind once.
+        const bool first = kind == USE_CODE ? tokens.insert(token.text).second
+                                            : found[kind].insert(name).second;
+        if (first) add(kind);
     }
     return uses;
 }
@@ -118,30 +123,25 @@ void UseIndex::add_uses(std::vector<FoundUse> uses) {
             own_uses_[name].push_back(OwnUse{std::move(use), true});
             continue;
         }
-        std::vector<NamePlace>& first = uses_[name];
-        // One use for each file, the files in path order, two at most.
-        const auto at = std::find_if(first.begin(), first.end(),
-                                     [&](const NamePlace& p) { return p.file >= use.file; });
-        if (at != first.end() && at->file == use.file) continue;
-        first.insert(at, std::move(use));
-        if (first.size() > 2) first.pop_back();
+        uses_[name].push_back(std::move(use));
     }
 }
 
-const NamePlace* UseIndex::use_outside(const std::string& name, size_t file) const {
+const NamePlace* UseIndex::use_outside(
+    const std::string& name, size_t file,
+    const std::function<bool(const NamePlace&)>& may_bind) const {
     const NamePlace* first = nullptr;
-    const auto earlier = [&first](const NamePlace& use) {
-        if (first == nullptr || use.file < first->file ||
-            (use.file == first->file && use.line < first->line)) {
-            first = &use;
+    const auto earlier = [&](const NamePlace& use) {
+        if (first != nullptr &&
+            (use.file > first->file || (use.file == first->file && use.line >= first->line))) {
+            return;
         }
+        if (may_bind(use)) first = &use;
     };
     const auto found = uses_.find(name);
     if (found != uses_.end()) {
         for (const NamePlace& use : found->second) {
-            if (use.file == file) continue;
-            earlier(use);
-            break;
+            if (use.file != file) earlier(use);
         }
     }
     const auto own = own_uses_.find(name);

@@ -30,9 +30,9 @@ public:
     // Whether a file of the run declares a constant of this name.
     bool declares(std::string_view name) const { return lookup_.count(name) != 0; }
 
-    // The first use of each noted name in the text, for each kind of use, in the order
-    // they are met: every identifier token in code that is the name of a non-private
-    // constant or ends in "." and that name, except the names of the text's own
+    // The first use of each noted name in the text, for each kind of use (in code, for
+    // each token as written), in the order they are met: every identifier token in code
+    // that is the name of a non-private constant or ends in "." and that name, except the names of the text's own
     // declarations (`defs`, collected from it), which declare a constant and use none
     // (the bare name of one of those is a USE_OWN_CODE);
     // every "#NAME" in code or comments; every identifier token inside a literal whose
@@ -56,9 +56,11 @@ public:
     size_t unread_count() const { return unread_.count(); }
 
     // The first use in code of `name` in path order in a file other than `file` that
-    // stays after the run, or nullptr. A bare use in a file that declares the name
-    // itself stays unless stays_with_own() turned it off.
-    const NamePlace* use_outside(const std::string& name, size_t file) const;
+    // stays after the run and for which `may_bind` holds, or nullptr. A bare use in a
+    // file that declares the name itself stays unless keep_own_uses() did not turn it
+    // back on after drop_own_uses().
+    const NamePlace* use_outside(const std::string& name, size_t file,
+                                 const std::function<bool(const NamePlace&)>& may_bind) const;
 
     // Takes every bare use in a file of the name of a constant that file declares
     // itself to go with that constant, which the file's rewrite then replaces.
@@ -90,8 +92,8 @@ private:
     // The first two bytes and length of the declared names, looked at before the
     // sieve, which must hash the whole name.
     NameOpenings openings_;
-    // For each name, its first uses in code in the two first files that use it: enough
-    // to find the first in a file other than any one file.
+    // For each name, its uses in code, each way of writing it once for each file, in
+    // no order.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;
     // For each name, the first bare use in each file that declares the name itself,
     // in no order, and whether it stays.

@@ -21,12 +21,16 @@ TEST(CrossFile, OwnUseIsNoOtherUse) {
     inliner.collect_constants();
     index.add_declared(examine_file(files[0].c_str(), inliner.defs, 0));
     index.add_uses(index.find_uses(files[0].c_str(), inliner.defs, 0));
-    EXPECT_EQ(index.use_outside("MAX", 0), nullptr);
+    const auto any = [](const NamePlace&) { return true; };
+    EXPECT_EQ(index.use_outside("MAX", 0, any), nullptr);
     const RecordTable<ConstantDef> none;
     index.add_uses(index.find_uses(files[1].c_str(), none, 1));
-    ASSERT_NE(index.use_outside("MAX", 0), nullptr);
-    EXPECT_EQ(index.use_outside("MAX", 0)->token, "A.MAX");
-    EXPECT_EQ(index.use_outside("MAX", 1)->file, 0u);
+    ASSERT_NE(index.use_outside("MAX", 0, any), nullptr);
+    EXPECT_EQ(index.use_outside("MAX", 0, any)->token, "A.MAX");
+    EXPECT_EQ(index.use_outside("MAX", 1, any)->file, 0u);
+    // The uses the caller says cannot mean the constant are passed.
+    EXPECT_EQ(index.use_outside("MAX", 0, [](const NamePlace& p) { return p.token != "A.MAX"; }),
+              nullptr);
 }
 
 }  // namespace

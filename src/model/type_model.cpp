@@ -265,6 +265,61 @@ Inheritance TypeModel::inherited(size_t file, int type, size_t own,
     return answer;
 }
 
+// A variable of a name beginning in a capital: its file lists each it declares.
+bool TypeModel::declares_variable(size_t file, const std::string& name) const {
+    const FileTypes* types = this->file(file);
+    if (types == nullptr) return true;
+    for (const auto* names : {&types->variables, &types->enum_constants}) {
+        if (std::binary_search(names->begin(), names->end(), name)) return true;
+    }
+    return false;
+}
+
+// Whether a supertype of type `id` is not held by the run, or is one whose file declares
+// a variable of the name.
+bool TypeModel::may_inherit_variable(TypeId id, const std::string& name) const {
+    bool may = false;
+    each_supertype(id, [&](const Found& found, const std::string&) {
+        if (found.kind == Found::JAVA_LANG) return false;
+        may = found.kind != Found::IN_RUN || declares_variable(found.id.file, name);
+        return may;
+    });
+    return may;
+}
+
+// Whether type `id` is `owner`, or a supertype of it is, or is not held by the run.
+bool TypeModel::may_inherit_from(TypeId id, TypeId owner) const {
+    if (id.file == owner.file && id.type == owner.type) return true;
+    bool may = false;
+    each_supertype(id, [&](const Found& found, const std::string&) {
+        if (found.kind == Found::JAVA_LANG) return false;
+        may = found.kind != Found::IN_RUN ||
+              (found.id.file == owner.file && found.id.type == owner.type);
+        return may;
+    });
+    return may;
+}
+
+bool TypeModel::names_other_type(size_t file, std::string_view qualifier, TypeId owner) const {
+    const FileTypes* types = this->file(file);
+    const std::string first(parts_of(qualifier)[0]);
+    if (types == nullptr || first.empty() || first[0] < 'A' || first[0] > 'Z' ||
+        declares_variable(file, first)) {
+        return false;
+    }
+    const Found named = resolve_at(file, -1, qualifier, 0);
+    if (named.kind != Found::IN_RUN || may_inherit_from(named.id, owner)) return false;
+    for (size_t i = 0; i < types->types.size(); ++i) {
+        const TypeId at{file, static_cast<int>(i)};
+        const Found here = resolve_at(file, at.type, qualifier, 0);
+        if (here.kind != Found::IN_RUN || here.id.file != named.id.file ||
+            here.id.type != named.id.type || may_inherit_variable(at, first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Serialization TypeModel::serialization(size_t file, int type) const {
     Serialization answer;
     const DeclaredType* declared = type_of(TypeId{file, type});

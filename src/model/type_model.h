@@ -54,6 +54,9 @@ struct FileTypes {
     std::vector<std::string> static_on_demand;
     std::vector<DeclaredType> types;  // in the order their bodies open
     std::vector<std::string> enum_constants;  // of every enum it declares
+    // The variables it declares (fields, parameters, locals, after their type) whose
+    // name begins in a capital, as a type's does; each once.
+    std::vector<std::string> variables;
 };
 
 // A type of the run: a file's index and the type's index among that file's types.
@@ -106,6 +109,14 @@ public:
     Inheritance inherited(size_t file, int type, size_t own,
                           const std::function<std::optional<int64_t>(size_t)>& names) const;
 
+    // Whether `qualifier` (the part of "Q.N" before its last dot), anywhere in file
+    // `file`, names with certainty a type of the run whose field N cannot be one that
+    // type `owner` declares: at every place of the file the qualifier names that one
+    // type, which is not `owner` and inherits from no type that is or may be; and no
+    // variable the file declares or any of its types may inherit is named like its
+    // first part, which would take the name first.
+    bool names_other_type(size_t file, std::string_view qualifier, TypeId owner) const;
+
     // Whether type `type` of file `file` is a class whose default serialized form its
     // fields are part of: enums, records and interfaces have none.
     Serialization serialization(size_t file, int type) const;
@@ -132,6 +143,9 @@ private:
     template <class Visit>
     void each_supertype(TypeId id, Visit visit) const;
     std::string qualified_name(TypeId id) const;
+    bool declares_variable(size_t file, const std::string& name) const;
+    bool may_inherit_variable(TypeId id, const std::string& name) const;
+    bool may_inherit_from(TypeId id, TypeId owner) const;
 
     std::unordered_map<size_t, FileTypes> files_;
     // The qualified name of each member and top-level type of the run ("a.b.C.D"); a
