@@ -41,9 +41,10 @@ bool unread_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses
     return true;
 }
 
-// Another file uses it where the use may mean a record of it that is not private: a
-// use qualified by a name that the run's model of types tells, with certainty, names
-// another type (Byte.SIZE for Float's SIZE) means none.
+// Another file uses it where the use may mean a record of it that is not private. By
+// the run's model of types, a use qualified by a name that names with certainty
+// another type (Byte.SIZE for Float's SIZE) means none, nor does a bare use in a file
+// that neither imports it statically nor declares a type that may inherit it.
 bool used_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses,
                     const TypeModel& types, KeptConstant& need) {
     const FileConstant* shared = first_shared(facts, first, need.name);
@@ -55,11 +56,12 @@ bool used_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses,
     }
     const NamePlace* use = uses.use_outside(need.name, facts.file, [&](const NamePlace& place) {
         const size_t dot = place.token.rfind('.');
-        if (dot == std::string::npos) return true;
         const std::string_view qualifier = std::string_view(place.token).substr(0, dot);
         return std::any_of(owners.begin(), owners.end(), [&](int owner) {
-            return owner < 0 ||
-                   !types.names_other_type(place.file, qualifier, TypeId{facts.file, owner});
+            const TypeId id{facts.file, owner};
+            if (owner < 0) return true;
+            if (dot == std::string::npos) return types.may_reach_bare(place.file, need.name, id);
+            return !types.names_other_type(place.file, qualifier, id);
         });
     });
     if (use == nullptr) return false;
@@ -126,14 +128,19 @@ NamePlace off_line(const FileConstant& constant) {
 }
 
 // Its file uses the name outside its declarations while another file declares it, not
-// private, with another value: a use may mean that one, inherited, and the rewrite
-// would give it this file's value.
-bool shadowed(const FileFacts& facts, size_t first, const UseIndex& uses, KeptConstant& need) {
+// private, with another value: a use may mean that one, inherited or imported, as the
+// run's model of types tells, and the rewrite would give it this file's value.
+bool shadowed(const FileFacts& facts, size_t first, const UseIndex& uses, const TypeModel& types,
+              KeptConstant& need) {
     if (facts.used.count(need.name) == 0) return false;
+    const auto may_reach = [&](size_t file, int owner) {
+        return owner < 0 || types.may_reach_bare(facts.file, need.name, TypeId{file, owner});
+    };
     return record_rule(
         facts, first, NEED_SHADOWED,
         [&](const FileConstant& constant) {
-            const NamePlace* other = uses.other_value(constant.name, facts.file, constant.value);
+            const NamePlace* other =
+                uses.other_value(constant.name, facts.file, constant.value, may_reach);
             return other != nullptr ? *other : NamePlace{};
         },
         need);
@@ -293,7 +300,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
     if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
     if (labels_an_enum_constant(facts, types, need)) return true;
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
-    if (uses != nullptr && shadowed(facts, first, *uses, need)) return true;
+    if (uses != nullptr && shadowed(facts, first, *uses, types.model(), need)) return true;
     if (found_at(place_in(facts.may_be_hidden, name), NEED_SUPERTYPE_MAY_HIDE, need)) return true;
     if (inherited_first(facts, uses, types, need)) return true;
     if (found_at(place_in(facts.spaced, name), NEED_SPACED_QUALIFIER, need)) return true;

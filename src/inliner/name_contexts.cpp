@@ -103,9 +103,7 @@ bool StructureTrack::word(const CodeToken& token, const CodeToken* before) {
             new_type_ = std::string_view();
             return false;
         case WORD_CASE: in_case_ = true; return false;
-        case WORD_SWITCH:
-            switch_parens_ = static_cast<int>(creation_parens_.size());
-            return false;
+        case WORD_SWITCH: switch_parens_ = static_cast<int>(creation_parens_.size()); return false;
         case WORD_SUPERTYPE:
             // Not the bound of a type parameter ("<T extends Number>").
             if (type_ahead_ && header_angles_ == 0) supertype_next_ = in_supertypes_ = true;
@@ -173,7 +171,8 @@ void StructureTrack::open_parenthesis() {
 
 void StructureTrack::close_parenthesis() {
     // The selector of a "switch" closes: its block comes next.
-    switch_next_ = switch_parens_ != -1 && switch_parens_ + 1 == static_cast<int>(creation_parens_.size());
+    switch_next_ =
+        switch_parens_ != -1 && switch_parens_ + 1 == static_cast<int>(creation_parens_.size());
     if (switch_next_) switch_parens_ = -1;
     if (!creation_parens_.empty()) {
         created_ = creation_parens_.back();

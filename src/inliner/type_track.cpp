@@ -13,9 +13,8 @@ void TypeTrack::step(const CodeToken& token, const CodeToken* before,
     if (enum_constant) read_.enum_constants.emplace_back(token.text);
     // A variable of a name that begins in a capital, as a type's does: it takes the
     // place of a type of the name where it stands.
-    if (token.kind == CODE_WORD && token.name.size() == token.text.size() &&
-        token.text[0] >= 'A' && token.text[0] <= 'Z' && before != nullptr &&
-        ends_type(*before, text_)) {
+    if (token.kind == CODE_WORD && token.name.size() == token.text.size() && token.text[0] >= 'A' &&
+        token.text[0] <= 'Z' && before != nullptr && ends_type(*before, text_)) {
         read_.variables.emplace_back(token.text);
     }
     if (token.kind == CODE_WORD && token.text == "serialVersionUID" && before != nullptr &&

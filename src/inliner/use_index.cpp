@@ -43,9 +43,11 @@ void UseIndex::add_declared(const FileFacts& facts) {
         if (constant.is_private) continue;
         noted.first->second = true;
         lookup_[noted.first->first] = true;
-        if (values.insert(constant.name + "=" + constant.value).second) {
+        if (values
+                .insert(constant.name + "=" + constant.value + "@" + std::to_string(constant.owner))
+                .second) {
             values_[constant.name].push_back(
-                NamePlace{constant.value, facts.file, constant.name_line});
+                {NamePlace{constant.value, facts.file, constant.name_line}, constant.owner});
         }
     }
 }
@@ -98,8 +100,8 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         if (bare && own.count(name) != 0) kind = USE_OWN_CODE;
         // In code each way of writing the name once, for the analysis to tell which
         // may mean the constant; any other kind once.
-        const bool first = kind == USE_CODE ? tokens.insert(token.text).second
-                                            : found[kind].insert(name).second;
+        const bool first =
+            kind == USE_CODE ? tokens.insert(token.text).second : found[kind].insert(name).second;
         if (first) add(kind);
     }
     return uses;
@@ -188,11 +190,16 @@ const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) 
 }
 
 const NamePlace* UseIndex::other_value(const std::string& name, size_t file,
-                                       const std::string& value) const {
+                                       const std::string& value,
+                                       const std::function<bool(size_t, int)>& may_reach) const {
     const auto found = values_.find(name);
     if (found == values_.end()) return nullptr;
-    for (const NamePlace& declaration : found->second) {
-        if (declaration.file != file && declaration.token != value) return &declaration;
+    for (const OtherValue& declaration : found->second) {
+        const NamePlace& place = declaration.place;
+        if (place.file != file && place.token != value &&
+            may_reach(place.file, declaration.owner)) {
+            return &place;
+        }
     }
     return nullptr;
 }

@@ -32,13 +32,12 @@ public:
 
     // The first use of each noted name in the text, for each kind of use (in code, for
     // each token as written), in the order they are met: every identifier token in code
-    // that is the name of a non-private constant or ends in "." and that name, except the names of the text's own
-    // declarations (`defs`, collected from it), which declare a constant and use none
-    // (the bare name of one of those is a USE_OWN_CODE);
-    // every "#NAME" in code or comments; every identifier token inside a literal whose
-    // last part is the name; and every bare identifier in code that is a noted name,
-    // whether private or the text's own declaration (USE_NAMED). Reads only the index,
-    // so several texts may be searched at once.
+    // that is the name of a non-private constant or ends in "." and that name, except the names of
+    // the text's own declarations (`defs`, collected from it), which declare a constant and use
+    // none (the bare name of one of those is a USE_OWN_CODE); every "#NAME" in code or comments;
+    // every identifier token inside a literal whose last part is the name; and every bare
+    // identifier in code that is a noted name, whether private or the text's own declaration
+    // (USE_NAMED). Reads only the index, so several texts may be searched at once.
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
@@ -76,9 +75,10 @@ public:
     // path order, in any file; nullptr when there is none.
     const NamePlace* first_mention(UseKind kind, const std::string& name) const;
     // The first non-private declaration of `name` in path order in a file other than
-    // `file` whose value is not `value` (its value as token), or nullptr.
-    const NamePlace* other_value(const std::string& name, size_t file,
-                                 const std::string& value) const;
+    // `file` whose value is not `value` (its value as token) and for which `may_reach`
+    // holds of its file and the type that declares it (-1 for none), or nullptr.
+    const NamePlace* other_value(const std::string& name, size_t file, const std::string& value,
+                                 const std::function<bool(size_t, int)>& may_reach) const;
 
 private:
     bool may_be_declared(std::string_view name) const;
@@ -108,8 +108,12 @@ private:
     std::unordered_map<std::string, NamePlace> hashes_;
     std::unordered_map<std::string, NamePlace> literals_;
     // For each name, its non-private declarations with a value not met before for the
-    // name in their file, in path order: the value as token.
-    std::unordered_map<std::string, std::vector<NamePlace>> values_;
+    // name in their file's type, in path order: the value as token, and the type.
+    struct OtherValue {
+        NamePlace place;
+        int owner;
+    };
+    std::unordered_map<std::string, std::vector<OtherValue>> values_;
     // The files that could not be read whole: the first in path order, and how many
     // were noted. Copied as the values they hold.
     class Unread {

@@ -320,6 +320,27 @@ bool TypeModel::names_other_type(size_t file, std::string_view qualifier, TypeId
     return true;
 }
 
+bool TypeModel::may_reach_bare(size_t file, std::string_view name, TypeId owner) const {
+    const FileTypes* types = this->file(file);
+    if (types == nullptr) return true;
+    // An import names its type in full; one the run does not hold may be a subtype.
+    const auto may_import = [&](const std::string& type) {
+        const Found found = lookup(type);
+        return found.kind != Found::IN_RUN || may_inherit_from(found.id, owner);
+    };
+    for (const std::string& single : types->static_single) {
+        if (last_part(single) != name) continue;
+        if (may_import(single.substr(0, single.size() - name.size() - 1))) return true;
+    }
+    for (const std::string& all : types->static_on_demand) {
+        if (may_import(all)) return true;
+    }
+    for (size_t i = 0; i < types->types.size(); ++i) {
+        if (may_inherit_from(TypeId{file, static_cast<int>(i)}, owner)) return true;
+    }
+    return false;
+}
+
 Serialization TypeModel::serialization(size_t file, int type) const {
     Serialization answer;
     const DeclaredType* declared = type_of(TypeId{file, type});

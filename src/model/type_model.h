@@ -52,7 +52,7 @@ struct FileTypes {
     // import member types.
     std::vector<std::string> static_single;
     std::vector<std::string> static_on_demand;
-    std::vector<DeclaredType> types;  // in the order their bodies open
+    std::vector<DeclaredType> types;          // in the order their bodies open
     std::vector<std::string> enum_constants;  // of every enum it declares
     // The variables it declares (fields, parameters, locals, after their type) whose
     // name begins in a capital, as a type's does; each once.
@@ -116,6 +116,12 @@ public:
     // variable the file declares or any of its types may inherit is named like its
     // first part, which would take the name first.
     bool names_other_type(size_t file, std::string_view qualifier, TypeId owner) const;
+
+    // Whether the bare name `name` in file `file` may mean a field that type `owner`
+    // (of another file) declares: through a static import of it from a type that is or
+    // may be `owner` or inherit from it, or inside a type of the file that may inherit
+    // from it. A name can reach another file's field in no other way.
+    bool may_reach_bare(size_t file, std::string_view name, TypeId owner) const;
 
     // Whether type `type` of file `file` is a class whose default serialized form its
     // fields are part of: enums, records and interfaces have none.
