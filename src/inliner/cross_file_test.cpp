@@ -41,6 +41,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_SHARED_LINE: return "shared";
         case NEED_WHOLE_VALUE: return "value";
         case NEED_UNREAD: return "unread";
+        case NEED_ESCAPED_NAME: return "escaped";
+        case NEED_ESCAPE_CHANGES_TOKENS: return "changes";
     }
     return "?";
 }

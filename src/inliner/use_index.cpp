@@ -6,6 +6,7 @@
 
 #include "inliner/code_walk.h"
 #include "inliner/name_hash.h"
+#include "inliner/unicode_escape.h"
 
 namespace tovrin {
 
@@ -60,7 +61,11 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     // here, before anything else is asked of them; the declarations passed are caught
     // up with at the next word taken.
     walk.pass_words_not_in(openings_);
+    std::optional<TokenChangingEscape> keyword;  // the first word that decodes to one
     for (CodeToken token; walk.next_word(token);) {
+        if (token.escaped && !keyword && is_bare(token) && changes_structure(token.name)) {
+            keyword = TokenChangingEscape{std::string(token.text), walk.line_of(token.text.data())};
+        }
         if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
@@ -77,23 +82,49 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         const auto declared = lookup_.find(name);
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
-        if (kind == USE_CODE && name.size() == token.text.size() && own.count(name) != 0) {
+        // The rewrite replaces no word written with a unicode escape: such a use stays.
+        if (kind == USE_CODE && !token.escaped && name.size() == token.text.size() &&
+            own.count(name) != 0) {
             kind = USE_OWN_CODE;
         }
         if (!found[kind].insert(name).second) continue;
-        uses.push_back(FoundUse{
-            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind},
-            static_cast<size_t>(name.data() - token.text.data())});
+        FoundUse use{
+            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind}, 0,
+            std::string()};
+        if (token.escaped) {
+            use.decoded = std::string(name);
+        } else {
+            use.name_at = static_cast<size_t>(name.data() - token.text.data());
+        }
+        uses.push_back(std::move(use));
     }
+    add_changed_tokens(text, file, keyword, uses);
     return uses;
+}
+
+// Where a unicode escape changes the text's tokens, or the walk met one that decodes to
+// a keyword, every declared name the text holds anywhere, decoded, is a use of that
+// kind, at the first such escape.
+void UseIndex::add_changed_tokens(const char* text, size_t file,
+                                  const std::optional<TokenChangingEscape>& keyword,
+                                  std::vector<FoundUse>& uses) const {
+    std::optional<TokenChangingEscape> escape = first_token_changing_escape(text);
+    if (keyword && (!escape || keyword->line < escape->line)) escape = keyword;
+    if (!escape) return;
+    std::unordered_set<std::string> named;
+    for_each_decoded_name(text, [&](std::string_view name) {
+        if (lookup_.count(name) == 0 || !named.emplace(name).second) return;
+        uses.push_back(FoundUse{NamePlace{escape->written, file, escape->line, USE_CHANGED_TOKENS},
+                                0, std::string(name)});
+    });
 }
 
 void UseIndex::add_uses(std::vector<FoundUse> uses) {
     for (FoundUse& found : uses) {
         std::string name(found.name());
         NamePlace& use = found.place;
-        if (use.kind == USE_HASH || use.kind == USE_LITERAL) {
-            auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
+        if (use.kind == USE_HASH || use.kind == USE_LITERAL || use.kind == USE_CHANGED_TOKENS) {
+            auto& mentions = mentions_of(use.kind);
             const auto noted = mentions.emplace(std::move(name), use);
             if (!noted.second && use.file < noted.first->second.file) noted.first->second = use;
             continue;
@@ -157,7 +188,7 @@ bool UseIndex::keep_own_uses(const std::string& name, size_t file) {
 }
 
 const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) const {
-    const auto& mentions = kind == USE_HASH ? hashes_ : literals_;
+    const auto& mentions = mentions_of(kind);
     const auto found = mentions.find(name);
     return found == mentions.end() ? nullptr : &found->second;
 }

@@ -16,6 +16,7 @@
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
 #include "inliner/name_hash.h"
+#include "inliner/unicode_escape.h"
 
 namespace tovrin {
 
@@ -36,8 +37,12 @@ public:
     // declarations (`defs`, collected from it), which declare a constant and use none
     // (the bare name of one of those is a USE_OWN_CODE);
     // every "#NAME" in code or comments; every identifier token inside a literal whose
-    // last part is the name. Reads only the index, so several texts may be searched at
-    // once.
+    // last part is the name. A word written with a unicode escape names what it decodes
+    // to, and is never a USE_OWN_CODE: the rewrite leaves it. Where a unicode escape
+    // changes the text's tokens (first_token_changing_escape(), or a word that decodes
+    // to a keyword), every noted name the decoded text holds anywhere is a
+    // USE_CHANGED_TOKENS, placed at the first such escape. Reads only the index, so
+    // several texts may be searched at once.
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
@@ -66,8 +71,9 @@ public:
     // Notes that file `file` keeps its constant `name`: its bare uses of the name stay.
     // Returns whether that changed anything.
     bool keep_own_uses(const std::string& name, size_t file);
-    // The first "#NAME" (USE_HASH) or use inside a literal (USE_LITERAL) of `name` in
-    // path order, in any file; nullptr when there is none.
+    // The first "#NAME" (USE_HASH), use inside a literal (USE_LITERAL) or escape that
+    // changes the tokens of a file that names it (USE_CHANGED_TOKENS) of `name` in path
+    // order, in any file; nullptr when there is none.
     const NamePlace* first_mention(UseKind kind, const std::string& name) const;
     // The first non-private declaration of `name` in path order in a file other than
     // `file` whose value is not `value` (its value as token), or nullptr.
@@ -76,6 +82,16 @@ public:
 
 private:
     bool may_be_declared(std::string_view name) const;
+    // The first mentions of a kind that first_mention() tells.
+    std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) {
+        return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
+    }
+    const std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) const {
+        return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
+    }
+    void add_changed_tokens(const char* text, size_t file,
+                            const std::optional<TokenChangingEscape>& keyword,
+                            std::vector<FoundUse>& uses) const;
 
     // Each name, and whether a declaration of it is not private.
     std::unordered_map<std::string, bool> declared_;
@@ -96,9 +112,11 @@ private:
         bool stays = true;
     };
     std::unordered_map<std::string, std::vector<OwnUse>> own_uses_;
-    // For each name, its first "#NAME" and its first use inside a literal.
+    // For each name, its first "#NAME", its first use inside a literal, and the first
+    // escape that changes the tokens of a file that names it.
     std::unordered_map<std::string, NamePlace> hashes_;
     std::unordered_map<std::string, NamePlace> literals_;
+    std::unordered_map<std::string, NamePlace> changed_tokens_;
     // For each name, its non-private declarations with a value not met before for the
     // name in their file, in path order: the value as token.
     std::unordered_map<std::string, std::vector<NamePlace>> values_;
