@@ -308,7 +308,10 @@ bool CodeWalk::next_in_code(CodeToken& token) {
         word(token, CODE_WORD);
         return true;
     }
-    if (c == '\\' && escaped_word(token, word_start_before(p_))) return true;
+    if (c == '\\') {
+        if (escaped_word(token, word_start_before(p_))) return true;
+        if (code_escape_ == nullptr && unicode_escape_at(text_, p_).length != 0) code_escape_ = p_;
+    }
     const char* start = p_;
     if (is_digit(c)) {
         const bool hex = opens_hex_number(p_);

@@ -105,6 +105,9 @@ public:
     // The line of the byte at `at` in the text, for a walk stepped by next_word():
     // lines are counted only for the places asked for, each at or after the last.
     int64_t line_of(const char* at);
+    // The first unicode escape in code the walk has passed that decodes to no part of
+    // an identifier (a mark, a blank, a quote), or nullptr.
+    const char* first_code_escape() const { return code_escape_; }
 
 private:
     enum Inside { IN_CODE, IN_LINE_COMMENT, IN_BLOCK_COMMENT, IN_STRING, IN_CHAR, IN_TEXT_BLOCK };
@@ -154,6 +157,7 @@ private:
     uint64_t (*marks_in_block_)(const char*, const AsciiSet&) = nullptr;
     const NameOpenings* passing_ = nullptr;
     std::forward_list<std::string> decoded_;  // the names of the escaped words given
+    const char* code_escape_ = nullptr;
 };
 
 }  // namespace tovrin

@@ -493,7 +493,8 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
     examiner.finish();
     // An escape the walk met as an escaped keyword, or one found here: the first in
     // the text.
-    const std::optional<TokenChangingEscape> escape = first_token_changing_escape(text);
+    const std::optional<TokenChangingEscape> escape =
+        first_token_changing_escape(text, walk.first_code_escape());
     if (escape &&
         (facts.changed_tokens.token.empty() || escape->line < facts.changed_tokens.line)) {
         facts.changed_tokens = NamePlace{escape->written, file, escape->line};

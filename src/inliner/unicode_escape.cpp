@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "inliner/code_walk.h"
 
@@ -33,12 +32,11 @@ UnicodeEscape escape_after_backslash(const char* at) {
 }
 
 // What the escape decodes to, for the place it stands.
-enum EscapePlace { AT_CODE, AT_LINE_COMMENT, AT_BLOCK_COMMENT, AT_STRING, AT_CHAR };
+enum EscapePlace { AT_LINE_COMMENT, AT_BLOCK_COMMENT, AT_STRING, AT_CHAR };
 
 bool changes_tokens(uint32_t unit, EscapePlace place) {
     const bool line_end = unit == '\n' || unit == '\r';
     switch (place) {
-        case AT_CODE: return !is_identifier_unit(unit);
         case AT_LINE_COMMENT: return line_end;
         case AT_BLOCK_COMMENT: return unit == '*' || unit == '/';
         case AT_STRING: return line_end || unit == '"' || unit == '\\';
@@ -53,20 +51,42 @@ EscapePlace place_of_piece(const CodeToken& piece) {
     return text[0] == '\'' ? AT_CHAR : AT_STRING;
 }
 
-// The escapes of the text that decode to an ASCII unit no identifier holds, which may
-// change the tokens where they stand. Only the last backslash of a run may begin one.
-std::vector<const char*> suspect_escapes(const char* text) {
-    std::vector<const char*> suspects;
+// Whether an escape to a unit no identifier holds may change the tokens inside a
+// comment or literal too, where the others stay inside.
+bool may_close(uint32_t unit) {
+    return unit == '*' || unit == '/' || unit == '\n' || unit == '\r' || unit == '"' ||
+           unit == '\'' || unit == '\\';
+}
+
+// The first escape of the text that decodes to a unit that may close a comment or
+// literal, or nullptr. Only the last backslash of a run may begin one.
+const char* first_closing_suspect(const char* text) {
     for (const char* p = std::strchr(text, '\\'); p != nullptr; p = std::strchr(p, '\\')) {
         const char* run = p;
         while (*p == '\\') ++p;
         if ((p - run) % 2 == 0) continue;
         const UnicodeEscape escape = escape_after_backslash(p - 1);
-        if (escape.length != 0 && escape.unit < 0x80 && !is_identifier_unit(escape.unit)) {
-            suspects.push_back(p - 1);
+        if (escape.length != 0 && may_close(escape.unit)) return p - 1;
+    }
+    return nullptr;
+}
+
+// The first escape inside a comment or literal that changes the tokens there, from
+// `from` on, each told by the rules of the piece it stands in; nullptr for none.
+const char* first_closing_in_pieces(const char* text, const char* from) {
+    CodeWalk walk(text);
+    for (CodeToken piece; walk.next_aside(piece);) {
+        const char* begin = piece.text.data();
+        const char* end = begin + piece.text.size();
+        if (end <= from) continue;
+        const EscapePlace place = place_of_piece(piece);
+        for (const char* p = std::max(begin, from); p < end; ++p) {
+            if (*p != '\\') continue;
+            const UnicodeEscape escape = unicode_escape_at(text, p);
+            if (escape.length != 0 && changes_tokens(escape.unit, place)) return p;
         }
     }
-    return suspects;
+    return nullptr;
 }
 
 TokenChangingEscape escape_found(const char* text, const char* at) {
@@ -97,27 +117,15 @@ void append_unit(std::string& decoded, uint32_t unit) {
     }
 }
 
-// The suspects are told by the walk's pieces: one inside a comment or literal is
-// judged by the rules of that place, any other stands in code.
-std::optional<TokenChangingEscape> first_token_changing_escape(const char* text) {
-    const std::vector<const char*> suspects = suspect_escapes(text);
-    if (suspects.empty()) return std::nullopt;
-    size_t next = 0;
-    CodeWalk walk(text);
-    for (CodeToken piece; next < suspects.size() && walk.next_piece(piece);) {
-        if (piece.kind != CODE_COMMENT && piece.kind != CODE_LITERAL) continue;
-        const char* begin = piece.text.data();
-        const char* end = begin + piece.text.size();
-        if (suspects[next] < begin) return escape_found(text, suspects[next]);
-        const EscapePlace place = place_of_piece(piece);
-        for (; next < suspects.size() && suspects[next] < end; ++next) {
-            if (changes_tokens(escape_after_backslash(suspects[next]).unit, place)) {
-                return escape_found(text, suspects[next]);
-            }
-        }
-    }
-    if (next < suspects.size()) return escape_found(text, suspects[next]);
-    return std::nullopt;
+std::optional<TokenChangingEscape> first_token_changing_escape(const char* text,
+                                                               const char* code_escape) {
+    const char* suspect = first_closing_suspect(text);
+    const char* inside = suspect == nullptr ? nullptr : first_closing_in_pieces(text, suspect);
+    const char* first = code_escape == nullptr || (inside != nullptr && inside < code_escape)
+                            ? inside
+                            : code_escape;
+    if (first == nullptr) return std::nullopt;
+    return escape_found(text, first);
 }
 
 void for_each_decoded_name(const char* text, const std::function<void(std::string_view)>& each) {

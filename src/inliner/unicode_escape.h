@@ -60,10 +60,15 @@ struct TokenChangingEscape {
 // comment a line end, which closes it; in a string or text block a double quote, a
 // backslash (which escapes what follows) or a line end; in a character literal a
 // single quote, a backslash or a line end. Anything else inside a comment or literal
-// ("\u00e9", "\u0000", "\u0020") stays inside it. The text is read for escapes only
-// where one of its backslashes begins an escape to such a unit in some place, which
-// few texts hold.
-std::optional<TokenChangingEscape> first_token_changing_escape(const char* text);
+// ("\u00e9", "\u0000", "\u0020") stays inside it.
+//
+// `code_escape` is what a CodeWalk over the whole text tells of the escapes in code,
+// its first_code_escape(). The text is looked through for the backslashes that begin
+// an escape to an ASCII unit no identifier holds, which few texts hold; only where one
+// of those decodes to a unit that may close a comment or literal is the text walked
+// again, to tell where it stands.
+std::optional<TokenChangingEscape> first_token_changing_escape(const char* text,
+                                                               const char* code_escape);
 
 // Calls `each` with every name of the text as javac reads it, its unicode escapes
 // decoded, wherever it stands (code, comments, literals): each run of ASCII letters,

@@ -98,17 +98,17 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         }
         uses.push_back(std::move(use));
     }
-    add_changed_tokens(text, file, keyword, uses);
+    add_changed_tokens(text, file, walk.first_code_escape(), keyword, uses);
     return uses;
 }
 
-// Where a unicode escape changes the text's tokens, or the walk met one that decodes to
-// a keyword, every declared name the text holds anywhere, decoded, is a use of that
-// kind, at the first such escape.
-void UseIndex::add_changed_tokens(const char* text, size_t file,
+// Where a unicode escape changes the text's tokens (`code_escape` the walk's first in
+// code), or the walk met a word that decodes to a keyword (`keyword`), every declared name the text
+// holds anywhere, decoded, is a use of that kind, at the first such escape.
+void UseIndex::add_changed_tokens(const char* text, size_t file, const char* code_escape,
                                   const std::optional<TokenChangingEscape>& keyword,
                                   std::vector<FoundUse>& uses) const {
-    std::optional<TokenChangingEscape> escape = first_token_changing_escape(text);
+    std::optional<TokenChangingEscape> escape = first_token_changing_escape(text, code_escape);
     if (keyword && (!escape || keyword->line < escape->line)) escape = keyword;
     if (!escape) return;
     std::unordered_set<std::string> named;

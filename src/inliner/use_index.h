@@ -89,7 +89,7 @@ private:
     const std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) const {
         return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
     }
-    void add_changed_tokens(const char* text, size_t file,
+    void add_changed_tokens(const char* text, size_t file, const char* code_escape,
                             const std::optional<TokenChangingEscape>& keyword,
                             std::vector<FoundUse>& uses) const;
 
