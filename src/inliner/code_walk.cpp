@@ -189,7 +189,7 @@ void CodeWalk::word(CodeToken& token, CodeKind kind) {
         if (*p_ != '.') break;
         name = ++p_;
     }
-    if (kind == CODE_WORD && *p_ == '\\' && escaped_word(token, start)) return;
+    if (*p_ == '\\' && kind == CODE_WORD && escaped_word(token, start)) return;
     token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)),
                       std::string_view(name, static_cast<size_t>(p_ - name)), line_};
 }
@@ -215,7 +215,7 @@ const char* CodeWalk::word_start_before(const char* at) const {
 // identifier, when the byte at the cursor begins such an escape: the word as written,
 // and what it names decoded (a number where it begins with a digit); false, with the
 // cursor left, where the cursor begins no such escape.
-bool CodeWalk::escaped_word(CodeToken& token, const char* start) {
+TOVRIN_NOINLINE bool CodeWalk::escaped_word(CodeToken& token, const char* start) {
     const UnicodeEscape first = unicode_escape_at(text_, p_);
     if (first.length == 0 || !is_identifier_unit(first.unit)) return false;
     std::string decoded;
@@ -238,6 +238,15 @@ bool CodeWalk::escaped_word(CodeToken& token, const char* start) {
     token = CodeToken{kind, std::string_view(start, static_cast<size_t>(q - start)),
                       dot == std::string_view::npos ? whole : whole.substr(dot + 1), line_, true};
     return true;
+}
+
+// A backslash in code: the start of a word's unicode escape (true, with the word), or a
+// mark, noted where it begins an escape to anything else. Out of the loop of code: the
+// walk meets few.
+TOVRIN_NOINLINE bool CodeWalk::backslash_in_code(CodeToken& token) {
+    if (escaped_word(token, word_start_before(p_))) return true;
+    if (code_escape_ == nullptr && unicode_escape_at(text_, p_).length != 0) code_escape_ = p_;
+    return false;
 }
 
 // "#" and the Java identifier right after it, when one follows; the cursor stands on
@@ -308,10 +317,7 @@ bool CodeWalk::next_in_code(CodeToken& token) {
         word(token, CODE_WORD);
         return true;
     }
-    if (c == '\\') {
-        if (escaped_word(token, word_start_before(p_))) return true;
-        if (code_escape_ == nullptr && unicode_escape_at(text_, p_).length != 0) code_escape_ = p_;
-    }
+    if (c == '\\' && backslash_in_code(token)) return true;
     const char* start = p_;
     if (is_digit(c)) {
         const bool hex = opens_hex_number(p_);

@@ -137,6 +137,7 @@ private:
     void word(CodeToken& token, CodeKind kind);
     const char* word_start_before(const char* at) const;
     bool escaped_word(CodeToken& token, const char* start);
+    bool backslash_in_code(CodeToken& token);
 
     const char* next_stop();
     void make_stops(int set);

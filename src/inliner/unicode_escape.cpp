@@ -64,7 +64,12 @@ const char* first_closing_suspect(const char* text) {
     for (const char* p = std::strchr(text, '\\'); p != nullptr; p = std::strchr(p, '\\')) {
         const char* run = p;
         while (*p == '\\') ++p;
-        if ((p - run) % 2 == 0) continue;
+        if ((p - run) % 2 == 0 || *p != 'u') continue;
+        // Each unit that may close one is below 0x100: most escapes are turned away by
+        // their first two digits ("\u25AF").
+        const char* digits = p;
+        while (*digits == 'u') ++digits;
+        if (digits[0] != '0' || digits[1] != '0') continue;
         const UnicodeEscape escape = escape_after_backslash(p - 1);
         if (escape.length != 0 && may_close(escape.unit)) return p - 1;
     }
