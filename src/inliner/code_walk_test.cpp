@@ -228,8 +228,8 @@ const char* const WORD_CASES[] = {
     "/* never closed MAX",
     "MAX",
     "x\r\n\tY\x80\xffZ\xc3\xa9W",
-    "MA\\u0058 \\u004dAX M\\u0041X.b a.\\u004e 1\\u0041 0x1\\u0041 #ab\\u0041 \\\\u0041 N\\u002b "
-    "_b\\u0041 \"\\u0041\"",
+    "MA\\u0058 \\u004dAX M\\u0041X.b a.\\u004e 1\\u0041 0x1\\u0041",
+    "#ab\\u0041 \\\\u0041 N\\u002b _b\\u0041 \"\\u0041\"",
 };
 
 // Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every

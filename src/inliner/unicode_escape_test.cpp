@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::vector<std::string> escapes(const std::string& text) {
         const UnicodeEscape escape = unicode_escape_at(text.c_str(), text.c_str() + at);
         if (escape.length == 0) continue;
         char unit[8];
-        std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(escape.unit));
+        (void)std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(escape.unit));
         found.push_back(std::to_string(at) + ":" + std::to_string(escape.length) + ":" + unit);
     }
     return found;

@@ -18,6 +18,21 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
+// The use of the name of `token` at `place`: where the name begins in its token, or
+// for a word written with a unicode escape, the name decoded.
+FoundUse found_use(const CodeToken& token, NamePlace place) {
+    if (token.escaped) return FoundUse{std::move(place), 0, std::string(token.name)};
+    const auto name_at = static_cast<size_t>(token.name.data() - token.text.data());
+    return FoundUse{std::move(place), name_at, std::string()};
+}
+
+// Notes the first word written with a unicode escape that decodes to a keyword.
+void note_escaped_keyword(const CodeToken& token, CodeWalk& walk,
+                          std::optional<TokenChangingEscape>& keyword) {
+    if (keyword || !is_bare(token) || !changes_structure(token.name)) return;
+    keyword = TokenChangingEscape{std::string(token.text), walk.line_of(token.text.data())};
+}
+
 }  // namespace
 
 void UseIndex::add_declared(const FileFacts& facts) {
@@ -63,9 +78,7 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     walk.pass_words_not_in(openings_);
     std::optional<TokenChangingEscape> keyword;  // the first word that decodes to one
     for (CodeToken token; walk.next_word(token);) {
-        if (token.escaped && !keyword && is_bare(token) && changes_structure(token.name)) {
-            keyword = TokenChangingEscape{std::string(token.text), walk.line_of(token.text.data())};
-        }
+        if (token.escaped) note_escaped_keyword(token, walk, keyword);
         if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
@@ -83,20 +96,11 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         // A private constant is named in code by its own file alone.
         if (declared == lookup_.end() || (kind == USE_CODE && !declared->second)) continue;
         // The rewrite replaces no word written with a unicode escape: such a use stays.
-        if (kind == USE_CODE && !token.escaped && name.size() == token.text.size() &&
-            own.count(name) != 0) {
-            kind = USE_OWN_CODE;
-        }
+        const bool plain = !token.escaped && name.size() == token.text.size();
+        if (kind == USE_CODE && plain && own.count(name) != 0) kind = USE_OWN_CODE;
         if (!found[kind].insert(name).second) continue;
-        FoundUse use{
-            NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), kind}, 0,
-            std::string()};
-        if (token.escaped) {
-            use.decoded = std::string(name);
-        } else {
-            use.name_at = static_cast<size_t>(name.data() - token.text.data());
-        }
-        uses.push_back(std::move(use));
+        uses.push_back(found_use(token, NamePlace{std::string(token.text), file,
+                                                  walk.line_of(token.text.data()), kind}));
     }
     add_changed_tokens(text, file, walk.first_code_escape(), keyword, uses);
     return uses;
