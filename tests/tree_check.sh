@@ -128,6 +128,23 @@ case_rule() {
     expect_run "--json --check src" 1 "$fixture/rule/json.stdout" /dev/null -
 }
 
+# Unicode escapes, which javac decodes before anything else (tests/tree/escape): a use
+# written with one keeps its constant (\u0057IDTH and ST\u0045P in Sizes.java, which the
+# rewrite cannot replace; Sizes.H\u0045IGHT in User.java), a local declared so
+# (\u0044EPTH) keeps the constant of its name, and a file where one changes the tokens
+# (Table.java's \u002a ends a comment, and code follows) keeps every constant it names,
+# its own ROWS and Grid's CELLS; escapes to ordinary characters in literals keep
+# nothing (PLAIN and BORDER are inlined). The results compile, as the sources do.
+case_escape() {
+    cp -r "$fixture/escape/src" src
+    expect_run "-v -o out src" 0 /dev/null "$fixture/escape/expected.stderr" "$fixture/escape/expected"
+    expect_run "--json --check src" 1 "$fixture/escape/json.stdout" /dev/null -
+    if command -v javac >/dev/null; then
+        mkdir classes
+        javac -d classes out/lib/*.java || fail "the results do not compile"
+    fi
+}
+
 # One JSON object a line, byte for byte: each file's inlined constants and its needed
 # ones (kept with -o, only reported with report), a file that fails has its error as
 # an object and no constants, a name that is not UTF-8 is given by its bytes in

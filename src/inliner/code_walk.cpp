@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "inliner/unicode_escape.h"
 #include "scanner/byte_class.h"
 #include "scanner/compiler.h"
 #include "scanner/text_search.h"
@@ -178,7 +179,8 @@ bool CodeWalk::step(CodeToken& token) {
     return false;
 }
 
-// The identifier token that opens at the cursor, by the scanner's rules.
+// The identifier token that opens at the cursor, by the scanner's rules; in code, one
+// that goes on past a unicode escape is an escaped word.
 void CodeWalk::word(CodeToken& token, CodeKind kind) {
     const char* start = p_;
     const char* name = p_;
@@ -187,8 +189,64 @@ void CodeWalk::word(CodeToken& token, CodeKind kind) {
         if (*p_ != '.') break;
         name = ++p_;
     }
+    if (*p_ == '\\' && kind == CODE_WORD && escaped_word(token, start)) return;
     token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)),
                       std::string_view(name, static_cast<size_t>(p_ - name)), line_};
+}
+
+// Where the word that a unicode escape at `at` in code goes on begins: the escape
+// itself, or the word whose bytes stand right before it, which next_word() may have
+// passed. The run of identifier characters there is taken again by the rules of code
+// (a number, then a word), and a "#NAME" is no word.
+const char* CodeWalk::word_start_before(const char* at) const {
+    const char* run = at;
+    while (run != text_ && is_ident_char(run[-1])) --run;
+    if (run != text_ && run[-1] == '#') return at;
+    for (const char* q = run; q < at;) {
+        if (!is_digit(*q)) return q;  // a word, which takes the rest of the run
+        const bool hex = opens_hex_number(q);
+        q += hex ? 2 : 1;
+        while (q < at && (hex ? is_ident_char(*q) : is_digit(*q))) ++q;
+    }
+    return at;
+}
+
+// The word from `start` on whose bytes and unicode escapes stand for parts of a Java
+// identifier, when the byte at the cursor begins such an escape: the word as written,
+// and what it names decoded (a number where it begins with a digit); false, with the
+// cursor left, where the cursor begins no such escape.
+TOVRIN_NOINLINE bool CodeWalk::escaped_word(CodeToken& token, const char* start) {
+    const UnicodeEscape first = unicode_escape_at(text_, p_);
+    if (first.length == 0 || !is_identifier_unit(first.unit)) return false;
+    std::string decoded;
+    const char* q = start;
+    for (;;) {
+        if (is_ident_char(*q)) {
+            decoded += *q++;
+            continue;
+        }
+        const UnicodeEscape escape = *q == '\\' ? unicode_escape_at(text_, q) : UnicodeEscape{};
+        if (escape.length == 0 || !is_identifier_unit(escape.unit)) break;
+        append_unit(decoded, escape.unit);
+        q += escape.length;
+    }
+    p_ = q;
+    decoded_.push_front(std::move(decoded));
+    const std::string_view whole = decoded_.front();
+    const size_t dot = whole.rfind('.');
+    const CodeKind kind = is_digit(whole[0]) ? CODE_NUMBER : CODE_WORD;
+    token = CodeToken{kind, std::string_view(start, static_cast<size_t>(q - start)),
+                      dot == std::string_view::npos ? whole : whole.substr(dot + 1), line_, true};
+    return true;
+}
+
+// A backslash in code: the start of a word's unicode escape (true, with the word), or a
+// mark, noted where it begins an escape to anything else. Out of the loop of code: the
+// walk meets few.
+TOVRIN_NOINLINE bool CodeWalk::backslash_in_code(CodeToken& token) {
+    if (escaped_word(token, word_start_before(p_))) return true;
+    if (code_escape_ == nullptr && unicode_escape_at(text_, p_).length != 0) code_escape_ = p_;
+    return false;
 }
 
 // "#" and the Java identifier right after it, when one follows; the cursor stands on
@@ -259,6 +317,7 @@ bool CodeWalk::next_in_code(CodeToken& token) {
         word(token, CODE_WORD);
         return true;
     }
+    if (c == '\\' && backslash_in_code(token)) return true;
     const char* start = p_;
     if (is_digit(c)) {
         const bool hex = opens_hex_number(p_);
@@ -283,8 +342,8 @@ namespace {
 
 // The bytes whose rules do more than pass them, for each place the walk may stand
 // besides the identifier characters: in code, what opens a comment, literal or
-// "#NAME"; in a line comment, its end and "#"; in a block comment, "*" and "#"; in a
-// literal, its end, an escape and either quote.
+// "#NAME", and a backslash, which may begin a unicode escape; in a line comment, its end and "#";
+// in a block comment, "*" and "#"; in a literal, its end, an escape and either quote.
 enum MarkedSet { MARKED_CODE, MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT, MARKED_LITERAL };
 
 const AsciiSet& marked_bytes(MarkedSet which) {
@@ -292,7 +351,7 @@ const AsciiSet& marked_bytes(MarkedSet which) {
         struct Sets {
             AsciiSet of[4];
         } made;
-        for (const char c : {'/', '"', '\'', '#'}) made.of[MARKED_CODE].add(c);
+        for (const char c : {'/', '"', '\'', '#', '\\'}) made.of[MARKED_CODE].add(c);
         for (const char c : {'\n', '#'}) made.of[MARKED_LINE_COMMENT].add(c);
         for (const char c : {'*', '#'}) made.of[MARKED_BLOCK_COMMENT].add(c);
         for (const char c : {'\n', '\\', '"', '\''}) made.of[MARKED_LITERAL].add(c);

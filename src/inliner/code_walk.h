@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
+#include <string>
 #include <string_view>
 
 #include "inliner/name_hash.h"
@@ -30,7 +32,9 @@ inline bool is_doc_comment(std::string_view comment) {
 
 // Where a token of the walk stands, and what it is.
 enum CodeKind {
-    CODE_WORD,          // an identifier token in code (letters, digits, "_" and ".")
+    // An identifier token in code (letters, digits, "_" and "."), and the unicode
+    // escapes among them that decode to a part of a Java identifier ("MA\u0058").
+    CODE_WORD,
     CODE_NUMBER,        // a number in code
     CODE_MARK,          // any other byte of code, one at a time
     CODE_LITERAL_WORD,  // an identifier token inside a string, character or text-block literal
@@ -42,14 +46,25 @@ enum CodeKind {
 struct CodeToken {
     CodeKind kind = CODE_MARK;
     std::string_view text;  // a view into the walked text
-    std::string_view name;  // what the token names: the part of `text` after its last "."
-    int64_t line = 0;       // the line the token starts on
+    // What the token names: the part of `text` after its last "."; of a word that holds
+    // a unicode escape, that part decoded, a view the walk holds as long as it lasts.
+    std::string_view name;
+    int64_t line = 0;      // the line the token starts on
+    bool escaped = false;  // a word or number in code that holds a unicode escape
 };
+
+// Whether a word is a name alone, no "." in it.
+inline bool is_bare(const CodeToken& token) {
+    return token.escaped ? token.text.find('.') == std::string_view::npos
+                         : token.name.size() == token.text.size();
+}
 
 // Walks a zero-terminated text token by token. Blanks and comments are passed, save
 // for the "#NAME" references comments hold. A literal that a line feed or the end of
 // the text cuts off ends there (a string or character literal) or at the end of the
-// text (a text block).
+// text (a text block). In code, a unicode escape that decodes to a part of a Java
+// identifier ("\u004e", "MA\u0058") goes into the word it stands in, as javac reads it;
+// any other backslash is a mark. Inside comments and literals escapes are not decoded.
 //
 // One walk is stepped by one of next(), next_code() and next_word() alone.
 class CodeWalk {
@@ -90,6 +105,9 @@ public:
     // The line of the byte at `at` in the text, for a walk stepped by next_word():
     // lines are counted only for the places asked for, each at or after the last.
     int64_t line_of(const char* at);
+    // The first unicode escape in code the walk has passed that decodes to no part of
+    // an identifier (a mark, a blank, a quote), or nullptr.
+    const char* first_code_escape() const { return code_escape_; }
 
 private:
     enum Inside { IN_CODE, IN_LINE_COMMENT, IN_BLOCK_COMMENT, IN_STRING, IN_CHAR, IN_TEXT_BLOCK };
@@ -117,6 +135,9 @@ private:
     bool next_in_literal(CodeToken& token);
     bool hash_name(CodeToken& token);
     void word(CodeToken& token, CodeKind kind);
+    const char* word_start_before(const char* at) const;
+    bool escaped_word(CodeToken& token, const char* start);
+    bool backslash_in_code(CodeToken& token);
 
     const char* next_stop();
     void make_stops(int set);
@@ -136,6 +157,8 @@ private:
     NameMasks (*names_in_block_)(const char*) = nullptr;
     uint64_t (*marks_in_block_)(const char*, const AsciiSet&) = nullptr;
     const NameOpenings* passing_ = nullptr;
+    std::forward_list<std::string> decoded_;  // the names of the escaped words given
+    const char* code_escape_ = nullptr;
 };
 
 }  // namespace tovrin

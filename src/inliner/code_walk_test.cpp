@@ -134,6 +134,49 @@ TEST(CodeWalk, SplitsCodeCommentsAndLiterals) {
     for (const Case& c : CASES) EXPECT_EQ(walk(c.text), c.tokens) << c.what;
 }
 
+// Each token of a walk as shown(), and for one written with a unicode escape, "=NAME"
+// after it, what it names decoded; then "first code escape +AT" where there is one.
+std::vector<std::string> escaped_walk(const std::string& text) {
+    std::vector<std::string> tokens;
+    CodeWalk code(text.c_str());
+    for (CodeToken token; code.next(token);) {
+        tokens.push_back(shown(token) + (token.escaped ? "=" + std::string(token.name) : ""));
+    }
+    if (code.first_code_escape() != nullptr) {
+        tokens.push_back("first code escape +" +
+                         std::to_string(code.first_code_escape() - text.c_str()));
+    }
+    return tokens;
+}
+
+const Case ESCAPE_CASES[] = {
+    {"escaped names, alone, in a word and after a qualifier",
+     "\\u004e MA\\u0058 Limits.\\u004e x\\u0041\\u0042y",
+     {"w:\\u004e@1=N", "w:MA\\u0058@1=MAX", "w:Limits.\\u004e@1=N", "w:x\\u0041\\u0042y@1=xABy"}},
+    {"escapes to \"$\" and above ASCII stay in the word",
+     "N\\u0024 caf\\u00e9",
+     {"w:N\\u0024@1=N$", "w:caf\\u00e9@1=caf\xc3\xa9"}},
+    {"after a number the escape begins a word of its own; a digit first makes a number",
+     "1\\u0041 \\u0031x",
+     {"n:1@1", "w:\\u0041@1=A", "n:\\u0031x@1=1x"}},
+    {"after a #NAME the escape begins a word of its own",
+     "#ab\\u0041",
+     {"h:ab@1", "w:\\u0041@1=A"}},
+    {"a backslash an odd run precedes begins no escape",
+     "\\\\u0041",
+     {"m:\\@1", "m:\\@1", "w:u0041@1"}},
+    {"an escape to a mark is a mark, and the first code escape",
+     "a\n N\\u002bM \\u0020",
+     {"w:a@1", "w:N@2", "m:\\@2", "w:u002bM@2", "m:\\@2", "w:u0020@2", "first code escape +4"}},
+    {"inside literals and comments escapes are not decoded",
+     "\"\\u0041BC\" /* \\u002b */",
+     {"l:BC@1"}},
+};
+
+TEST(CodeWalk, DecodesTheEscapesOfCodeWords) {
+    for (const Case& c : ESCAPE_CASES) EXPECT_EQ(escaped_walk(c.text), c.tokens) << c.what;
+}
+
 // The pieces of a walk by next_piece(), each with the line it ends on: "KIND:TEXT@LINE-LAST".
 std::vector<std::string> pieces(const std::string& text) {
     std::vector<std::string> tokens;
@@ -185,6 +228,8 @@ const char* const WORD_CASES[] = {
     "/* never closed MAX",
     "MAX",
     "x\r\n\tY\x80\xffZ\xc3\xa9W",
+    "MA\\u0058 \\u004dAX M\\u0041X.b a.\\u004e 1\\u0041 0x1\\u0041",
+    "#ab\\u0041 \\\\u0041 N\\u002b _b\\u0041 \"\\u0041\"",
 };
 
 // Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every
@@ -210,9 +255,10 @@ TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
 
 // Random texts over the bytes the rules care about, some words among them.
 TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
-    static const char* const PIECES[] = {"/",  "*",  "\"", "'",  "\\",   "#",    "\n",     " ",
-                                         ".",  "0x", "1",  "a",  "MAX",  "_b.c", "\"\"\"", "/*",
-                                         "*/", "//", "\r", "\t", "\xe9", "{",    "="};
+    static const char* const PIECES[] = {
+        "/",  "*",  "\"",   "'",   "\\",   "#",       "\n",       " ",      ".",
+        "0x", "1",  "a",    "MAX", "_b.c", "\"\"\"",  "/*",       "*/",     "//",
+        "\r", "\t", "\xe9", "{",   "=",    "\\u0041", "\\uu004d", "\\u002b"};
     const NameOpenings openings = some_openings();
     std::mt19937 random(20261215);
     std::uniform_int_distribution<size_t> piece(0, std::size(PIECES) - 1);

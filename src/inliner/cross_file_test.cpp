@@ -43,6 +43,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_SHARED_LINE: return "shared";
         case NEED_WHOLE_VALUE: return "value";
         case NEED_UNREAD: return "unread";
+        case NEED_ESCAPED_NAME: return "escaped";
+        case NEED_ESCAPE_CHANGES_TOKENS: return "changes";
     }
     return "?";
 }
@@ -927,6 +929,105 @@ TEST(CrossFile, ReportKeepsNoRecord) {
     EXPECT_EQ(keep.records, std::vector<bool>(2, true));
     EXPECT_TRUE(keep.keeps(1));
     EXPECT_FALSE(keep.keeps(2));
+}
+
+}  // namespace
+}  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Unicode escapes, which javac decodes before anything else: a word of code written
+// with one names what it decodes to, which the rewrite cannot replace; an escape that
+// changes a file's tokens keeps every constant that file names; an escape that decodes
+// to an ordinary character inside a literal or comment keeps nothing. The first file of
+// each row is the one rewritten.
+const std::string SHARED_MAX = "class A {\n  static final int MAX = 5;\n";
+
+const Case ESCAPE_CASES[] = {
+    {"another file's use written with escapes, qualified",
+     {SHARED_MAX + OWN_USE, "class B {\n  int x = A.\\u004d\\u0041X;\n}\n"},
+     {"MAX:elsewhere:A.\\u004d\\u0041X@1:2/2"},
+     SHARED_MAX + OWN_USE},
+    {"another file's use, its escape with many u's and a letter after",
+     {SHARED_MAX + OWN_USE, "class B extends A {\n  int x = \\uuu004dAX;\n}\n"},
+     {"MAX:elsewhere:\\uuu004dAX@1:2/2"},
+     SHARED_MAX + OWN_USE},
+    {"its own file's bare use, escaped in upper-case hex",
+     {PRIVATE_MAX + "  int m = \\u004D\\u0041\\u0058 + MAX;\n}\n"},
+     {"MAX:escaped:\\u004D\\u0041\\u0058@0:2/3"},
+     PRIVATE_MAX + "  int m = \\u004D\\u0041\\u0058 + MAX;\n}\n"},
+    {"its name a plain part of an escaped word, which the rewrite would cut into",
+     {PRIVATE_MAX + "  int MAXA = 1;\n  int m = MAX\\u0041 + MAX;\n}\n"},
+     {"MAX:escaped:MAX\\u0041@0:2/4"},
+     PRIVATE_MAX + "  int MAXA = 1;\n  int m = MAX\\u0041 + MAX;\n}\n"},
+    {"a local declared with an escaped name, and then used plain",
+     {PRIVATE_MAX + "  int f() {\n    int \\u004dAX = 7;\n    return MAX;\n  }\n}\n"},
+     {"MAX:declared:\\u004dAX@0:2/4"},
+     PRIVATE_MAX + "  int f() {\n    int \\u004dAX = 7;\n    return MAX;\n  }\n}\n"},
+    {"a method of its name, called with an escaped name",
+     {PRIVATE_MAX + "  int f() { return M\\u0041X() + MAX; }\n}\n"},
+     {"MAX:other:M\\u0041X(@0:2/3"},
+     PRIVATE_MAX + "  int f() { return M\\u0041X() + MAX; }\n}\n"},
+    {"a backslash before the escape's makes it none: the use is plain",
+     {PRIVATE_MAX + "  String s = \"\\\\u004dAX\" + MAX;\n}\n"},
+     {},
+     "class A {\n  String s = \"\\\\u004dAX\" + 5;\n}\n"},
+    {"ordinary characters escaped in literals and comments keep nothing",
+     {PRIVATE_MAX +
+          "  // caf\\u00e9 \\u005c \\u0000\n  String s = \"\\u00e9\\u0000\\u0027\" + '\\u0041' + "
+          "'\\u0022' + MAX;\n}\n",
+      "class B {\n  String s = \"\\u00e9\"; /* \\u005c */ int y = A.MAX;\n}\n"},
+     {},
+     "class A {\n  // caf\\u00e9 \\u005c \\u0000\n  String s = \"\\u00e9\\u0000\\u0027\" + "
+     "'\\u0041' "
+     "+ '\\u0022' + 5;\n}\n",
+     CLOSED_WORLD},
+    {"its own file closes a string with an escaped quote",
+     {PRIVATE_MAX + "  String s = \"\\u0022 + MAX + \\u0022\";\n}\n"},
+     {"MAX:changes:\\u0022@0:2/3"},
+     PRIVATE_MAX + "  String s = \"\\u0022 + MAX + \\u0022\";\n}\n"},
+    {"an escaped backslash in a character literal, every constant of the file kept",
+     {PRIVATE_MAX + "  private static final int MIN = 1;\n  char c = '\\u005c'';\n}\n"},
+     {"MAX:changes:\\u005c@0:2/4", "MIN:changes:\\u005c@0:3/4"},
+     PRIVATE_MAX + "  private static final int MIN = 1;\n  char c = '\\u005c'';\n}\n"},
+    {"another file ends a comment with an escaped star, naming it after in code",
+     {SHARED_MAX + OWN_USE, "class B {\n  /* \\u002a/ int y = MAX; /* */\n}\n"},
+     {"MAX:changes:\\u002a@1:2/2"},
+     SHARED_MAX + OWN_USE,
+     CLOSED_WORLD},
+    {"another file ends a line comment with an escaped line end",
+     {SHARED_MAX + OWN_USE, "class B {\n  // \\u000a int y = MAX;\n}\n"},
+     {"MAX:changes:\\u000a@1:2/2"},
+     SHARED_MAX + OWN_USE,
+     CLOSED_WORLD},
+    {"an escape in code that is no identifier's part",
+     {SHARED_MAX + OWN_USE, "class B {\n  int y = 1 \\u002b 2;\n  // MAX\n}\n"},
+     {"MAX:changes:\\u002b@1:2/2"},
+     SHARED_MAX + OWN_USE,
+     CLOSED_WORLD},
+    {"another file's escape changes its tokens, but names it only escaped too",
+     {SHARED_MAX + OWN_USE, "class B {\n  \"\\u0022;\n  int y = \\u004dAX;\n}\n"},
+     {"MAX:changes:\\u0022@1:2/2"},
+     SHARED_MAX + OWN_USE,
+     CLOSED_WORLD},
+    {"a private constant, named in another file whose escape changes its tokens: inlined",
+     {PRIVATE_MAX + OWN_USE, "class B {\n  int y = 1 \\u002b MAX;\n}\n"},
+     {},
+     "class A {\n  int m = 5;\n}\n"},
+    {"an escaped keyword, which the structure turns on",
+     {PRIVATE_MAX + "  \\u0069nt m = MAX;\n}\n"},
+     {"MAX:changes:\\u0069nt@0:2/3"},
+     PRIVATE_MAX + "  \\u0069nt m = MAX;\n}\n"},
+    {"another file's escaped keyword",
+     {SHARED_MAX + OWN_USE, "\\u0063lass B {\n  int y = MAX;\n}\n"},
+     {"MAX:changes:\\u0063lass@1:2/1"},
+     SHARED_MAX + OWN_USE,
+     CLOSED_WORLD},
+};
+
+TEST(CrossFile, ReadsUnicodeEscapesAsJavacDoes) {
+    expect_rows(ESCAPE_CASES);
 }
 
 }  // namespace

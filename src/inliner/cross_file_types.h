@@ -66,6 +66,15 @@ enum NeedReason {
     // whole or changed between its reads: the uses it holds are unknown. Its place is
     // the first such file in path order, with an empty token.
     NEED_UNREAD,
+    // A token of its own file's code written with a unicode escape names it, or holds
+    // its name as a part of its bytes ("\u004e", "N\u0041"): the rewrite replaces only
+    // plain names, and would leave the one or cut into the other.
+    NEED_ESCAPED_NAME,
+    // A file that names it anywhere, its own or, where a record is not private, another
+    // of the run, holds a unicode escape that makes its tokens other than its bytes
+    // show ("\u0022", "\u002a/", an escaped keyword): what that file's code names, and
+    // where, is not known.
+    NEED_ESCAPE_CHANGES_TOKENS,
 };
 
 // Whether the run is all the code there is. In an open world a public or protected
@@ -76,8 +85,10 @@ enum World { OPEN_WORLD, CLOSED_WORLD };
 // string, character or text-block literal, or in code as the bare name of a constant
 // the file declares itself (USE_OWN_CODE), which the file's rewrite replaces when it
 // inlines that constant. Besides, where its code names it bare, a declaration too
-// (USE_NAMED): a field of a type the file declares may be named so.
-enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE, USE_NAMED };
+// (USE_NAMED): a field of a type the file declares may be named so; and anywhere in a
+// file a unicode escape of which changes its tokens (USE_CHANGED_TOKENS), the place
+// being that escape.
+enum UseKind { USE_CODE, USE_HASH, USE_LITERAL, USE_OWN_CODE, USE_NAMED, USE_CHANGED_TOKENS };
 
 // A token that names a constant: the token as it stands, the file it is in (its index
 // in the run's path order) and its line.
@@ -89,12 +100,17 @@ struct NamePlace {
 };
 
 // A use find_uses() found: its place, and where in its token the name it uses begins
-// (after the token's last ".").
+// (after the token's last "."); or, for a token written with a unicode escape and a
+// USE_CHANGED_TOKENS, the name it uses, decoded.
 struct FoundUse {
     NamePlace place;
     size_t name_at = 0;
+    std::string decoded;
 
-    std::string_view name() const { return std::string_view(place.token).substr(name_at); }
+    std::string_view name() const {
+        return decoded.empty() ? std::string_view(place.token).substr(name_at)
+                               : std::string_view(decoded);
+    }
 };
 
 // A record of a file's constant table, as the analysis needs it.
@@ -173,6 +189,13 @@ struct FileFacts {
     // For each name of the table, the first declaration of a "final int" whose value
     // is that name alone, which is not collected: its name as token.
     std::unordered_map<std::string, NamePlace> whole_value;
+    // For each name of the table, the first token of the file's code written with a
+    // unicode escape that names it alone, decoded, or holds it as a run of plain name
+    // bytes ("N\u0041" holds "N"): the token as written (NEED_ESCAPED_NAME).
+    std::unordered_map<std::string, NamePlace> escaped;
+    // The file's first unicode escape that changes its tokens, as written (token empty
+    // if none): javac's comments, literals or tokens are not those the walk sees.
+    NamePlace changed_tokens;
 };
 
 // One constant a file keeps: the line of the name of its first record concerned, why,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "inliner/name_contexts.h"
 #include "inliner/token_words.h"
 #include "inliner/type_track.h"
+#include "inliner/unicode_escape.h"
 #include "inliner/word_set.h"
 
 namespace tovrin {
@@ -128,6 +130,7 @@ private:
     void whole_value(const CodeToken& token, bool after_run);
     void declared_name(const CodeToken& token);
     void other_word(const CodeToken& token);
+    void escaped_word(const CodeToken& token);
     void follow_structure(const CodeToken& token);
     void note_hidden_uses();
     void case_label(const CodeToken& token);
@@ -224,6 +227,7 @@ void Examiner::take(const CodeToken& token) {
             declaration_end_ = nullptr;
         }
         in_run_ = false;
+        if (token.escaped) escaped_word(token);
         if (token.kind == CODE_WORD) other_word(token);
     }
     before_ = token;
@@ -240,7 +244,7 @@ void Examiner::take(const CodeToken& token) {
 void Examiner::declared_after_type() {
     if (has_candidate_) {
         facts_.declared.emplace(
-            std::string(candidate_.text),
+            std::string(candidate_.name),
             NamePlace{std::string(candidate_.text), facts_.file, candidate_.line});
     }
     has_candidate_ = false;
@@ -251,7 +255,9 @@ void Examiner::follow_structure(const CodeToken& token) {
     const CodeToken* before = has_before_ ? &before_ : nullptr;
     meaning_.step(token, before, structure_.in_case());
     const bool enum_constant = structure_.step(token, before);
-    if (enum_constant && names_.has(token.text)) meaning_.note(token, "enum constant", true);
+    if (enum_constant && is_bare(token) && names_.has(token.name)) {
+        meaning_.note(token, "enum constant", true);
+    }
     types_.step(token, before, structure_, enum_constant);
 }
 
@@ -379,19 +385,19 @@ void Examiner::note_hidden_uses() {
 // Follows "final int NAME = VALUE;" that is no record, VALUE a bare name of the table,
 // from the token after the run of declaration words (`after_run`) on.
 void Examiner::whole_value(const CodeToken& token, bool after_run) {
-    const bool bare = token.kind == CODE_WORD && token.name.size() == token.text.size();
+    const bool bare = token.kind == CODE_WORD && is_bare(token);
     if (after_run && bare) {
         value_step_ = VALUE_NAME;
         value_name_ = token;
     } else if (value_step_ == VALUE_NAME && is_mark(token, '=')) {
         value_step_ = VALUE_ASSIGN;
-    } else if (value_step_ == VALUE_ASSIGN && bare && names_.has(token.text)) {
+    } else if (value_step_ == VALUE_ASSIGN && bare && names_.has(token.name)) {
         value_step_ = VALUE_WORD;
         value_word_ = token;
     } else {
         if (value_step_ == VALUE_WORD && is_mark(token, ';')) {
             facts_.whole_value.emplace(
-                std::string(value_word_.text),
+                std::string(value_word_.name),
                 NamePlace{std::string(value_name_.text), facts_.file, value_name_.line});
         }
         value_step_ = NO_VALUE;
@@ -458,10 +464,11 @@ void Examiner::other_word(const CodeToken& token) {
     if (!names_.has(name)) return;
     const std::string key(name);
     const NamePlace place{std::string(token.text), facts_.file, token.line};
-    if (name.size() != token.text.size()) {
+    if (!is_bare(token)) {
         facts_.qualified.emplace(key, place);
         return;
     }
+    if (token.escaped) facts_.escaped.emplace(key, place);
     facts_.used.emplace(key, place);
     bare_uses_.push_back({name, structure_.current_body(), token.line});
     meaning_.name(token, has_before_ ? &before_ : nullptr);
@@ -471,6 +478,28 @@ void Examiner::other_word(const CodeToken& token) {
     }
     has_candidate_ = has_before_ && ends_type(before_, text_);
     candidate_ = token;
+}
+
+// A word or number written with a unicode escape: one that decodes to a keyword changes
+// the tokens the structure turns on; and each run of plain name bytes in it that is a
+// name of the table is a token the rewrite would replace, cutting into the word.
+void Examiner::escaped_word(const CodeToken& token) {
+    if (token.kind == CODE_WORD && is_bare(token) && changes_structure(token.name) &&
+        facts_.changed_tokens.token.empty()) {
+        facts_.changed_tokens = NamePlace{std::string(token.text), facts_.file, token.line};
+    }
+    // The scanner takes the bytes between backslashes as its tokens ("u0041BC" after
+    // one), and a dotted one is qualified, which the rewrite leaves alone.
+    const std::string_view text = token.text;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\\', at), text.size());
+        const std::string_view part = text.substr(at, end - at);
+        if (part.find('.') == std::string_view::npos && names_.has(part)) {
+            facts_.escaped.emplace(std::string(part),
+                                   NamePlace{std::string(text), facts_.file, token.line});
+        }
+        at = end + 1;
+    }
 }
 
 }  // namespace
@@ -500,6 +529,14 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         }
     }
     examiner.finish();
+    // An escape the walk met as an escaped keyword, or one found here: the first in
+    // the text.
+    const std::optional<TokenChangingEscape> escape =
+        first_token_changing_escape(text, walk.first_code_escape());
+    if (escape &&
+        (facts.changed_tokens.token.empty() || escape->line < facts.changed_tokens.line)) {
+        facts.changed_tokens = NamePlace{escape->written, file, escape->line};
+    }
     return facts;
 }
 

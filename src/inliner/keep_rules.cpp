@@ -264,11 +264,25 @@ bool labels_an_enum_constant(const FileFacts& facts, TypesOf& types, KeptConstan
     return true;
 }
 
+// Its own file holds a unicode escape that changes its tokens, or, where a record is not
+// private, a file of the run that names it anywhere does: what the facts of that file
+// tell is not what javac reads there.
+bool in_changed_tokens(const FileFacts& facts, size_t first, const UseIndex* uses,
+                       KeptConstant& need) {
+    if (!facts.changed_tokens.token.empty()) {
+        return found_at(&facts.changed_tokens, NEED_ESCAPE_CHANGES_TOKENS, need);
+    }
+    if (uses == nullptr || first_shared(facts, first, need.name) == nullptr) return false;
+    return found_at(uses->first_mention(USE_CHANGED_TOKENS, need.name), NEED_ESCAPE_CHANGES_TOKENS,
+                    need);
+}
+
 // The rules of what the run's other code needs, and of what the docs and the objects
 // hold.
 bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
                       TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
+    if (in_changed_tokens(facts, first, uses, need)) return true;
     if (uses != nullptr && used_elsewhere(facts, first, *uses, types.model(), need)) return true;
     if (found_at(place_in(facts.qualified, name), NEED_QUALIFIED_USE, need)) return true;
     if (declared_with_other_value(facts, first, need)) return true;
@@ -299,6 +313,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
     if (found_at(place_in(facts.declared, name), NEED_NAME_DECLARED, need)) return true;
     if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
     if (labels_an_enum_constant(facts, types, need)) return true;
+    if (found_at(place_in(facts.escaped, name), NEED_ESCAPED_NAME, need)) return true;
     if (record_rule(facts, first, NEED_SPANS_LINES, off_line, need)) return true;
     if (uses != nullptr && shadowed(facts, first, *uses, types.model(), need)) return true;
     if (found_at(place_in(facts.may_be_hidden, name), NEED_SUPERTYPE_MAY_HIDE, need)) return true;

@@ -247,10 +247,12 @@ bool ends_type(const CodeToken& before, const char* text) {
            glued != '=';
 }
 
+// The place names the name as written, which a unicode escape may spell otherwise.
 void MeaningTrack::note(const CodeToken& name, std::string_view shape, bool before) {
-    const std::string key(name.text);
-    const std::string token = before ? std::string(shape) + " " + key : key + std::string(shape);
-    other_meaning_.emplace(key, NamePlace{token, file_, name.line});
+    const std::string written(name.text);
+    const std::string token =
+        before ? std::string(shape) + " " + written : written + std::string(shape);
+    other_meaning_.emplace(std::string(name.name), NamePlace{token, file_, name.line});
 }
 
 void MeaningTrack::name(const CodeToken& token, const CodeToken* before) {

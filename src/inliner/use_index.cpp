@@ -6,6 +6,7 @@
 
 #include "inliner/code_walk.h"
 #include "inliner/name_hash.h"
+#include "inliner/unicode_escape.h"
 
 namespace tovrin {
 
@@ -25,6 +26,21 @@ bool kind_of(const CodeToken& token, UseKind& kind) {
         case CODE_LITERAL_WORD: kind = USE_LITERAL; return true;
         default: return false;
     }
+}
+
+// The use of the name of `token` at `place`: where the name begins in its token, or
+// for a word written with a unicode escape, the name decoded.
+FoundUse found_use(const CodeToken& token, NamePlace place) {
+    if (token.escaped) return FoundUse{std::move(place), 0, std::string(token.name)};
+    const auto name_at = static_cast<size_t>(token.name.data() - token.text.data());
+    return FoundUse{std::move(place), name_at, std::string()};
+}
+
+// Notes the first word written with a unicode escape that decodes to a keyword.
+void note_escaped_keyword(const CodeToken& token, CodeWalk& walk,
+                          std::optional<TokenChangingEscape>& keyword) {
+    if (keyword || !is_bare(token) || !changes_structure(token.name)) return;
+    keyword = TokenChangingEscape{std::string(token.text), walk.line_of(token.text.data())};
 }
 
 }  // namespace
@@ -73,7 +89,9 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
     // here, before anything else is asked of them; the declarations passed are caught
     // up with at the next word taken.
     walk.pass_words_not_in(openings_);
+    std::optional<TokenChangingEscape> keyword;  // the first word that decodes to one
     for (CodeToken token; walk.next_word(token);) {
+        if (token.escaped) note_escaped_keyword(token, walk, keyword);
         if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
@@ -82,11 +100,10 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         if (!may_be_declared(name)) continue;
         const auto declared = lookup_.find(name);
         if (declared == lookup_.end()) continue;
-        const bool bare = kind == USE_CODE && name.size() == token.text.size();
+        const bool bare = kind == USE_CODE && is_bare(token);
         const auto add = [&](UseKind as) {
-            uses.push_back(FoundUse{
-                NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as},
-                static_cast<size_t>(name.data() - token.text.data())});
+            uses.push_back(found_use(
+                token, NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as}));
         };
         // Any bare name, a declaration of the text's own too, may be a field of a type
         // the text declares.
@@ -97,22 +114,42 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         }
         // A private constant is named in code by its own file alone.
         if (kind == USE_CODE && !declared->second) continue;
-        if (bare && own.count(name) != 0) kind = USE_OWN_CODE;
+        // The rewrite replaces no word written with a unicode escape: such a use stays.
+        const bool plain = !token.escaped && name.size() == token.text.size();
+        if (kind == USE_CODE && plain && own.count(name) != 0) kind = USE_OWN_CODE;
         // In code each way of writing the name once, for the analysis to tell which
         // may mean the constant; any other kind once.
         const bool first =
             kind == USE_CODE ? tokens.insert(token.text).second : found[kind].insert(name).second;
         if (first) add(kind);
     }
+    add_changed_tokens(text, file, walk.first_code_escape(), keyword, uses);
     return uses;
+}
+
+// Where a unicode escape changes the text's tokens (`code_escape` the walk's first in
+// code), or the walk met a word that decodes to a keyword (`keyword`), every declared name the text
+// holds anywhere, decoded, is a use of that kind, at the first such escape.
+void UseIndex::add_changed_tokens(const char* text, size_t file, const char* code_escape,
+                                  const std::optional<TokenChangingEscape>& keyword,
+                                  std::vector<FoundUse>& uses) const {
+    std::optional<TokenChangingEscape> escape = first_token_changing_escape(text, code_escape);
+    if (keyword && (!escape || keyword->line < escape->line)) escape = keyword;
+    if (!escape) return;
+    std::unordered_set<std::string> named;
+    for_each_decoded_name(text, [&](std::string_view name) {
+        if (lookup_.count(name) == 0 || !named.emplace(name).second) return;
+        uses.push_back(FoundUse{NamePlace{escape->written, file, escape->line, USE_CHANGED_TOKENS},
+                                0, std::string(name)});
+    });
 }
 
 void UseIndex::add_uses(std::vector<FoundUse> uses) {
     for (FoundUse& found : uses) {
         std::string name(found.name());
         NamePlace& use = found.place;
-        if (use.kind == USE_HASH || use.kind == USE_LITERAL) {
-            auto& mentions = use.kind == USE_HASH ? hashes_ : literals_;
+        if (use.kind == USE_HASH || use.kind == USE_LITERAL || use.kind == USE_CHANGED_TOKENS) {
+            auto& mentions = mentions_of(use.kind);
             const auto noted = mentions.emplace(std::move(name), use);
             if (!noted.second && use.file < noted.first->second.file) noted.first->second = use;
             continue;
@@ -184,7 +221,7 @@ std::optional<int64_t> UseIndex::named_in(const std::string& name, size_t file) 
 }
 
 const NamePlace* UseIndex::first_mention(UseKind kind, const std::string& name) const {
-    const auto& mentions = kind == USE_HASH ? hashes_ : literals_;
+    const auto& mentions = mentions_of(kind);
     const auto found = mentions.find(name);
     return found == mentions.end() ? nullptr : &found->second;
 }

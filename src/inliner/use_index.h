@@ -16,6 +16,7 @@
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
 #include "inliner/name_hash.h"
+#include "inliner/unicode_escape.h"
 
 namespace tovrin {
 
@@ -32,12 +33,17 @@ public:
 
     // The first use of each noted name in the text, for each kind of use (in code, for
     // each token as written), in the order they are met: every identifier token in code
-    // that is the name of a non-private constant or ends in "." and that name, except the names of
-    // the text's own declarations (`defs`, collected from it), which declare a constant and use
-    // none (the bare name of one of those is a USE_OWN_CODE); every "#NAME" in code or comments;
-    // every identifier token inside a literal whose last part is the name; and every bare
-    // identifier in code that is a noted name, whether private or the text's own declaration
-    // (USE_NAMED). Reads only the index, so several texts may be searched at once.
+    // that is the name of a non-private constant or ends in "." and that name, except
+    // the names of the text's own declarations (`defs`, collected from it), which
+    // declare a constant and use none (the bare name of one of those is a USE_OWN_CODE);
+    // every "#NAME" in code or comments; every identifier token inside a literal whose
+    // last part is the name; and every bare identifier in code that is a noted name,
+    // whether private or the text's own declaration (USE_NAMED). A word written with a
+    // unicode escape names what it decodes to, and is never a USE_OWN_CODE: the rewrite
+    // leaves it. Where a unicode escape changes the text's tokens
+    // (first_token_changing_escape(), or a word that decodes to a keyword), every noted
+    // name the decoded text holds anywhere is a USE_CHANGED_TOKENS, placed at the first
+    // such escape. Reads only the index, so several texts may be searched at once.
     std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                     size_t file) const;
     // Takes a file's uses, as find_uses() gives them; files may come in any order. It
@@ -71,8 +77,9 @@ public:
     // The line where file `file`'s code first names `name` bare (USE_NAMED), a
     // declaration of it or any other use; none where it does not.
     std::optional<int64_t> named_in(const std::string& name, size_t file) const;
-    // The first "#NAME" (USE_HASH) or use inside a literal (USE_LITERAL) of `name` in
-    // path order, in any file; nullptr when there is none.
+    // The first "#NAME" (USE_HASH), use inside a literal (USE_LITERAL) or escape that
+    // changes the tokens of a file that names it (USE_CHANGED_TOKENS) of `name` in path
+    // order, in any file; nullptr when there is none.
     const NamePlace* first_mention(UseKind kind, const std::string& name) const;
     // The first non-private declaration of `name` in path order in a file other than
     // `file` whose value is not `value` (its value as token) and for which `may_reach`
@@ -82,6 +89,16 @@ public:
 
 private:
     bool may_be_declared(std::string_view name) const;
+    // The first mentions of a kind that first_mention() tells.
+    std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) {
+        return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
+    }
+    const std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) const {
+        return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
+    }
+    void add_changed_tokens(const char* text, size_t file, const char* code_escape,
+                            const std::optional<TokenChangingEscape>& keyword,
+                            std::vector<FoundUse>& uses) const;
 
     // Each name, and whether a declaration of it is not private.
     std::unordered_map<std::string, bool> declared_;
@@ -104,9 +121,11 @@ private:
     std::unordered_map<std::string, std::vector<OwnUse>> own_uses_;
     // For each name, the first place where each file's code names it bare, in no order.
     std::unordered_map<std::string, std::vector<NamePlace>> named_;
-    // For each name, its first "#NAME" and its first use inside a literal.
+    // For each name, its first "#NAME", its first use inside a literal, and the first
+    // escape that changes the tokens of a file that names it.
     std::unordered_map<std::string, NamePlace> hashes_;
     std::unordered_map<std::string, NamePlace> literals_;
+    std::unordered_map<std::string, NamePlace> changed_tokens_;
     // For each name, its non-private declarations with a value not met before for the
     // name in their file's type, in path order: the value as token, and the type.
     struct OtherValue {

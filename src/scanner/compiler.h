@@ -34,6 +34,13 @@ inline int highest_bit(uint64_t bits) {
 
 }  // namespace tovrin
 
+// Keeps a function out of the loops that call it, for a path they seldom take.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TOVRIN_NOINLINE __declspec(noinline)
+#else
+#define TOVRIN_NOINLINE __attribute__((noinline))
+#endif
+
 // Marks a function compiled for AVX2 or AVX-512 within a build for the x86-64 baseline,
 // and tells whether the processor has them, so that such a function is called only
 // where it can run. Defined where the compiler offers both. The processor is asked

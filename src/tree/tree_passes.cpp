@@ -82,6 +82,7 @@ size_t bytes_of(const FileFacts& facts) {
     const auto place = [&](const NamePlace& p) { return text(p.token); };
     size_t bytes =
         sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
+    bytes += place(facts.changed_tokens);
     for (const FileConstant& c : facts.constants) {
         bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
                  place(c.annotation) + place(c.first_word) + place(c.doc_reference) +
@@ -91,7 +92,7 @@ size_t bytes_of(const FileFacts& facts) {
     constexpr size_t NODE =
         sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
     for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced,
-                              &facts.other_meaning, &facts.may_be_hidden}) {
+                              &facts.other_meaning, &facts.may_be_hidden, &facts.escaped}) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
     }

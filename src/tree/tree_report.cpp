@@ -52,6 +52,8 @@ const char* reason_name(NeedReason reason) {
         case NEED_SHARED_LINE: return "shares-line";
         case NEED_WHOLE_VALUE: return "whole-value";
         case NEED_UNREAD: return "unread-file";
+        case NEED_ESCAPED_NAME: return "escaped-name";
+        case NEED_ESCAPE_CHANGES_TOKENS: return "escape-changes-tokens";
     }
     return "";
 }
@@ -116,7 +118,11 @@ std::string reason_words(const KeptConstant& constant, const std::string& where,
     const std::string& token = constant.place.token;
     switch (constant.reason) {
         case NEED_IN_LITERAL: return "named inside a literal as " + token + " in " + where;
-        case NEED_NAME_DECLARED: return "its name is declared again in " + where;
+        case NEED_NAME_DECLARED:
+            // A declaration written with a unicode escape is told as written.
+            if (token != constant.name)
+                return "its name is declared again as " + token + " in " + where;
+            return "its name is declared again in " + where;
         case NEED_OTHER_MEANING:
             return "its name means something else as " + token + " in " + where;
         case NEED_SUPERTYPE_MAY_HIDE:
@@ -130,6 +136,12 @@ std::string reason_words(const KeptConstant& constant, const std::string& where,
         case NEED_SHARED_LINE: return "shares its line with other code";
         case NEED_WHOLE_VALUE: return "the whole value of " + token + " in " + where;
         case NEED_UNREAD: return paths.of(constant.place.file) + " could not be read";
+        case NEED_ESCAPED_NAME:
+            return "its name stands in a word written with a unicode escape, " + token + " in " +
+                   where + ", which the rewrite cannot replace";
+        case NEED_ESCAPE_CHANGES_TOKENS:
+            return "a file that names it holds a unicode escape that changes its tokens, " + token +
+                   " in " + where;
         default: return others_words(constant, where);
     }
 }

@@ -1,0 +1,5 @@
+package lib;
+
+class User {
+    int height = Sizes.H\u0045IGHT;
+}
