@@ -10,15 +10,16 @@ namespace tovrin {
 // import names members, and a member type among them.
 void TypeTrack::step(const CodeToken& token, const CodeToken* before,
                      const StructureTrack& structure, bool enum_constant) {
-    if (enum_constant) read_.enum_constants.emplace_back(token.text);
+    if (enum_constant) read_.enum_constants.emplace_back(token.name);
     // A variable of a name that begins in a capital, as a type's does: it takes the
     // place of a type of the name where it stands.
-    if (token.kind == CODE_WORD && token.name.size() == token.text.size() && token.text[0] >= 'A' &&
-        token.text[0] <= 'Z' && before != nullptr && ends_type(*before, text_)) {
-        read_.variables.emplace_back(token.text);
+    if (token.kind == CODE_WORD && is_bare(token) && token.name[0] >= 'A' && token.name[0] <= 'Z' &&
+        before != nullptr && ends_type(*before, text_)) {
+        read_.variables.emplace_back(token.name);
     }
-    if (token.kind == CODE_WORD && token.text == "serialVersionUID" && before != nullptr &&
-        before->kind == CODE_WORD && before->text == "long" && structure.in_type_body()) {
+    if (token.kind == CODE_WORD && token.name == "serialVersionUID" && is_bare(token) &&
+        before != nullptr && before->kind == CODE_WORD && before->text == "long" &&
+        structure.in_type_body()) {
         serial_bodies_.push_back(structure.current_body());
     }
     if (structure.current_body() != -1) return;
