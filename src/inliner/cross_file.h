@@ -40,7 +40,7 @@ enum DecisionUse { DECIDE_TO_KEEP, DECIDE_TO_REPORT };
 
 // The cross-file analysis of one run. Its calls come in this order:
 //   1. declare() the facts (examine()) of every file of the run, in path order, and
-//      declare_types() those of every file read;
+//      declare_types() those of every file read; then seal_types() once;
 //   2. when needs_uses(), find_uses() in every file, on any threads, and add_uses()
 //      what each gave, in any order, while other files are still searched;
 //   3. for a rewrite that keeps what is needed, settle() once;
@@ -62,6 +62,9 @@ public:
     // examine() gives for every file, with constants or not), for the model of the
     // run's types: what each inherits. Files may come in any order, each once.
     void declare_types(const FileFacts& facts);
+    // Resolves, once the last file's types are declared, what each type extends and
+    // inherits, which the decisions then read.
+    void seal_types() { types_.seal(); }
     // Whether a file declared a constant, so that the files' uses matter.
     bool needs_uses() const;
 

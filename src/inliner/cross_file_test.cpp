@@ -37,6 +37,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SUPERTYPE_MAY_HIDE: return "hidden";
         case NEED_INHERITED_NAME: return "inherited";
         case NEED_SERIALIZED: return "serialized";
+        case NEED_UNBALANCED: return "unbalanced";
         case NEED_SPANS_LINES: return "spans";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced";
@@ -77,6 +78,7 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (!facts.constants.empty()) analysis.declare(facts);
     }
     for (const size_t f : failed) analysis.fail_file(f);
+    analysis.seal_types();
     if (!analysis.needs_uses()) return analysis;
     for (size_t i = 0; i < files.size(); ++i) {
         const size_t f = reverse_merge ? files.size() - 1 - i : i;
@@ -164,19 +166,24 @@ const Case CASES[] = {
      MAX_DECL,
      CLOSED_WORLD},
     {"qualified by another type of the run: inlined",
-     {MAX_DECL, "class B {\n  int m = C.MAX;\n}\n", "class C {\n  static int MAX = 1;\n}\n"},
+     {MAX_DECL, "class B {\n  int m = Limits.MAX;\n}\n", "class Limits {\n  static int MAX = 1;\n}\n"},
      {},
      MAX_INLINED,
      CLOSED_WORLD},
     {"qualified by a subtype of its class",
-     {MAX_DECL, "class B {\n  int m = C.MAX;\n}\n", "class C extends A {\n}\n"},
-     {"MAX:elsewhere:C.MAX@1:2/2"},
+     {MAX_DECL, "class B {\n  int m = Limits.MAX;\n}\n", "class Limits extends A {\n}\n"},
+     {"MAX:elsewhere:Limits.MAX@1:2/2"},
      MAX_DECL,
      CLOSED_WORLD},
     {"qualified by a variable named like another type",
-     {MAX_DECL, "class B {\n  A C;\n  int m = C.MAX;\n}\n",
-      "class C {\n  static int MAX = 1;\n}\n"},
-     {"MAX:elsewhere:C.MAX@1:2/3"},
+     {MAX_DECL, "class B {\n  A Limits;\n  int m = Limits.MAX;\n}\n",
+      "class Limits {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:Limits.MAX@1:2/3"},
+     MAX_DECL,
+     CLOSED_WORLD},
+    {"qualified by a name not written as types are",
+     {MAX_DECL, "class B {\n  int m = C.MAX;\n}\n", "class C {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:C.MAX@1:2/2"},
      MAX_DECL,
      CLOSED_WORLD},
     {"qualified by a type the run does not hold",
@@ -635,6 +642,17 @@ const Case HIDDEN_CASES[] = {
      "    int f() { return W; }\n  }\n}\n",
      OPEN_WORLD,
      {1}},
+    {"a file whose braces do not balance as read",
+     {"class A {\n  private static final int W = 4;\n  int f() { return W; }\n}\n}\n"},
+     {"W:unbalanced:}@0:2/5"},
+     "class A {\n  private static final int W = 4;\n  int f() { return W; }\n}\n}\n"},
+    {"a supertype in a file whose braces do not balance as read",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  int v;\n}\n}\n"},
+     {"W:hidden:inside C, a subtype of P@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n"},
     {"a nested class of its own file as supertype: inlined",
      {"class A {\n  private static final int W = 4;\n  static class C extends D {\n"
       "    int f() { return W; }\n  }\n  static class D {}\n}\n"},

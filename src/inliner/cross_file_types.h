@@ -51,6 +51,9 @@ enum NeedReason {
     // As above, but the supertype is one of the run whose file names it: a field of
     // that type may be what the name means there. The place is where that file names it.
     NEED_INHERITED_NAME,
+    // Its own file's braces do not balance as the analysis reads them: what it tells of
+    // the file's structure may not be what javac reads.
+    NEED_UNBALANCED,
     NEED_SPANS_LINES,       // its declaration does not stand on one line
     NEED_SHADOWED,          // its file uses the name, which another file declares otherwise
     NEED_SPACED_QUALIFIER,  // its own file qualifies it across blanks ("Limits. MIN")
@@ -185,6 +188,9 @@ struct FileFacts {
     std::unordered_map<std::string, std::vector<InheritedCheck>> inherited_checks;
     // The file's types, which the run's model of types takes.
     FileTypes types;
+    // Where its braces do not balance as the walk reads them: "}" and the line of the
+    // first that closes none, or of its last token (token empty where they balance).
+    NamePlace unbalanced;
     std::unordered_map<std::string, NamePlace> spaced;
     // For each name of the table, the first declaration of a "final int" whose value
     // is that name alone, which is not collected: its name as token.

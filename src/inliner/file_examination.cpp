@@ -1,8 +1,8 @@
 #include "inliner/file_examination.h"
 
 #include <algorithm>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -328,6 +328,10 @@ void Examiner::note_enum_labels() {
 // or a literal: its line is taken as shared, which keeps it.
 void Examiner::finish() {
     facts_.types = types_.finish(structure_, body_types_);
+    if (!structure_.balanced()) {
+        facts_.types.followed = false;
+        facts_.unbalanced = NamePlace{"}", facts_.file, structure_.unbalanced_line()};
+    }
     for (size_t i = 0; i < defs_.size(); ++i) {
         const int body = record_bodies_[i];
         if (body != -1) facts_.constants[i].owner = body_types_[static_cast<size_t>(body)];
@@ -537,6 +541,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         (facts.changed_tokens.token.empty() || escape->line < facts.changed_tokens.line)) {
         facts.changed_tokens = NamePlace{escape->written, file, escape->line};
     }
+    if (!facts.changed_tokens.token.empty()) facts.types.followed = false;
     return facts;
 }
 

@@ -180,7 +180,10 @@ public:
     TypesOf(const FileFacts& facts, const TypeModel* run) : facts_(facts), run_(run) {}
     const TypeModel& model() {
         if (run_ != nullptr && run_->file(facts_.file) != nullptr) return *run_;
-        if (alone_.file(facts_.file) == nullptr) alone_.add(facts_.file, facts_.types);
+        if (alone_.file(facts_.file) == nullptr) {
+            alone_.add(facts_.file, facts_.types);
+            alone_.seal();
+        }
         return alone_;
     }
     const DeclaredType& type(int index) const {
@@ -306,6 +309,7 @@ bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses
 bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex* uses,
                            TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
+    if (!facts.unbalanced.token.empty()) return found_at(&facts.unbalanced, NEED_UNBALANCED, need);
     if (uses != nullptr &&
         found_at(uses->first_mention(USE_LITERAL, name), NEED_IN_LITERAL, need)) {
         return true;

@@ -55,6 +55,7 @@ StructureWord structure_word(std::string_view w) {
 bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
     const std::string_view created = created_;
     created_ = std::string_view();
+    last_line_ = token.line;
     if (token.kind == CODE_WORD) return word(token, before);
     record_word_ = false;
     if (token.kind != CODE_MARK) return false;
@@ -62,7 +63,7 @@ bool StructureTrack::step(const CodeToken& token, const CodeToken* before) {
         case '(': open_parenthesis(); break;
         case ')': close_parenthesis(); break;
         case '{': open_brace(created, token.line); break;
-        case '}': close_brace(); break;
+        case '}': close_brace(token.line); break;
         case ';':
             type_ahead_ = new_ahead_ = name_next_ = supertype_next_ = in_supertypes_ = false;
             if (in_enum_list() && enum_parens_ == 0) enum_body_ = -1;
@@ -220,7 +221,8 @@ void StructureTrack::open_brace(std::string_view created, int64_t line) {
     }
 }
 
-void StructureTrack::close_brace() {
+void StructureTrack::close_brace(int64_t line) {
+    if (open_.empty() && unbalanced_line_ == 0) unbalanced_line_ = line;
     if (!open_.empty()) open_.pop_back();
     if (enum_body_ == braces_) enum_body_ = -1;
     --braces_;

@@ -68,6 +68,12 @@ public:
     }
     // Whether the last token stands between "case" and the ":" or "->" after its labels.
     bool in_case() const { return in_case_; }
+    // Whether every brace taken so far closed one that was open, and none is open; and
+    // the line of the first that closed none, or of the last token taken (0 for none).
+    bool balanced() const { return unbalanced_line_ == 0 && open_.empty(); }
+    int64_t unbalanced_line() const {
+        return unbalanced_line_ != 0 ? unbalanced_line_ : last_line_;
+    }
 
 private:
     bool word(const CodeToken& token, const CodeToken* before);
@@ -77,7 +83,7 @@ private:
     void header_word(const CodeToken& token, const CodeToken* before);
     void angle(const CodeToken& token);
     void open_brace(std::string_view created, int64_t line);
-    void close_brace();
+    void close_brace(int64_t line);
     // Whether the last token stands directly in an enum body's constant list.
     bool in_enum_list() const { return enum_body_ > 0 && enum_body_ == braces_; }
 
@@ -119,6 +125,8 @@ private:
     // and whether that selector just closed.
     int switch_parens_ = -1;
     bool switch_next_ = false;
+    int64_t unbalanced_line_ = 0;
+    int64_t last_line_ = 0;
 };
 
 // Notes, for each name of `names`, the first place in a text's code where it stands

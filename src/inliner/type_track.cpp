@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "inliner/unicode_escape.h"
+
 namespace tovrin {
 
 // "package a.b;" and "import a.b.C;", "import a.b.*;" stand outside every brace; the
@@ -11,9 +13,9 @@ namespace tovrin {
 void TypeTrack::step(const CodeToken& token, const CodeToken* before,
                      const StructureTrack& structure, bool enum_constant) {
     if (enum_constant) read_.enum_constants.emplace_back(token.name);
-    // A variable of a name that begins in a capital, as a type's does: it takes the
-    // place of a type of the name where it stands.
-    if (token.kind == CODE_WORD && is_bare(token) && token.name[0] >= 'A' && token.name[0] <= 'Z' &&
+    // A variable named as types are, a capital and then a small letter somewhere: it
+    // takes the place of a type of the name where it stands.
+    if (token.kind == CODE_WORD && is_bare(token) && is_type_like(token.name) &&
         before != nullptr && ends_type(*before, text_)) {
         read_.variables.emplace_back(token.name);
     }
@@ -94,7 +96,10 @@ FileTypes read_types(const char* text) {
         has_before = true;
     }
     std::vector<int> body_types;
-    return track.finish(structure, body_types);
+    FileTypes types = track.finish(structure, body_types);
+    types.followed = structure.balanced() &&
+                     !first_token_changing_escape(text, walk.first_code_escape()).has_value();
+    return types;
 }
 
 }  // namespace tovrin

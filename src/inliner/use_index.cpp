@@ -102,8 +102,8 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         if (declared == lookup_.end()) continue;
         const bool bare = kind == USE_CODE && is_bare(token);
         const auto add = [&](UseKind as) {
-            uses.push_back(found_use(
-                token, NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as}));
+            uses.push_back(found_use(token, NamePlace{std::string(token.text), file,
+                                                      walk.line_of(token.text.data()), as}));
         };
         // Any bare name, a declaration of the text's own too, may be a field of a type
         // the text declares.

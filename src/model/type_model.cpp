@@ -41,6 +41,7 @@ std::string_view fixed_java_lang(std::string_view name) {
 }  // namespace
 
 void TypeModel::add(size_t file, FileTypes types) {
+    if (!types.followed) unsure_packages_.push_back(types.package);
     const std::string prefix = types.package.empty() ? std::string() : types.package + ".";
     std::vector<std::string> names(types.types.size());
     for (size_t i = 0; i < types.types.size(); ++i) {
@@ -82,10 +83,23 @@ const DeclaredType* TypeModel::type_of(TypeId id) const {
     return &types->types[static_cast<size_t>(id.type)];
 }
 
+// A type of a file not followed is not sure, and neither is the absence of a type
+// from the package of one.
 TypeModel::Found TypeModel::lookup(const std::string& qualified) const {
     const auto found = qualified_.find(qualified);
-    if (found == qualified_.end()) return Found{};
-    if (found->second.type == -1) return Found{Found::NOT_SURE, {}, {}};
+    if (found == qualified_.end()) {
+        for (const std::string& package : unsure_packages_) {
+            if (package.empty() || (qualified.size() > package.size() &&
+                                    qualified.compare(0, package.size(), package) == 0 &&
+                                    qualified[package.size()] == '.')) {
+                return Found{Found::NOT_SURE, {}, {}};
+            }
+        }
+        return Found{};
+    }
+    if (found->second.type == -1 || !files_.at(found->second.file).followed) {
+        return Found{Found::NOT_SURE, {}, {}};
+    }
     return Found{Found::IN_RUN, found->second, {}};
 }
 
@@ -212,7 +226,7 @@ TypeModel::Found TypeModel::inherited_type(TypeId at, std::string_view name, int
 
 // The supertypes a type names, each resolved where its header stands: in the type
 // that encloses it. An enum constant's body extends its enum.
-std::vector<TypeModel::Found> TypeModel::supertypes_of(TypeId id, int depth) const {
+std::vector<TypeModel::Found> TypeModel::find_supertypes(TypeId id, int depth) const {
     std::vector<Found> found;
     const DeclaredType* type = type_of(id);
     if (type == nullptr) return found;
@@ -224,6 +238,76 @@ std::vector<TypeModel::Found> TypeModel::supertypes_of(TypeId id, int depth) con
         found.push_back(resolve_at(id.file, type->enclosing, written, depth));
     }
     return found;
+}
+
+const TypeModel::SealedType* TypeModel::sealed(TypeId id) const {
+    const auto file = sealed_.find(id.file);
+    if (file == sealed_.end() || id.type < 0 ||
+        static_cast<size_t>(id.type) >= file->second.types.size()) {
+        return nullptr;
+    }
+    const SealedType& type = file->second.types[static_cast<size_t>(id.type)];
+    return type.ready ? &type : nullptr;
+}
+
+std::vector<TypeModel::Found> TypeModel::supertypes_of(TypeId id, int depth) const {
+    const SealedType* known = sealed(id);
+    return known != nullptr ? known->supertypes : find_supertypes(id, depth);
+}
+
+// The supertypes of each type first, each as soon as found for those after it to
+// read; then what each inherits from, and what stands in scope in each file.
+void TypeModel::seal() {
+    for (const auto& file : files_) sealed_[file.first].types.resize(file.second.types.size());
+    for (auto& file : sealed_) {
+        for (size_t i = 0; i < file.second.types.size(); ++i) {
+            std::vector<Found> found = find_supertypes(TypeId{file.first, static_cast<int>(i)}, 0);
+            file.second.types[i].supertypes = std::move(found);
+            file.second.types[i].ready = true;
+        }
+    }
+    for (auto& file : sealed_) {
+        for (size_t i = 0; i < file.second.types.size(); ++i) {
+            seal_ancestors(TypeId{file.first, static_cast<int>(i)});
+        }
+        seal_scope(file.first);
+    }
+    is_sealed_ = true;
+}
+
+void TypeModel::seal_ancestors(TypeId id) {
+    SealedType& type = sealed_[id.file].types[static_cast<size_t>(id.type)];
+    std::set<std::pair<size_t, int>> seen{{id.file, id.type}};
+    std::vector<TypeId> ahead{id};
+    for (size_t next = 0; next < ahead.size(); ++next) {
+        const SealedType* at = sealed(ahead[next]);
+        if (at == nullptr) continue;
+        for (const Found& found : at->supertypes) {
+            if (found.kind == Found::NOTHING || found.kind == Found::NOT_SURE) type.open = true;
+            if (found.kind != Found::IN_RUN || !seen.emplace(found.id.file, found.id.type).second) {
+                continue;
+            }
+            ahead.push_back(found.id);
+            type.ancestors.push_back(found.id);
+        }
+    }
+}
+
+void TypeModel::seal_scope(size_t file) {
+    SealedFile& sealed_file = sealed_[file];
+    std::vector<std::string>& names = sealed_file.scope_names;
+    for (size_t i = 0; i < sealed_file.types.size(); ++i) {
+        const SealedType& type = sealed_file.types[i];
+        sealed_file.open = sealed_file.open || type.open;
+        names.push_back(files_[file].types[i].name);
+        for (const TypeId ancestor : type.ancestors) {
+            for (const DeclaredType& inner : files_[ancestor.file].types) {
+                if (inner.member && inner.enclosing == ancestor.type) names.push_back(inner.name);
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
 // Walks every supertype of type `id`, each once, nearest first, until `visit` returns
@@ -278,6 +362,12 @@ bool TypeModel::declares_variable(size_t file, const std::string& name) const {
 // Whether a supertype of type `id` is not held by the run, or is one whose file declares
 // a variable of the name.
 bool TypeModel::may_inherit_variable(TypeId id, const std::string& name) const {
+    const SealedType* known = sealed(id);
+    if (is_sealed_ && known != nullptr) {
+        return known->open ||
+               std::any_of(known->ancestors.begin(), known->ancestors.end(),
+                           [&](TypeId ancestor) { return declares_variable(ancestor.file, name); });
+    }
     bool may = false;
     each_supertype(id, [&](const Found& found, const std::string&) {
         if (found.kind == Found::JAVA_LANG) return false;
@@ -290,6 +380,13 @@ bool TypeModel::may_inherit_variable(TypeId id, const std::string& name) const {
 // Whether type `id` is `owner`, or a supertype of it is, or is not held by the run.
 bool TypeModel::may_inherit_from(TypeId id, TypeId owner) const {
     if (id.file == owner.file && id.type == owner.type) return true;
+    const SealedType* known = sealed(id);
+    if (is_sealed_ && known != nullptr) {
+        return known->open ||
+               std::any_of(known->ancestors.begin(), known->ancestors.end(), [&](TypeId at) {
+                   return at.file == owner.file && at.type == owner.type;
+               });
+    }
     bool may = false;
     each_supertype(id, [&](const Found& found, const std::string&) {
         if (found.kind == Found::JAVA_LANG) return false;
@@ -300,20 +397,29 @@ bool TypeModel::may_inherit_from(TypeId id, TypeId owner) const {
     return may;
 }
 
+// Sealed, a name that no type in scope anywhere in the file has resolves everywhere in
+// it as it does outside its types, and a file none of whose types inherits from a type
+// the run does not hold can be asked once.
 bool TypeModel::names_other_type(size_t file, std::string_view qualifier, TypeId owner) const {
     const FileTypes* types = this->file(file);
     const std::string first(parts_of(qualifier)[0]);
-    if (types == nullptr || first.empty() || first[0] < 'A' || first[0] > 'Z' ||
-        declares_variable(file, first)) {
+    if (types == nullptr || !is_type_like(first) || declares_variable(file, first)) {
         return false;
     }
     const Found named = resolve_at(file, -1, qualifier, 0);
     if (named.kind != Found::IN_RUN || may_inherit_from(named.id, owner)) return false;
+    const auto sealed_file = sealed_.find(file);
+    const bool once = is_sealed_ && sealed_file != sealed_.end();
+    if (once && sealed_file->second.open) return false;
+    const bool in_scope = !once || std::binary_search(sealed_file->second.scope_names.begin(),
+                                                      sealed_file->second.scope_names.end(), first);
     for (size_t i = 0; i < types->types.size(); ++i) {
         const TypeId at{file, static_cast<int>(i)};
+        if (may_inherit_variable(at, first)) return false;
+        if (!in_scope) continue;
         const Found here = resolve_at(file, at.type, qualifier, 0);
         if (here.kind != Found::IN_RUN || here.id.file != named.id.file ||
-            here.id.type != named.id.type || may_inherit_variable(at, first)) {
+            here.id.type != named.id.type) {
             return false;
         }
     }

@@ -28,6 +28,14 @@ enum TypeKind {
     TYPE_ENUM_CONSTANT,  // the body of an enum constant, whose class extends the enum
 };
 
+// Whether a name is written as Java's types are: a capital first, and a small letter
+// after it ("Byte", not "MAX_VALUE" or "x"). A question that turns on a name not so
+// written is answered "not sure".
+inline bool is_type_like(std::string_view name) {
+    if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
+    return name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos;
+}
+
 // A type a file declares.
 struct DeclaredType {
     std::string name;  // empty for an anonymous class and an enum constant's body
@@ -54,8 +62,12 @@ struct FileTypes {
     std::vector<std::string> static_on_demand;
     std::vector<DeclaredType> types;          // in the order their bodies open
     std::vector<std::string> enum_constants;  // of every enum it declares
-    // The variables it declares (fields, parameters, locals, after their type) whose
-    // name begins in a capital, as a type's does; each once.
+    // Whether its text was followed as javac reads it: every brace balanced, and no
+    // unicode escape that changes its tokens. Where not, its types may be others than
+    // those read, and every question they stand in is answered "not sure".
+    bool followed = true;
+    // The variables it declares (fields, parameters, locals, after their type) named as
+    // types are (is_type_like()); each once.
     std::vector<std::string> variables;
 };
 
@@ -93,6 +105,10 @@ class TypeModel {
 public:
     // Takes the types of file `file`. Files may come in any order, each once.
     void add(size_t file, FileTypes types);
+    // Resolves once, after the last add(), what every type extends and implements and
+    // all it inherits from, which the questions below then read instead of resolving
+    // again. Unsealed, they resolve each time.
+    void seal();
     const FileTypes* file(size_t file) const;
     // A file of the run whose enums declare a constant of this name, or none.
     std::optional<size_t> enum_constant(const std::string& name) const;
@@ -145,7 +161,26 @@ private:
     Found in_scope_of(TypeId at, std::string_view name, int depth) const;
     Found member_type(const Found& owner, std::string_view name, int depth) const;
     Found inherited_type(TypeId at, std::string_view name, int depth) const;
+    // What seal() holds of each type: its supertypes found, every type it inherits
+    // from in the run, and whether one it inherits from is not held by the run; of each
+    // file, whether a type of it is so, and the names of the types that stand in scope
+    // somewhere in it (its own and the member types they inherit).
+    struct SealedType {
+        std::vector<Found> supertypes;
+        std::vector<TypeId> ancestors;
+        bool open = false;
+        bool ready = false;  // its supertypes are found
+    };
+    struct SealedFile {
+        std::vector<SealedType> types;
+        bool open = false;
+        std::vector<std::string> scope_names;
+    };
+    const SealedType* sealed(TypeId id) const;
+    std::vector<Found> find_supertypes(TypeId id, int depth) const;
     std::vector<Found> supertypes_of(TypeId id, int depth) const;
+    void seal_ancestors(TypeId id);
+    void seal_scope(size_t file);
     template <class Visit>
     void each_supertype(TypeId id, Visit visit) const;
     std::string qualified_name(TypeId id) const;
@@ -160,6 +195,10 @@ private:
     // For each name of an enum constant of the run, the first file (by index) that
     // declares one.
     std::unordered_map<std::string, size_t> enum_constants_;
+    std::unordered_map<size_t, SealedFile> sealed_;
+    // The packages of the files not followed, whose types may be others than read.
+    std::vector<std::string> unsure_packages_;
+    bool is_sealed_ = false;
 };
 
 }  // namespace tovrin

@@ -173,6 +173,7 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
             findings.analysis.declare(file.found);
             findings.hold(i, std::move(file.found), memory);
         });
+    findings.analysis.seal_types();
     if (findings.analysis.needs_uses()) find_uses(files, workers, console, findings, read);
 }
 

@@ -46,6 +46,7 @@ const char* reason_name(NeedReason reason) {
         case NEED_SUPERTYPE_MAY_HIDE: return "supertype-may-hide";
         case NEED_INHERITED_NAME: return "inherited-name";
         case NEED_SERIALIZED: return "serialized-form";
+        case NEED_UNBALANCED: return "unbalanced";
         case NEED_SPANS_LINES: return "spans-lines";
         case NEED_SHADOWED: return "shadowed";
         case NEED_SPACED_QUALIFIER: return "spaced-qualifier";
@@ -130,6 +131,9 @@ std::string reason_words(const KeptConstant& constant, const std::string& where,
                    ", where a member this run does not know may take its name";
         case NEED_INHERITED_NAME:
             return "used " + token + ", whose field may take its name: named in " + where;
+        case NEED_UNBALANCED:
+            return "its file's braces do not balance as this run reads them, " + token + " in " +
+                   where;
         case NEED_SPANS_LINES: return "its declaration spans lines, " + token + " in " + where;
         case NEED_SHADOWED: return "used here and declared with value " + token + " in " + where;
         case NEED_SPACED_QUALIFIER: return "used as " + token + " in " + where;
