@@ -91,8 +91,9 @@ size_t bytes_of(const FileFacts& facts) {
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =
         sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
-    for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced,
-                              &facts.other_meaning, &facts.may_be_hidden, &facts.escaped}) {
+    for (const auto* table :
+         {&facts.qualified, &facts.used, &facts.declared, &facts.spaced, &facts.other_meaning,
+          &facts.may_be_hidden, &facts.escaped, &facts.case_labels, &facts.whole_value}) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
     }
@@ -103,7 +104,8 @@ size_t bytes_of(const FileFacts& facts) {
     }
     const FileTypes& types = facts.types;
     bytes += text(types.package) + types.types.capacity() * sizeof(DeclaredType);
-    for (const auto* names : {&types.single_imports, &types.on_demand}) {
+    for (const auto* names : {&types.single_imports, &types.on_demand, &types.static_single,
+                              &types.static_on_demand, &types.enum_constants, &types.variables}) {
         bytes += names->capacity() * sizeof(std::string) + BLOCK;
         for (const std::string& name : *names) bytes += text(name);
     }
