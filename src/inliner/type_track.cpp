@@ -7,24 +7,36 @@
 
 namespace tovrin {
 
-// "package a.b;" and "import a.b.C;", "import a.b.*;" stand outside every brace; the
-// words and dots of the name are put together whatever blanks stand between. A static
-// import names members, and a member type among them.
+// Most tokens are no word that begins in a capital or with an "s", and stand in some
+// type's braces: the first byte and the braces tell them apart first.
 void TypeTrack::step(const CodeToken& token, const CodeToken* before,
                      const StructureTrack& structure, bool enum_constant) {
     if (enum_constant) read_.enum_constants.emplace_back(token.name);
-    // A variable named as types are, a capital and then a small letter somewhere: it
-    // takes the place of a type of the name where it stands.
-    if (token.kind == CODE_WORD && is_bare(token) && is_type_like(token.name) &&
-        before != nullptr && ends_type(*before, text_)) {
+    if (token.kind == CODE_WORD && before != nullptr) {
+        const char first = token.name[0];
+        if (first >= 'A' && first <= 'Z') {
+            variable(token, *before);
+        } else if (first == 's' && token.name == "serialVersionUID" && is_bare(token) &&
+                   before->kind == CODE_WORD && before->text == "long" &&
+                   structure.in_type_body()) {
+            serial_bodies_.push_back(structure.current_body());
+        }
+    }
+    if (structure.current_body() == -1) clause(token);
+}
+
+// A variable named as types are, a capital and then a small letter somewhere: it takes
+// the place of a type of the name where it stands.
+void TypeTrack::variable(const CodeToken& token, const CodeToken& before) {
+    if (ends_type(before, text_) && is_bare(token) && is_type_like(token.name)) {
         read_.variables.emplace_back(token.name);
     }
-    if (token.kind == CODE_WORD && token.name == "serialVersionUID" && is_bare(token) &&
-        before != nullptr && before->kind == CODE_WORD && before->text == "long" &&
-        structure.in_type_body()) {
-        serial_bodies_.push_back(structure.current_body());
-    }
-    if (structure.current_body() != -1) return;
+}
+
+// "package a.b;" and "import a.b.C;", "import a.b.*;" stand outside every brace; the
+// words and dots of the name are put together whatever blanks stand between. A static
+// import names members, and a member type among them.
+void TypeTrack::clause(const CodeToken& token) {
     if (clause_ == NO_CLAUSE) {
         if (token.kind != CODE_WORD) return;
         if (token.text == "package") clause_ = PACKAGE;

@@ -29,6 +29,9 @@ public:
     FileTypes finish(const StructureTrack& structure, std::vector<int>& body_types) const;
 
 private:
+    void variable(const CodeToken& token, const CodeToken& before);
+    void clause(const CodeToken& token);
+
     const char* text_;
     enum Clause { NO_CLAUSE, PACKAGE, IMPORT, STATIC_IMPORT };
     // The clause being read at the top of the file and the name it gives so far.

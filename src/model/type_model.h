@@ -33,7 +33,10 @@ enum TypeKind {
 // written is answered "not sure".
 inline bool is_type_like(std::string_view name) {
     if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
-    return name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos;
+    for (const char c : name) {
+        if (c >= 'a' && c <= 'z') return true;
+    }
+    return false;
 }
 
 // A type a file declares.
