@@ -166,7 +166,8 @@ const Case CASES[] = {
      MAX_DECL,
      CLOSED_WORLD},
     {"qualified by another type of the run: inlined",
-     {MAX_DECL, "class B {\n  int m = Limits.MAX;\n}\n", "class Limits {\n  static int MAX = 1;\n}\n"},
+     {MAX_DECL, "class B {\n  int m = Limits.MAX;\n}\n",
+      "class Limits {\n  static int MAX = 1;\n}\n"},
      {},
      MAX_INLINED,
      CLOSED_WORLD},
@@ -439,6 +440,13 @@ const Case OTHER_MEANING_CASES[] = {
       "enum E { MIN }\n"},
      {},
      "class A {\n  int f(int v) { switch (v) { case 5: return 1; } return 0; }\n}\n"},
+    {"a label beside a name the file declares as an int: inlined",
+     {PRIVATE_MAX +
+      "  private static final int ALL = Integer.MIN_VALUE;\n"
+      "  int f(int v) { switch (v) { case MAX: case ALL: return 1; } return 0; }\n}\n"},
+     {},
+     "class A {\n  private static final int ALL = Integer.MIN_VALUE;\n"
+     "  int f(int v) { switch (v) { case 5: case ALL: return 1; } return 0; }\n}\n"},
     {"a label beside a number: inlined",
      {PRIVATE_MAX + "  int f(int v) { switch (v) { case 1, MAX: return 1; } return 0; }\n}\n",
       "enum E { MAX }\n"},

@@ -159,10 +159,12 @@ private:
     // as an enum's constants are, and the labels that are names of the table.
     struct SwitchLabels {
         bool bare = true;
-        bool others = false;  // a bare name that is no name of the table
+        std::vector<std::string_view> others;  // the bare names that are none of the table
         std::vector<CodeToken> names;
     };
     std::unordered_map<int, SwitchLabels> switches_;
+    // The names the file declares right after "int": variables of no enum's type.
+    std::unordered_set<std::string_view> int_names_;
     // The run of declaration words just read: its first word, the annotation before
     // it, and what it says of visibility.
     FileConstant run_;
@@ -203,6 +205,10 @@ void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     follow_structure(token);
     if (structure_.in_case()) case_label(token);
+    if (token.kind == CODE_WORD && has_before_ && before_.text.size() == 3 &&
+        before_.text == "int" && is_bare(token)) {
+        int_names_.insert(token.text);
+    }
     declared_after_type();
     whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
@@ -297,7 +303,7 @@ void Examiner::case_label(const CodeToken& token) {
         if (names_.has(token.text)) {
             labels.names.push_back(token);
         } else {
-            labels.others = true;
+            labels.others.push_back(token.text);
         }
     } else if (!is_mark(token, ',')) {
         labels.bare = false;
@@ -306,14 +312,19 @@ void Examiner::case_label(const CodeToken& token) {
 
 // A switch whose labels are all bare names may be one over an enum, whose constants
 // they then are, whatever else the names mean where the switch stands; the selector's
-// type is not followed. Where a label is no constant of the file, the switch is taken
-// for an enum's and each label of the table keeps its name; where all are, each is
-// noted for the run to tell whether an enum of it has a constant of the name.
+// type is not followed. Where a label is neither a constant of the file nor a name it
+// declares after "int", the switch is taken for an enum's and each label of the table
+// keeps its name; where none is, each is noted for the run to tell whether an enum of
+// it has a constant of the name.
 void Examiner::note_enum_labels() {
     for (const auto& entry : switches_) {
         if (!entry.second.bare) continue;
+        const std::vector<std::string_view>& others = entry.second.others;
+        const bool enum_like =
+            std::any_of(others.begin(), others.end(),
+                        [&](std::string_view name) { return int_names_.count(name) == 0; });
         for (const CodeToken& label : entry.second.names) {
-            if (entry.second.others) {
+            if (enum_like) {
                 meaning_.note(label, "case", true);
             } else {
                 facts_.case_labels.emplace(
