@@ -14,8 +14,9 @@ void CrossFileAnalysis::declare(const FileFacts& facts) {
     uses_.add_declared(facts);
 }
 
-void CrossFileAnalysis::declare_types(const FileFacts& facts) {
-    types_.add(facts.file, facts.types);
+void CrossFileAnalysis::declare_types(FileFacts& facts) {
+    types_.add(facts.file, std::move(facts.types));
+    facts.types = FileTypes{};
 }
 
 void CrossFileAnalysis::settle(World world, const std::vector<const FileFacts*>& rewritten) {

@@ -58,10 +58,11 @@ public:
 
     // Notes a file's constants: their names, and the declarations other files may use.
     void declare(const FileFacts& facts);
-    // Notes the types of a file of the run, or read for its uses (`facts.types`, which
-    // examine() gives for every file, with constants or not), for the model of the
-    // run's types: what each inherits. Files may come in any order, each once.
-    void declare_types(const FileFacts& facts);
+    // Takes the types of a file of the run, or read for its uses (`facts.types`, which
+    // examine() gives for every file, with constants or not, and which are moved out),
+    // into the model of the run's types: what each inherits. Files may come in any
+    // order, each once.
+    void declare_types(FileFacts& facts);
     // Resolves, once the last file's types are declared, what each type extends and
     // inherits, which the decisions then read.
     void seal_types() { types_.seal(); }

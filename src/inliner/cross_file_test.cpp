@@ -73,7 +73,7 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (!read(f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        const FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
+        FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
         analysis.declare_types(facts);
         if (!facts.constants.empty()) analysis.declare(facts);
     }

@@ -174,7 +174,8 @@ bool names_a_constant_in_its_doc(const FileFacts& facts, size_t first, const Use
 }
 
 // The types of the constant's file as the rules ask them: the run's model where it
-// holds the file, or else one of the file alone, made when first asked.
+// holds the file (which took the types out of the facts), or else one of the file
+// alone, made when first asked.
 class TypesOf {
 public:
     TypesOf(const FileFacts& facts, const TypeModel* run) : facts_(facts), run_(run) {}
@@ -186,8 +187,9 @@ public:
         }
         return alone_;
     }
-    const DeclaredType& type(int index) const {
-        return facts_.types.types[static_cast<size_t>(index)];
+    // A type of the file, as the model that answers for it holds it.
+    const DeclaredType& type(int index) {
+        return model().file(facts_.file)->types[static_cast<size_t>(index)];
     }
 
 private:

@@ -295,7 +295,7 @@ void TypeModel::seal_ancestors(TypeId id) {
 
 void TypeModel::seal_scope(size_t file) {
     SealedFile& sealed_file = sealed_[file];
-    std::vector<std::string>& names = sealed_file.scope_names;
+    std::vector<std::string_view>& names = sealed_file.scope_names;
     for (size_t i = 0; i < sealed_file.types.size(); ++i) {
         const SealedType& type = sealed_file.types[i];
         sealed_file.open = sealed_file.open || type.open;
@@ -411,8 +411,9 @@ bool TypeModel::names_other_type(size_t file, std::string_view qualifier, TypeId
     const auto sealed_file = sealed_.find(file);
     const bool once = is_sealed_ && sealed_file != sealed_.end();
     if (once && sealed_file->second.open) return false;
-    const bool in_scope = !once || std::binary_search(sealed_file->second.scope_names.begin(),
-                                                      sealed_file->second.scope_names.end(), first);
+    const bool in_scope =
+        !once || std::binary_search(sealed_file->second.scope_names.begin(),
+                                    sealed_file->second.scope_names.end(), std::string_view(first));
     for (size_t i = 0; i < types->types.size(); ++i) {
         const TypeId at{file, static_cast<int>(i)};
         if (may_inherit_variable(at, first)) return false;

@@ -177,7 +177,7 @@ private:
     struct SealedFile {
         std::vector<SealedType> types;
         bool open = false;
-        std::vector<std::string> scope_names;
+        std::vector<std::string_view> scope_names;  // views of the names files_ holds
     };
     const SealedType* sealed(TypeId id) const;
     std::vector<Found> find_supertypes(TypeId id, int depth) const;
