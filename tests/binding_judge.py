@@ -432,16 +432,38 @@ def serial_forms(classes, patch, work, tag):
     return found
 
 
+def overlay(before, after, classes, work, tag):
+    """The class folder `before` with the class files of `classes` taken from `after`.
+    The VM reads some fields of the classes it knows by their names (HotSpot 17 reads
+    java.lang.System's NEVER), which a run may inline away, so that a java.base patched
+    with the whole result may not start. A class's serial form is its own class file's:
+    the Serializable classes of the result, over the others as they were, tell it."""
+    folder = os.path.join(work, tag + ".overlay")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(before, folder)
+    for cls in classes:
+        path = cls.replace(".", os.sep) + ".class"
+        target = os.path.join(folder, path)
+        if os.path.exists(os.path.join(after, path)):
+            shutil.copyfile(os.path.join(after, path), target)
+        else:
+            os.remove(target)
+    return folder
+
+
 def serial_judge(name, before, after, patch, work):
     """Holds the serialVersionUID of every Serializable class compiled in `after` to the
     one it had in `before`; prints the figures and the classes that changed, and returns
     whether any did."""
     tag = re.sub(r"[^\w.-]", "_", name)
     old = serial_forms(before, patch, work, tag + ".before")
-    new = serial_forms(after, patch, work, tag + ".after")
-    if old is None or new is None:
+    if old is None:
         return True
     serializable = [c for c, (_, uid) in old.items() if uid != "-"]
+    new = serial_forms(overlay(before, after, serializable, work, tag) if patch else after,
+                       patch, work, tag + ".after")
+    if new is None:
+        return True
     unreadable = [c for c in serializable if old[c][1].startswith("error")]
     changed = []
     for cls in sorted(set(old) | set(new)):
