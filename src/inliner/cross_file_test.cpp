@@ -61,15 +61,18 @@ std::vector<std::string> kept_entries(const std::vector<KeptConstant>& kept) {
 }
 
 // The analysis of a run whose files of `failed` could not be read: they are neither
-// declared nor searched.
+// declared nor searched. The files of `failed_later` were read by the first pass, which
+// declares them, but not again for their uses.
 CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool reverse_merge,
-                               const std::vector<size_t>& failed) {
+                               const std::vector<size_t>& failed,
+                               const std::vector<size_t>& failed_later = {}) {
     CrossFileAnalysis analysis;
-    const auto read = [&failed](size_t f) {
-        return std::find(failed.begin(), failed.end(), f) == failed.end();
+    const auto in = [](const std::vector<size_t>& list, size_t f) {
+        return std::find(list.begin(), list.end(), f) != list.end();
     };
+    const auto read = [&](size_t f) { return !in(failed, f) && !in(failed_later, f); };
     for (size_t f = 0; f < files.size(); ++f) {
-        if (!read(f)) continue;
+        if (in(failed, f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
         const FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
@@ -77,6 +80,7 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (!facts.constants.empty()) analysis.declare(facts);
     }
     for (const size_t f : failed) analysis.fail_file(f);
+    for (const size_t f : failed_later) analysis.fail_file(f);
     if (!analysis.needs_uses()) return analysis;
     for (size_t i = 0; i < files.size(); ++i) {
         const size_t f = reverse_merge ? files.size() - 1 - i : i;
@@ -89,8 +93,9 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
 }
 
 RunResult analyse(const std::vector<std::string>& files, World world, bool reverse_merge = false,
-                  const std::vector<size_t>& failed = {}) {
-    const CrossFileAnalysis analysis = run_analysis(files, reverse_merge, failed);
+                  const std::vector<size_t>& failed = {},
+                  const std::vector<size_t>& failed_later = {}) {
+    const CrossFileAnalysis analysis = run_analysis(files, reverse_merge, failed, failed_later);
     ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
     inliner.collect_constants();
     const Decision decision =
@@ -109,6 +114,8 @@ struct Case {
     std::string output;
     World world = OPEN_WORLD;
     std::vector<size_t> failed = {};  // the files that could not be read
+    // The files read by the first pass that could not be read again for their uses.
+    std::vector<size_t> failed_later = {};
 };
 
 const std::string OTHER = "class O {\n  int f() { return 0; }\n}\n";
@@ -281,7 +288,7 @@ const Case CASES[] = {
 template <size_t N>
 void expect_rows(const Case (&cases)[N]) {
     for (const Case& c : cases) {
-        const RunResult result = analyse(c.files, c.world, false, c.failed);
+        const RunResult result = analyse(c.files, c.world, false, c.failed, c.failed_later);
         EXPECT_EQ(result.kept, c.kept) << c.what;
         EXPECT_EQ(result.output, c.output) << c.what;
     }
@@ -689,6 +696,16 @@ const Case HIDDEN_CASES[] = {
      "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
      "    int f() { return W; }\n  }\n}\n",
      OPEN_WORLD,
+     {1}},
+    {"a supertype in a file that the first pass read, but not the pass of uses",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  int v;\n}\n"},
+     {"W:hidden:inside C, a subtype of P@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n",
+     CLOSED_WORLD,
+     {},
      {1}},
     {"a nested class of its own file as supertype: inlined",
      {"class A {\n  private static final int W = 4;\n  static class C extends D {\n"
