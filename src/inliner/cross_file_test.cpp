@@ -211,6 +211,12 @@ const Case CASES[] = {
      {"MAX:elsewhere:C.MAX@1:2/3"},
      "interface A {\n  static final int MAX = 5;\n  int m = MAX;\n}\n",
      CLOSED_WORLD},
+    {"a bare use in a file that imports it statically, a blank after the import's last dot",
+     {"package p;\n" + MAX_DECL,
+      "package p;\nimport static p.A. MAX;\nclass B {\n  int m = MAX;\n}\n"},
+     {"MAX:elsewhere:MAX@1:3/2"},
+     "package p;\n" + MAX_DECL,
+     CLOSED_WORLD},
     {"a bare use in a file that imports another name of its class statically: inlined",
      {"package p;\nclass A {\n  static final int MAX = 5;\n  static final int MIN = 1;\n"
       "  int m = MAX + MIN;\n}\n",
