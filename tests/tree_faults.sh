@@ -31,6 +31,7 @@ first_read_no_memory|-i p|FILE=A.java OPEN=1 CALL=read ERRNO=ENOMEM||:|2|p/A.jav
 unreadable|-v -i p|mode000=p/B.java||:|2|p/B.java|Permission denied
 changed_between_passes|-i p|FILE=B.java OPEN=2|printf '// late\n' >>p/B.java|:|2|p/B.java|changed during the run; left as it is
 moved_between_passes|-i p|FILE=B.java OPEN=2|mv p/B.java p/B.java.moved|:|2|p/B.java|.+
+changed_before_rewrite|-i p|FILE=A.java OPEN=3|printf '// late\n' >>p/A.java|:|2|p/A.java|changed during the run; left as it is
 use_added_before_rewrite|-i p|FILE=A.java OPEN=3|printf 'class C2 { int c = A.SIZE; }\n' >>p/C.java|rm p/B.java|0,2|p/C.java|.+
 uses_from_first_pass|-v -i --uses-from p p/A.java|FILE=B.java OPEN=1 CALL=open ERRNO=EIO||:|2|p/B.java|Input/output error
 uses_from_uses_pass|-v -i --uses-from p p/A.java|FILE=B.java OPEN=2 CALL=open ERRNO=EIO||:|2|p/B.java|Input/output error

@@ -62,15 +62,18 @@ std::vector<std::string> kept_entries(const std::vector<KeptConstant>& kept) {
 }
 
 // The analysis of a run whose files of `failed` could not be read: they are neither
-// declared nor searched.
+// declared nor searched. The files of `failed_later` were read by the first pass, which
+// declares them, but not again for their uses.
 CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool reverse_merge,
-                               const std::vector<size_t>& failed) {
+                               const std::vector<size_t>& failed,
+                               const std::vector<size_t>& failed_later = {}) {
     CrossFileAnalysis analysis;
-    const auto read = [&failed](size_t f) {
-        return std::find(failed.begin(), failed.end(), f) == failed.end();
+    const auto in = [](const std::vector<size_t>& list, size_t f) {
+        return std::find(list.begin(), list.end(), f) != list.end();
     };
+    const auto read = [&](size_t f) { return !in(failed, f) && !in(failed_later, f); };
     for (size_t f = 0; f < files.size(); ++f) {
-        if (!read(f)) continue;
+        if (in(failed, f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
         FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
@@ -78,6 +81,7 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (!facts.constants.empty()) analysis.declare(facts);
     }
     for (const size_t f : failed) analysis.fail_file(f);
+    for (const size_t f : failed_later) analysis.fail_file(f);
     analysis.seal_types();
     if (!analysis.needs_uses()) return analysis;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -91,8 +95,9 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
 }
 
 RunResult analyse(const std::vector<std::string>& files, World world, bool reverse_merge = false,
-                  const std::vector<size_t>& failed = {}) {
-    const CrossFileAnalysis analysis = run_analysis(files, reverse_merge, failed);
+                  const std::vector<size_t>& failed = {},
+                  const std::vector<size_t>& failed_later = {}) {
+    const CrossFileAnalysis analysis = run_analysis(files, reverse_merge, failed, failed_later);
     ConstantInliner inliner(files[0].c_str(), files[0].size(), TraceSink::discard());
     inliner.collect_constants();
     const Decision decision =
@@ -111,6 +116,8 @@ struct Case {
     std::string output;
     World world = OPEN_WORLD;
     std::vector<size_t> failed = {};  // the files that could not be read
+    // The files read by the first pass that could not be read again for their uses.
+    std::vector<size_t> failed_later = {};
 };
 
 const std::string OTHER = "class O {\n  int f() { return 0; }\n}\n";
@@ -187,6 +194,56 @@ const Case CASES[] = {
      {"MAX:elsewhere:C.MAX@1:2/2"},
      MAX_DECL,
      CLOSED_WORLD},
+    {"qualified by a variable whose name begins in lower case, and a type of the run's name",
+     {MAX_DECL, "class B {\n  A c;\n  int m = c.MAX;\n}\n",
+      "class c {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:c.MAX@1:2/3"},
+     MAX_DECL,
+     CLOSED_WORLD},
+    {"qualified by a name a nested subtype of its class takes inside the using class",
+     {MAX_DECL, "class B {\n  static class C extends A {}\n  int m = C.MAX;\n}\n",
+      "class C {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:C.MAX@1:2/3"},
+     MAX_DECL,
+     CLOSED_WORLD},
+    {"qualified by a variable the using class inherits, named like another type",
+     {MAX_DECL, "class B extends P {\n  int m = C.MAX;\n}\n", "class P {\n  A C;\n}\n",
+      "class C {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:C.MAX@1:2/2"},
+     MAX_DECL,
+     CLOSED_WORLD},
+    {"qualified by an enum constant named like another type",
+     {"interface A {\n  static final int MAX = 5;\n  int m = MAX;\n}\n",
+      "enum B implements A {\n  C;\n  int m() { return C.MAX; }\n}\n",
+      "class C {\n  static int MAX = 1;\n}\n"},
+     {"MAX:elsewhere:C.MAX@1:2/3"},
+     "interface A {\n  static final int MAX = 5;\n  int m = MAX;\n}\n",
+     CLOSED_WORLD},
+    {"a bare use in a file that imports it statically, a blank after the import's last dot",
+     {"package p;\n" + MAX_DECL,
+      "package p;\nimport static p.A. MAX;\nclass B {\n  int m = MAX;\n}\n"},
+     {"MAX:elsewhere:MAX@1:3/2"},
+     "package p;\n" + MAX_DECL,
+     CLOSED_WORLD},
+    {"a bare use in a file that imports another name of its class statically: inlined",
+     {"package p;\nclass A {\n  static final int MAX = 5;\n  static final int MIN = 1;\n"
+      "  int m = MAX + MIN;\n}\n",
+      "package p;\nimport static p.A.MIN;\nclass B {\n  static final int MAX = 6;\n"
+      "  int m = MAX + MIN;\n}\n"},
+     {"MIN:elsewhere:p.A.MIN@1:4/2"},
+     "package p;\nclass A {\n  static final int MIN = 1;\n  int m = 5 + MIN;\n}\n",
+     CLOSED_WORLD},
+    {"a bare use in a file that imports statically all of a type the run does not hold",
+     {"package p;\n" + MAX_DECL, "import static q.Outside.*;\nclass B {\n  int m = MAX;\n}\n"},
+     {"MAX:elsewhere:MAX@1:3/3"},
+     "package p;\n" + MAX_DECL,
+     CLOSED_WORLD},
+    {"declared and used in another file whose class extends Object: inlined",
+     {MAX_DECL,
+      "class B extends Object {\n  public static final int MAX = 6;\n  int m = MAX;\n}\n"},
+     {},
+     MAX_INLINED,
+     CLOSED_WORLD},
     {"qualified by a type the run does not hold",
      {MAX_DECL, "class B {\n  int m = Outside.MAX;\n}\n"},
      {"MAX:elsewhere:Outside.MAX@1:2/2"},
@@ -245,7 +302,7 @@ const Case CASES[] = {
 template <size_t N>
 void expect_rows(const Case (&cases)[N]) {
     for (const Case& c : cases) {
-        const RunResult result = analyse(c.files, c.world, false, c.failed);
+        const RunResult result = analyse(c.files, c.world, false, c.failed, c.failed_later);
         EXPECT_EQ(result.kept, c.kept) << c.what;
         EXPECT_EQ(result.output, c.output) << c.what;
     }
@@ -388,6 +445,11 @@ const Case KEPT_CASES[] = {
      {"class G {\n  static final int MAX = 7;\n}\n", "class F {\n  static final int MAX = 5;\n}\n"},
      {},
      "class G {\n}\n"},
+    {"a subclass declares it with another value, its file does not use it: inlined",
+     {"class G extends F {\n  static final int MAX = 7;\n}\n",
+      "class F {\n  static final int MAX = 5;\n}\n"},
+     {},
+     "class G extends F {\n}\n"},
     {"qualified with a blank after the dot",
      {"class Limits {\n  private static final int MIN = 1;\n  int m = Limits. MIN;\n}\n"},
      {"MIN:spaced:Limits. MIN@0:2/3"},
@@ -447,6 +509,22 @@ const Case OTHER_MEANING_CASES[] = {
      {},
      "class A {\n  private static final int ALL = Integer.MIN_VALUE;\n"
      "  int f(int v) { switch (v) { case 5: case ALL: return 1; } return 0; }\n}\n"},
+    {"labels between commas, one no constant of the file",
+     {PRIVATE_MAX +
+      "  int f(E e) { switch (e) { case MIN, MAX -> { return 1; } } return 0; }\n}\n"},
+     {"MAX:other:case MAX@0:2/3"},
+     PRIVATE_MAX + "  int f(E e) { switch (e) { case MIN, MAX -> { return 1; } } return 0; }\n}\n"},
+    {"a label beside a character literal: inlined",
+     {PRIVATE_MAX +
+          "  int f(char c) { switch (c) { case 'a': case MAX: return 1; } return 0; }\n}\n",
+      "enum E { MAX }\n"},
+     {},
+     "class A {\n  int f(char c) { switch (c) { case 'a': case 5: return 1; } return 0; }\n}\n"},
+    {"a label beside a qualified constant: inlined",
+     {PRIVATE_MAX +
+      "  int f(int v) { switch (v) { case B.MIN: case MAX: return 1; } return 0; }\n}\n"},
+     {},
+     "class A {\n  int f(int v) { switch (v) { case B.MIN: case 5: return 1; } return 0; }\n}\n"},
     {"a label beside a number: inlined",
      {PRIVATE_MAX + "  int f(int v) { switch (v) { case 1, MAX: return 1; } return 0; }\n}\n",
       "enum E { MAX }\n"},
@@ -661,6 +739,16 @@ const Case HIDDEN_CASES[] = {
      {"W:hidden:inside C, a subtype of P@0:2/4"},
      "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
      "    int f() { return W; }\n  }\n}\n"},
+    {"a supertype in a file that the first pass read, but not the pass of uses",
+     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+      "    int f() { return W; }\n  }\n}\n",
+      "class P {\n  int v;\n}\n"},
+     {"W:hidden:inside C, a subtype of P@0:2/4"},
+     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+     "    int f() { return W; }\n  }\n}\n",
+     CLOSED_WORLD,
+     {},
+     {1}},
     {"a nested class of its own file as supertype: inlined",
      {"class A {\n  private static final int W = 4;\n  static class C extends D {\n"
       "    int f() { return W; }\n  }\n  static class D {}\n}\n"},
