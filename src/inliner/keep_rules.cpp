@@ -17,12 +17,18 @@ namespace {
 // NEED_USED_ELSEWHERE before) and returns true. A rule that concerns one record holds
 // when it holds for any record of the name.
 
-// The first record of the name, from `first` on, that is not private: the one other
-// files may name. nullptr when every record is private.
+// Whether another file may name a record: it is not private, and it is a field, not
+// a local constant of a method (one that no type's body holds directly).
+bool other_files_may_name(const FileConstant& constant) {
+    return !constant.is_private && constant.owner >= 0;
+}
+
+// The first record of the name, from `first` on, that another file may name; nullptr
+// when there is none.
 const FileConstant* first_shared(const FileFacts& facts, size_t first, const std::string& name) {
     const std::vector<FileConstant>& constants = facts.constants;
     for (size_t i = first; i < constants.size(); ++i) {
-        if (constants[i].name == name && !constants[i].is_private) return &constants[i];
+        if (constants[i].name == name && other_files_may_name(constants[i])) return &constants[i];
     }
     return nullptr;
 }
@@ -52,14 +58,13 @@ bool used_elsewhere(const FileFacts& facts, size_t first, const UseIndex& uses,
     std::vector<int> owners;
     for (size_t i = first; i < facts.constants.size(); ++i) {
         const FileConstant& c = facts.constants[i];
-        if (c.name == need.name && !c.is_private) owners.push_back(c.owner);
+        if (c.name == need.name && other_files_may_name(c)) owners.push_back(c.owner);
     }
     const NamePlace* use = uses.use_outside(need.name, facts.file, [&](const NamePlace& place) {
         const size_t dot = place.token.rfind('.');
         const std::string_view qualifier = std::string_view(place.token).substr(0, dot);
         return std::any_of(owners.begin(), owners.end(), [&](int owner) {
             const TypeId id{facts.file, owner};
-            if (owner < 0) return true;
             if (dot == std::string::npos) return types.may_reach_bare(place.file, need.name, id);
             return !types.names_other_type(place.file, qualifier, id);
         });
@@ -134,7 +139,7 @@ bool shadowed(const FileFacts& facts, size_t first, const UseIndex& uses, const 
               KeptConstant& need) {
     if (facts.used.count(need.name) == 0) return false;
     const auto may_reach = [&](size_t file, int owner) {
-        return owner < 0 || types.may_reach_bare(facts.file, need.name, TypeId{file, owner});
+        return owner >= 0 && types.may_reach_bare(facts.file, need.name, TypeId{file, owner});
     };
     return record_rule(
         facts, first, NEED_SHADOWED,

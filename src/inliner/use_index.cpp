@@ -56,7 +56,8 @@ void UseIndex::add_declared(const FileFacts& facts) {
             sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
             sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
         }
-        if (constant.is_private) continue;
+        // A private constant, or a local one, is named by its own file alone.
+        if (constant.is_private || constant.owner < 0) continue;
         noted.first->second = true;
         lookup_[noted.first->first] = true;
         if (values
