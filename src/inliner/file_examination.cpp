@@ -204,11 +204,6 @@ private:
 void Examiner::take(const CodeToken& token) {
     const NamePlace* annotation = annotations_.step(token, facts_.file);
     follow_structure(token);
-    if (structure_.in_case()) case_label(token);
-    if (token.kind == CODE_WORD && has_before_ && before_.text.size() == 3 &&
-        before_.text == "int" && is_bare(token)) {
-        int_names_.insert(token.text);
-    }
     declared_after_type();
     whole_value(token, in_run_ && run_final_ && run_int_);
     // Declarations do not overlap, so their names stand in table order.
@@ -256,7 +251,8 @@ void Examiner::declared_after_type() {
     has_candidate_ = false;
 }
 
-// Takes the token into what follows the braces and the meanings of bare names.
+// Takes the token into what follows the braces, the types, the labels of switches
+// and the meanings of bare names.
 void Examiner::follow_structure(const CodeToken& token) {
     const CodeToken* before = has_before_ ? &before_ : nullptr;
     meaning_.step(token, before, structure_.in_case());
@@ -265,6 +261,11 @@ void Examiner::follow_structure(const CodeToken& token) {
         meaning_.note(token, "enum constant", true);
     }
     types_.step(token, before, structure_, enum_constant);
+    if (structure_.in_case()) case_label(token);
+    if (token.kind == CODE_WORD && before != nullptr && before->text.size() == 3 &&
+        before->text == "int" && is_bare(token)) {
+        int_names_.insert(token.text);
+    }
 }
 
 void Examiner::take_piece(const CodeToken& piece, int64_t last) {

@@ -76,14 +76,51 @@ bool UseIndex::may_be_declared(std::string_view name) const {
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
 }
 
+namespace {
+
+// What the search of one text has found so far: the names of each kind, the tokens
+// of the uses in code, and the names of the text's own declarations.
+struct Search {
+    std::unordered_set<std::string_view> found[6];
+    std::unordered_set<std::string_view> tokens;
+    std::unordered_set<std::string_view> own;
+    std::vector<FoundUse> uses;
+};
+
+// Notes a word of a declared name, of `kind` as the walk gives it: `declaration` where
+// it is one of the text's own declarations, `shared` where a declaration of the name
+// is not private.
+void note_use(const CodeToken& token, UseKind kind, bool declaration, bool shared, size_t file,
+              CodeWalk& walk, Search& search) {
+    const std::string_view name = token.name;
+    const auto add = [&](UseKind as) {
+        search.uses.push_back(found_use(
+            token, NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as}));
+    };
+    // Any bare name, a declaration of the text's own too, may be a field of a type the
+    // text declares.
+    if (kind == USE_CODE && is_bare(token) && search.found[USE_NAMED].insert(name).second) {
+        add(USE_NAMED);
+    }
+    // A private constant is named in code by its own file alone.
+    if (kind == USE_CODE && (declaration || !shared)) return;
+    // The rewrite replaces no word written with a unicode escape: such a use stays.
+    const bool plain = !token.escaped && name.size() == token.text.size();
+    if (kind == USE_CODE && plain && search.own.count(name) != 0) kind = USE_OWN_CODE;
+    // In code each way of writing the name once, for the analysis to tell which may
+    // mean the constant; any other kind once.
+    const bool first = kind == USE_CODE ? search.tokens.insert(token.text).second
+                                        : search.found[kind].insert(name).second;
+    if (first) add(kind);
+}
+
+}  // namespace
+
 std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
                                           size_t file) const {
-    std::vector<FoundUse> uses;
-    if (lookup_.empty()) return uses;
-    std::unordered_set<std::string_view> found[5];  // the names found, for each kind
-    std::unordered_set<std::string_view> tokens;    // the tokens of the uses in code
-    std::unordered_set<std::string_view> own;       // the names of the text's declarations
-    for (const ConstantDef& def : defs) own.insert(def.name());
+    Search search;
+    if (lookup_.empty()) return search.uses;
+    for (const ConstantDef& def : defs) search.own.insert(def.name());
     size_t next = 0;  // the next declaration whose name is still ahead
     CodeWalk walk(text);
     // Most words are turned away by the walk, before they are cut out, and the rest
@@ -96,36 +133,15 @@ std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<Co
         if (!openings_.may_hold(token.name)) continue;
         while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
         UseKind kind = USE_CODE;
-        if (!kind_of(token, kind)) continue;
-        const std::string_view name = token.name;
-        if (!may_be_declared(name)) continue;
-        const auto declared = lookup_.find(name);
+        if (!kind_of(token, kind) || !may_be_declared(token.name)) continue;
+        const auto declared = lookup_.find(token.name);
         if (declared == lookup_.end()) continue;
-        const bool bare = kind == USE_CODE && is_bare(token);
-        const auto add = [&](UseKind as) {
-            uses.push_back(found_use(token, NamePlace{std::string(token.text), file,
-                                                      walk.line_of(token.text.data()), as}));
-        };
-        // Any bare name, a declaration of the text's own too, may be a field of a type
-        // the text declares.
-        if (bare && found[USE_NAMED].insert(name).second) add(USE_NAMED);
-        if (kind == USE_CODE && next < defs.size() &&
-            defs[next].name().data() == token.text.data()) {
-            continue;
-        }
-        // A private constant is named in code by its own file alone.
-        if (kind == USE_CODE && !declared->second) continue;
-        // The rewrite replaces no word written with a unicode escape: such a use stays.
-        const bool plain = !token.escaped && name.size() == token.text.size();
-        if (kind == USE_CODE && plain && own.count(name) != 0) kind = USE_OWN_CODE;
-        // In code each way of writing the name once, for the analysis to tell which
-        // may mean the constant; any other kind once.
-        const bool first =
-            kind == USE_CODE ? tokens.insert(token.text).second : found[kind].insert(name).second;
-        if (first) add(kind);
+        const bool declaration =
+            next < defs.size() && defs[next].name().data() == token.text.data();
+        note_use(token, kind, declaration, declared->second, file, walk, search);
     }
-    add_changed_tokens(text, file, walk.first_code_escape(), keyword, uses);
-    return uses;
+    add_changed_tokens(text, file, walk.first_code_escape(), keyword, search.uses);
+    return search.uses;
 }
 
 // Where a unicode escape changes the text's tokens (`code_escape` the walk's first in

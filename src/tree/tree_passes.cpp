@@ -72,48 +72,62 @@ Examined<Found> examined(const TreeFile& file, size_t i, FileReader read, const 
     return out;
 }
 
-// About the bytes a file's facts take: each string, each entry of each table.
-size_t bytes_of(const FileFacts& facts) {
-    // What the allocator adds to each block it hands out.
-    constexpr size_t BLOCK = 2 * sizeof(void*);
-    const auto text = [](const std::string& s) {
-        return s.capacity() > 15 ? s.capacity() + 1 + BLOCK : size_t{0};
-    };
-    const auto place = [&](const NamePlace& p) { return text(p.token); };
-    size_t bytes =
-        sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
-    bytes += place(facts.changed_tokens);
-    for (const FileConstant& c : facts.constants) {
-        bytes += text(c.name) + text(c.value) + text(c.modifiers) + place(c.visibility) +
-                 place(c.annotation) + place(c.first_word) + place(c.doc_reference) +
-                 place(c.dangling_doc) + place(c.instance_field);
+// What the allocator adds to each block it hands out.
+constexpr size_t BLOCK = 2 * sizeof(void*);
+
+// The bytes a string holds beyond itself: none while it stands in itself.
+size_t text_bytes(const std::string& s) {
+    return s.capacity() > 15 ? s.capacity() + 1 + BLOCK : size_t{0};
+}
+
+// About the bytes a file's types take beyond themselves.
+size_t type_bytes(const FileTypes& types) {
+    size_t bytes = text_bytes(types.package) + types.types.capacity() * sizeof(DeclaredType);
+    for (const auto* names : {&types.single_imports, &types.on_demand, &types.static_single,
+                              &types.static_on_demand, &types.enum_constants, &types.variables}) {
+        bytes += names->capacity() * sizeof(std::string) + BLOCK;
+        for (const std::string& name : *names) bytes += text_bytes(name);
     }
+    for (const DeclaredType& type : types.types) {
+        bytes += text_bytes(type.name) + type.supertypes.capacity() * sizeof(std::string) + BLOCK;
+        for (const std::string& name : type.supertypes) bytes += text_bytes(name);
+    }
+    return bytes;
+}
+
+// About the bytes the tables of a file's facts take: each entry of each.
+size_t table_bytes(const FileFacts& facts) {
     // A node holds its key and place and the next node; the buckets one pointer each.
     constexpr size_t NODE =
         sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
+    size_t bytes = 0;
     for (const auto* table :
          {&facts.qualified, &facts.used, &facts.declared, &facts.spaced, &facts.other_meaning,
           &facts.may_be_hidden, &facts.escaped, &facts.case_labels, &facts.whole_value}) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
-        for (const auto& entry : *table) bytes += text(entry.first) + place(entry.second);
+        for (const auto& entry : *table)
+            bytes += text_bytes(entry.first) + text_bytes(entry.second.token);
     }
     const auto& checks = facts.inherited_checks;
     bytes += checks.bucket_count() * sizeof(void*) + checks.size() * (NODE + BLOCK);
     for (const auto& entry : checks) {
-        bytes += text(entry.first) + entry.second.capacity() * sizeof(InheritedCheck);
-    }
-    const FileTypes& types = facts.types;
-    bytes += text(types.package) + types.types.capacity() * sizeof(DeclaredType);
-    for (const auto* names : {&types.single_imports, &types.on_demand, &types.static_single,
-                              &types.static_on_demand, &types.enum_constants, &types.variables}) {
-        bytes += names->capacity() * sizeof(std::string) + BLOCK;
-        for (const std::string& name : *names) bytes += text(name);
-    }
-    for (const DeclaredType& type : types.types) {
-        bytes += text(type.name) + type.supertypes.capacity() * sizeof(std::string) + BLOCK;
-        for (const std::string& name : type.supertypes) bytes += text(name);
+        bytes += text_bytes(entry.first) + entry.second.capacity() * sizeof(InheritedCheck);
     }
     return bytes;
+}
+
+// About the bytes a file's facts take: each string, each entry of each table.
+size_t bytes_of(const FileFacts& facts) {
+    const auto place = [](const NamePlace& p) { return text_bytes(p.token); };
+    size_t bytes =
+        sizeof(FileFacts) + 2 * BLOCK + facts.constants.capacity() * sizeof(FileConstant);
+    bytes += place(facts.changed_tokens) + place(facts.unbalanced);
+    for (const FileConstant& c : facts.constants) {
+        bytes += text_bytes(c.name) + text_bytes(c.value) + text_bytes(c.modifiers) +
+                 place(c.visibility) + place(c.annotation) + place(c.first_word) +
+                 place(c.doc_reference) + place(c.dangling_doc) + place(c.instance_field);
+    }
+    return bytes + table_bytes(facts) + type_bytes(facts.types);
 }
 
 // The uses pass: every Java file read whole in the first pass read again, and where it
