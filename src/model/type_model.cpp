@@ -103,12 +103,6 @@ TypeModel::Found TypeModel::lookup(const std::string& qualified) const {
     return Found{Found::IN_RUN, found->second, {}};
 }
 
-std::optional<TypeId> TypeModel::resolve(size_t file, int context, std::string_view written) const {
-    const Found found = resolve_at(file, context, written, 0);
-    if (found.kind != Found::IN_RUN) return std::nullopt;
-    return found.id;
-}
-
 // A dotted name's first part is a type in scope, whose member types the rest name; or,
 // where nothing in scope is named so, the name is a package's type ("java.util.List",
 // "java.util.Map.Entry"), its longest package part first.
@@ -363,38 +357,20 @@ bool TypeModel::declares_variable(size_t file, const std::string& name) const {
 // a variable of the name.
 bool TypeModel::may_inherit_variable(TypeId id, const std::string& name) const {
     const SealedType* known = sealed(id);
-    if (is_sealed_ && known != nullptr) {
-        return known->open ||
-               std::any_of(known->ancestors.begin(), known->ancestors.end(),
-                           [&](TypeId ancestor) { return declares_variable(ancestor.file, name); });
-    }
-    bool may = false;
-    each_supertype(id, [&](const Found& found, const std::string&) {
-        if (found.kind == Found::JAVA_LANG) return false;
-        may = found.kind != Found::IN_RUN || declares_variable(found.id.file, name);
-        return may;
-    });
-    return may;
+    if (known == nullptr) return false;  // no type: no supertype
+    return known->open ||
+           std::any_of(known->ancestors.begin(), known->ancestors.end(),
+                       [&](TypeId ancestor) { return declares_variable(ancestor.file, name); });
 }
 
 // Whether type `id` is `owner`, or a supertype of it is, or is not held by the run.
 bool TypeModel::may_inherit_from(TypeId id, TypeId owner) const {
     if (id.file == owner.file && id.type == owner.type) return true;
     const SealedType* known = sealed(id);
-    if (is_sealed_ && known != nullptr) {
-        return known->open ||
-               std::any_of(known->ancestors.begin(), known->ancestors.end(), [&](TypeId at) {
-                   return at.file == owner.file && at.type == owner.type;
-               });
-    }
-    bool may = false;
-    each_supertype(id, [&](const Found& found, const std::string&) {
-        if (found.kind == Found::JAVA_LANG) return false;
-        may = found.kind != Found::IN_RUN ||
-              (found.id.file == owner.file && found.id.type == owner.type);
-        return may;
-    });
-    return may;
+    if (known == nullptr) return false;  // no type: no supertype
+    return known->open ||
+           std::any_of(known->ancestors.begin(), known->ancestors.end(),
+                       [&](TypeId at) { return at.file == owner.file && at.type == owner.type; });
 }
 
 // Sealed, a name that no type in scope anywhere in the file has resolves everywhere in

@@ -116,11 +116,6 @@ public:
     // A file of the run whose enums declare a constant of this name, or none.
     std::optional<size_t> enum_constant(const std::string& name) const;
 
-    // The type that `written` (a simple or dotted name, no type arguments) means where
-    // it stands in type `context` of file `file` (-1 for outside every type), or none
-    // when the run does not hold it or cannot be sure which it holds.
-    std::optional<TypeId> resolve(size_t file, int context, std::string_view written) const;
-
     // Whether a field that type `type` of file `file` inherits may be named so: where
     // `names(f)` gives the line of a file f's code that names it (or none), a supertype
     // in the run may declare it if its file names it. The file `own` (that of the name's
