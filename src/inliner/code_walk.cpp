@@ -165,20 +165,6 @@ bool CodeWalk::pass_inside(CodeToken& token) {
     return false;
 }
 
-// Takes one step of the rules of where the walk stands: true with a token, or false
-// having passed a byte or two or a run of blanks, or having left a comment or literal.
-bool CodeWalk::step(CodeToken& token) {
-    switch (inside_) {
-        case IN_CODE: return next_in_code(token);
-        case IN_LINE_COMMENT:
-        case IN_BLOCK_COMMENT: return next_in_comment(token);
-        case IN_STRING:
-        case IN_CHAR:
-        case IN_TEXT_BLOCK: return next_in_literal(token);
-    }
-    return false;
-}
-
 // The identifier token that opens at the cursor, by the scanner's rules; in code, one
 // that goes on past a unicode escape is an escaped word.
 void CodeWalk::word(CodeToken& token, CodeKind kind) {
@@ -195,9 +181,8 @@ void CodeWalk::word(CodeToken& token, CodeKind kind) {
 }
 
 // Where the word that a unicode escape at `at` in code goes on begins: the escape
-// itself, or the word whose bytes stand right before it, which next_word() may have
-// passed. The run of identifier characters there is taken again by the rules of code
-// (a number, then a word), and a "#NAME" is no word.
+// itself, or the word whose bytes stand right before it. The run of identifier characters there is
+// taken again by the rules of code (a number, then a word), and a "#NAME" is no word.
 const char* CodeWalk::word_start_before(const char* at) const {
     const char* run = at;
     while (run != text_ && is_ident_char(run[-1])) --run;
@@ -331,155 +316,50 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     return true;
 }
 
-// Every line feed before a token is one next() counts, once.
-int64_t CodeWalk::line_of(const char* at) {
-    counted_line_ += count_line_feeds(counted_, at);
-    counted_ = at;
-    return counted_line_;
-}
-
-namespace {
-
-// The bytes whose rules do more than pass them, for each place the walk may stand
-// besides the identifier characters: in code, what opens a comment, literal or
-// "#NAME", and a backslash, which may begin a unicode escape; in a line comment, its end and "#";
-// in a block comment, "*" and "#"; in a literal, its end, an escape and either quote.
-enum MarkedSet { MARKED_CODE, MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT, MARKED_LITERAL };
-
-const AsciiSet& marked_bytes(MarkedSet which) {
-    static const auto sets = [] {
-        struct Sets {
-            AsciiSet of[4];
-        } made;
-        for (const char c : {'/', '"', '\'', '#', '\\'}) made.of[MARKED_CODE].add(c);
-        for (const char c : {'\n', '#'}) made.of[MARKED_LINE_COMMENT].add(c);
-        for (const char c : {'*', '#'}) made.of[MARKED_BLOCK_COMMENT].add(c);
-        for (const char c : {'\n', '\\', '"', '\''}) made.of[MARKED_LITERAL].add(c);
-        return made;
-    }();
-    return sets.of[which];
-}
-
-const AsciiSet& dot_byte() {
-    static const AsciiSet dot = [] {
-        AsciiSet set;
-        set.add('.');
-        return set;
-    }();
-    return dot;
-}
-
-}  // namespace
-
-void CodeWalk::load_block(const char* base) {
-    block_ = Block{};
-    block_.base = base;
-    const size_t available = static_cast<size_t>(end_ - base);
-    const NameMasks m =
-        available >= 64 ? names_in_block_(base) : classify_for_names(base, available);
-    block_.opening[MARKED_CODE] = m.ident;
-    block_.opening[MARKED_LITERAL] = m.ident & ~m.digit;
-    if (base != text_) {
-        block_.opening_before[MARKED_CODE] = is_ident_char(base[-1]);
-        block_.opening_before[MARKED_LITERAL] = is_ident_start(base[-1]);
-    }
-}
-
-// The bytes of the block where next_word() must apply the rules of `set`, made once
-// for each set a block is looked through with. Past any other byte a step would only
-// move on by one. In code the first byte of a run of identifier characters opens a
-// token, in a literal the first of a run of bytes that open one.
-void CodeWalk::make_stops(int set) {
-    Block& b = block_;
-    const size_t available = static_cast<size_t>(end_ - b.base);
-    const AsciiSet& bytes = marked_bytes(static_cast<MarkedSet>(set));
-    const uint64_t opening = b.opening[set];
-    uint64_t starts = opening & ~((opening << 1) | uint64_t{b.opening_before[set]});
-    if (passing_ != nullptr && starts != 0) starts = starts_not_passed(starts);
-    b.stops[set] = (available >= 64 ? marks_in_block_(b.base, bytes)
-                                    : classify_for_openers(b.base, available, bytes)) |
-                   starts;
-    b.stops_made |= 1U << set;
-}
-
-// The word starts of `starts` but those of the words that lie whole in the block (where
-// word() would take them, whatever the set) and whose names the openings passed turn
-// away. A word that opens with a digit (a number in code) stays, as its digits end
-// within it; so does a literal's word with another start inside it (after a digit),
-// where the walk may come in past an escape: "\\a0x" holds the word "x".
-uint64_t CodeWalk::starts_not_passed(uint64_t starts) {
-    Block& b = block_;
-    if (!b.dots_made) {
-        const size_t available = static_cast<size_t>(end_ - b.base);
-        b.dots = available >= 64 ? marks_in_block_(b.base, dot_byte())
-                                 : classify_for_openers(b.base, available, dot_byte());
-        b.dots_made = true;
-    }
-    const uint64_t ident = b.opening[MARKED_CODE];
-    uint64_t passed = 0;
-    for (uint64_t left = starts & b.opening[MARKED_LITERAL]; left != 0;) {
-        const int start = lowest_bit(left);
-        const uint64_t beyond = ~ident >> start;
-        if (beyond == 0) break;  // the word goes on past the block
-        const int end = start + lowest_bit(beyond);
-        const uint64_t word = (uint64_t{1} << end) - (uint64_t{1} << start);
-        left &= ~word;
-        if ((starts & word) != uint64_t{1} << start) continue;
-        // A "." the kernel marks wrongly (sse2 marks every byte) only shortens the
-        // name looked at, and a name under two bytes is never passed.
-        const uint64_t dots = b.dots & word;
-        const int name = dots != 0 ? highest_bit(dots) + 1 : start;
-        const size_t length = static_cast<size_t>(end - name);
-        if (length >= 2 && !passing_->has(b.base[name], b.base[name + 1], length)) passed |= word;
-    }
-    return starts & ~passed;
-}
-
-namespace {
-
-constexpr MarkedSet SET_OF[] = {MARKED_CODE,    MARKED_LINE_COMMENT, MARKED_BLOCK_COMMENT,
-                                MARKED_LITERAL, MARKED_LITERAL,      MARKED_LITERAL};
-
-}  // namespace
-
-// Where next_word() must next apply the rules, from the cursor on: a byte marked for
-// where the walk stands, or the end of the text. The byte at the cursor, where the
-// last step ended, may open a token within a run too: a number's digits end within
-// one, and so does a "#NAME" at a dot.
-inline const char* CodeWalk::next_stop() {
-    const int set = SET_OF[inside_];
-    uint64_t at_cursor = ~uint64_t{0};
-    for (size_t at = static_cast<size_t>(p_ - text_);; at = (at | 63) + 1) {
-        const char* base = text_ + (at & ~size_t{63});
-        if (base >= end_) return end_;
-        if (base != block_.base) load_block(base);
-        if ((block_.stops_made >> set & 1) == 0) make_stops(set);
-        const uint64_t from = uint64_t{1} << (at & 63);
-        const uint64_t stops =
-            (block_.stops[set] | (block_.opening[set] & from & at_cursor)) & ~(from - 1);
-        if (stops != 0) {
-            const char* stop = base + lowest_bit(stops);
-            return stop < end_ ? stop : end_;
+// The words the comment or literal at `piece` holds, as next() gives them: a "#" of a
+// comment opens a "#NAME" where a name follows it (no name holds a "#", nor a byte that
+// ends the comment); in a literal a backslash takes the byte after it, and a word runs
+// over its name bytes and dots (no word holds a byte that ends the literal).
+void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words) {
+    const char* start = piece.text.data();
+    const char* end = start + piece.text.size();
+    const char* counted = start;  // the line feeds before it are counted in `line`
+    int64_t line = piece.line;
+    const auto line_at = [&](const char* at) {
+        line += count_line_feeds(counted, at);
+        counted = at;
+        return line;
+    };
+    if (piece.kind == CODE_COMMENT) {
+        for (const char* at = start;;) {
+            at = static_cast<const char*>(std::memchr(at, '#', static_cast<size_t>(end - at)));
+            if (at == nullptr) return;
+            const size_t length = hash_name_length(++at);
+            if (length == 0) continue;
+            const std::string_view name(at, length);
+            words.push_back(CodeToken{CODE_HASH_NAME, name, name, line_at(at)});
+            at += length;
         }
-        at_cursor = 0;
     }
-}
-
-bool CodeWalk::next_word(CodeToken& token) {
-    if (end_ == nullptr) {
-        end_ = p_ + std::strlen(p_);
-        counted_ = text_;
-        const BlockClassifier kernel = chosen_block_classifier();
-        names_in_block_ = kernel.names;
-        marks_in_block_ = kernel.openers;
-    }
-    for (;;) {
-        p_ = next_stop();
-        if (p_ == end_) return false;
-        if (step(token) && token.kind != CODE_NUMBER && token.kind != CODE_MARK) {
-            token.line = 0;
-            return true;
+    for (const char* p = start; p < end;) {
+        if (*p == '\\') {
+            p += p[1] == '\0' ? 1 : 2;
+            continue;
         }
+        if (!is_ident_start(*p)) {
+            ++p;
+            continue;
+        }
+        const char* word = p;
+        const char* name = p;
+        for (;;) {
+            while (is_name_char(*p)) ++p;
+            if (*p != '.') break;
+            name = ++p;
+        }
+        words.push_back(
+            CodeToken{CODE_LITERAL_WORD, std::string_view(word, static_cast<size_t>(p - word)),
+                      std::string_view(name, static_cast<size_t>(p - name)), line_at(word)});
     }
 }
 

@@ -10,6 +10,7 @@
 #include <forward_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inliner/name_hash.h"
 #include "scanner/text_search.h"
@@ -66,7 +67,8 @@ inline bool is_bare(const CodeToken& token) {
 // identifier ("\u004e", "MA\u0058") goes into the word it stands in, as javac reads it;
 // any other backslash is a mark. Inside comments and literals escapes are not decoded.
 //
-// One walk is stepped by one of next(), next_code() and next_word() alone.
+// One walk is stepped by one of next(), next_code(), next_piece() and next_aside()
+// alone.
 class CodeWalk {
 public:
     explicit CodeWalk(const char* text) : text_(text), p_(text) {}
@@ -93,18 +95,10 @@ public:
     // the bytes that may open one, each then taken by the rules of code.
     bool next_aside(CodeToken& token);
 
-    // The next word, "#NAME" or word inside a literal: the tokens next() would give
-    // but numbers and marks, the same ones in the same order, save that their line is
-    // left 0. The bytes that can neither begin such a token nor change where the walk
-    // stands are passed 64 at a time.
-    bool next_word(CodeToken& token);
-    // Lets next_word() pass, without handing them on, words whose name (the part after
-    // their last ".") `openings` cannot hold: it still hands on every other word, and
-    // some of those. `openings` must last as long as the walk.
-    void pass_words_not_in(const NameOpenings& openings) { passing_ = &openings; }
-    // The line of the byte at `at` in the text, for a walk stepped by next_word():
-    // lines are counted only for the places asked for, each at or after the last.
-    int64_t line_of(const char* at);
+    // The words a comment or literal that next_piece() gave (CODE_COMMENT or
+    // CODE_LITERAL) holds, as next() would give them, with their lines, appended to
+    // `words`: the "#NAME"s of a comment, the words of a literal.
+    static void words_inside(const CodeToken& piece, std::vector<CodeToken>& words);
     // The first unicode escape in code the walk has passed that decodes to no part of
     // an identifier (a mark, a blank, a quote), or nullptr.
     const char* first_code_escape() const { return code_escape_; }
@@ -112,21 +106,6 @@ public:
 private:
     enum Inside { IN_CODE, IN_LINE_COMMENT, IN_BLOCK_COMMENT, IN_STRING, IN_CHAR, IN_TEXT_BLOCK };
 
-    // The masks of one block of 64 bytes of the text that next_word() looks through,
-    // for each of the sets of bytes its rules mark (see code_walk.cpp).
-    struct Block {
-        const char* base = nullptr;
-        // The bytes that open a token, in code identifier characters and in a literal
-        // those that open an identifier token; and whether the byte before the block is one.
-        uint64_t opening[4] = {};
-        bool opening_before[4] = {};
-        uint64_t stops[4] = {};   // made by make_stops()
-        unsigned stops_made = 0;  // bit k: stops[k] is made
-        uint64_t dots = 0;        // the "."s, or more, once dots_made
-        bool dots_made = false;
-    };
-
-    bool step(CodeToken& token);
     bool pass_inside(CodeToken& token);
     void pass_comment();
     void pass_blanks();
@@ -139,24 +118,10 @@ private:
     bool escaped_word(CodeToken& token, const char* start);
     bool backslash_in_code(CodeToken& token);
 
-    const char* next_stop();
-    void make_stops(int set);
-    uint64_t starts_not_passed(uint64_t starts);
-    void load_block(const char* base);
-
     const char* text_;
     const char* p_;
     int64_t line_ = 1;
     Inside inside_ = IN_CODE;
-    // next_word()'s: the end of the text, the place up to which its lines are counted
-    // and the line there, and the block last looked through.
-    const char* end_ = nullptr;
-    const char* counted_ = nullptr;
-    int64_t counted_line_ = 1;
-    Block block_;
-    NameMasks (*names_in_block_)(const char*) = nullptr;
-    uint64_t (*marks_in_block_)(const char*, const AsciiSet&) = nullptr;
-    const NameOpenings* passing_ = nullptr;
     std::forward_list<std::string> decoded_;  // the names of the escaped words given
     const char* code_escape_ = nullptr;
 };

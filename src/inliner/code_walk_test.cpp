@@ -28,43 +28,25 @@ std::vector<std::string> walk(const std::string& text) {
 
 // The words, "#NAME"s and literal words of a walk, each with where it begins in the
 // text and the part it names, by next() left out its numbers and marks, or by
-// next_word().
-std::vector<std::string> words(const std::string& text, bool by_next_word) {
+// next_piece() with the words inside its comments and literals.
+std::vector<std::string> words(const std::string& text, bool by_pieces) {
     std::vector<std::string> tokens;
     CodeWalk code(text.c_str());
-    for (CodeToken token; by_next_word ? code.next_word(token) : code.next(token);) {
+    const auto add = [&](const CodeToken& token) {
+        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()) +
+                         "=" + std::string(token.name));
+    };
+    for (CodeToken token; by_pieces ? code.next_piece(token) : code.next(token);) {
         if (token.kind == CODE_NUMBER || token.kind == CODE_MARK) continue;
-        if (by_next_word) {
-            EXPECT_EQ(token.line, 0);
-            token.line = code.line_of(token.text.data());
+        if (token.kind != CODE_COMMENT && token.kind != CODE_LITERAL) {
+            add(token);
+            continue;
         }
-        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()) +
-                         "=" + std::string(token.name));
+        std::vector<CodeToken> inside;
+        CodeWalk::words_inside(token, inside);
+        for (const CodeToken& word : inside) add(word);
     }
     return tokens;
-}
-
-// The words of next_word() whose names `openings` may hold, by a walk that passes the
-// others itself or by one that hands every word on.
-std::vector<std::string> words_held(const std::string& text, const NameOpenings& openings,
-                                    bool walk_passes) {
-    std::vector<std::string> tokens;
-    CodeWalk code(text.c_str());
-    if (walk_passes) code.pass_words_not_in(openings);
-    for (CodeToken token; code.next_word(token);) {
-        if (!openings.may_hold(token.name)) continue;
-        tokens.push_back(shown(token) + "+" + std::to_string(token.text.data() - text.c_str()) +
-                         "=" + std::string(token.name));
-    }
-    return tokens;
-}
-
-// The openings of a few names that the texts of these tests hold, and of some that
-// begin as they do.
-NameOpenings some_openings() {
-    NameOpenings openings;
-    for (const char* name : {"MAX", "_b", "ab", "SIZE", "MAXa", "x\xc3"}) openings.add(name);
-    return openings;
 }
 
 // The code tokens of a walk, each with where it begins in the text, by next() left
@@ -234,8 +216,7 @@ const char* const WORD_CASES[] = {
 
 // Each case after 0 to 130 blanks, letters, digits, quotes or slashes, so that every
 // byte of it stands at every place of a block, and the text ends at every place of one.
-TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
-    const NameOpenings openings = some_openings();
+TEST(CodeWalk, PiecesAndNextCodeGiveTheTokensOfNext) {
     for (const char* text : WORD_CASES) {
         for (const char pad : {' ', 'a', '1', '"', '/'}) {
             for (size_t n = 0; n <= 130; ++n) {
@@ -246,20 +227,17 @@ TEST(CodeWalk, NextWordAndNextCodeGiveTheTokensOfNext) {
                     << n << " x " << pad << ": " << text;
                 ASSERT_EQ(code_tokens(padded, BY_NEXT_PIECE), code_tokens(padded, BY_NEXT))
                     << n << " x " << pad << ": " << text;
-                ASSERT_EQ(words_held(padded, openings, true), words_held(padded, openings, false))
-                    << n << " x " << pad << ": " << text;
             }
         }
     }
 }
 
 // Random texts over the bytes the rules care about, some words among them.
-TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
+TEST(CodeWalk, PiecesAndNextCodeAgreeWithNextOnRandomTexts) {
     static const char* const PIECES[] = {
         "/",  "*",  "\"",   "'",   "\\",   "#",       "\n",       " ",      ".",
         "0x", "1",  "a",    "MAX", "_b.c", "\"\"\"",  "/*",       "*/",     "//",
         "\r", "\t", "\xe9", "{",   "=",    "\\u0041", "\\uu004d", "\\u002b"};
-    const NameOpenings openings = some_openings();
     std::mt19937 random(20261215);
     std::uniform_int_distribution<size_t> piece(0, std::size(PIECES) - 1);
     std::uniform_int_distribution<size_t> length(0, 300);
@@ -269,7 +247,6 @@ TEST(CodeWalk, NextWordAndNextCodeAgreeWithNextOnRandomTexts) {
         ASSERT_EQ(words(text, true), words(text, false)) << text;
         ASSERT_EQ(code_tokens(text, BY_NEXT_CODE), code_tokens(text, BY_NEXT)) << text;
         ASSERT_EQ(code_tokens(text, BY_NEXT_PIECE), code_tokens(text, BY_NEXT)) << text;
-        ASSERT_EQ(words_held(text, openings, true), words_held(text, openings, false)) << text;
     }
 }
 

@@ -10,6 +10,12 @@ FileFacts CrossFileAnalysis::examine(const char* text, const RecordTable<Constan
     return examine_file(text, defs, file);
 }
 
+std::vector<std::string> CrossFileAnalysis::names_of(const RecordTable<ConstantDef>& defs) {
+    std::vector<std::string> names;
+    for (const ConstantDef& def : defs) names.emplace_back(def.name());
+    return names;
+}
+
 void CrossFileAnalysis::declare(const FileFacts& facts) {
     uses_.add_declared(facts);
 }
@@ -37,14 +43,18 @@ void CrossFileAnalysis::settle(World world, const std::vector<const FileFacts*>&
     }
 }
 
-bool CrossFileAnalysis::needs_uses() const {
-    return !uses_.empty();
-}
-
-std::vector<FoundUse> CrossFileAnalysis::find_uses(const char* text,
+SearchedFile CrossFileAnalysis::examine_and_search(const char* text,
                                                    const RecordTable<ConstantDef>& defs,
                                                    size_t file) const {
-    return uses_.find_uses(text, defs, file);
+    UseSearch search(uses_, text, defs, file);
+    SearchedFile found{examine_file(text, defs, file, &search), {}};
+    found.uses = search.take_uses();
+    return found;
+}
+
+void CrossFileAnalysis::seal() {
+    types_.seal();
+    uses_.seal();
 }
 
 void CrossFileAnalysis::add_uses(std::vector<FoundUse> uses) {

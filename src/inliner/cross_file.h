@@ -38,23 +38,40 @@ struct Decision {
 // on their lines; or a report of the needed constants while every record is inlined.
 enum DecisionUse { DECIDE_TO_KEEP, DECIDE_TO_REPORT };
 
+// A file's facts and the uses its text makes of the run's names, found in one walk.
+struct SearchedFile {
+    FileFacts facts;
+    std::vector<FoundUse> uses;
+};
+
 // The cross-file analysis of one run. Its calls come in this order:
-//   1. declare() the facts (examine()) of every file of the run, in path order, and
-//      declare_types() those of every file read; then seal_types() once;
-//   2. when needs_uses(), find_uses() in every file, on any threads, and add_uses()
-//      what each gave, in any order, while other files are still searched;
+//   1. note_names() of every file's collected table;
+//   2. when needs_uses(), examine_and_search() every file, on any threads, and of each
+//      declare_types(), declare() (where it has constants, in path order) and
+//      add_uses(); then seal() once;
 //   3. for a rewrite that keeps what is needed, settle() once;
 //   4. decide() each file to rewrite, from its facts examined again; decide() only
 //      reads, so several files may be decided at once.
 // fail_file() may come at any point; a decision made before it is told by failures().
-// An analysis to which
-// no file was declared decides a file by its own text alone.
+// An analysis to which no file was declared decides a file by its own text alone.
 class CrossFileAnalysis {
 public:
     // What the zero-terminated text whose collected table is `defs` tells of its
     // constants; `file` is the text's index in path order. Reads the text alone, so
     // several texts may be examined at once.
     static FileFacts examine(const char* text, const RecordTable<ConstantDef>& defs, size_t file);
+
+    // Notes the names of a file's collected table (names_of()), whose uses the files'
+    // searches find.
+    void note_names(const std::vector<std::string>& names) { uses_.note_names(names); }
+    static std::vector<std::string> names_of(const RecordTable<ConstantDef>& defs);
+    // Whether a file noted a name, so that the files' uses matter.
+    bool needs_uses() const { return uses_.searches(); }
+    // What examine() tells of the text, and the uses it makes of the noted names, in
+    // one walk. Reads only what note_names() noted, so several texts may be searched at
+    // once.
+    SearchedFile examine_and_search(const char* text, const RecordTable<ConstantDef>& defs,
+                                    size_t file) const;
 
     // Notes a file's constants: their names, and the declarations other files may use.
     void declare(const FileFacts& facts);
@@ -63,17 +80,12 @@ public:
     // into the model of the run's types: what each inherits. Files may come in any
     // order, each once.
     void declare_types(FileFacts& facts);
-    // Resolves, once the last file's types are declared, what each type extends and
-    // inherits, which the decisions then read.
-    void seal_types() { types_.seal(); }
-    // Whether a file declared a constant, so that the files' uses matter.
-    bool needs_uses() const;
-
-    // The uses the text whose collected table is `defs` makes of the declared names,
-    // to be handed to add_uses(). Reads only what declare() noted.
-    std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                    size_t file) const;
+    // Takes a file's uses, as examine_and_search() found them, in any order.
     void add_uses(std::vector<FoundUse> uses);
+    // Resolves, once the last file's types, declarations and uses are in, what each
+    // type extends and inherits, and which of the uses found may matter, which the
+    // decisions then read.
+    void seal();
 
     // Notes that file `file`, of the run or read only for its uses, could not be read
     // whole, or changed between its reads. While any file has failed, every constant

@@ -76,21 +76,29 @@ CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool rever
         if (in(failed, f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        FileFacts facts = CrossFileAnalysis::examine(files[f].c_str(), inliner.defs, f);
-        analysis.declare_types(facts);
-        if (!facts.constants.empty()) analysis.declare(facts);
+        analysis.note_names(CrossFileAnalysis::names_of(inliner.defs));
     }
     for (const size_t f : failed) analysis.fail_file(f);
-    for (const size_t f : failed_later) analysis.fail_file(f);
-    analysis.seal_types();
     if (!analysis.needs_uses()) return analysis;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const size_t f = reverse_merge ? files.size() - 1 - i : i;
+    std::vector<SearchedFile> searched(files.size());
+    for (size_t f = 0; f < files.size(); ++f) {
         if (!read(f)) continue;
         ConstantInliner inliner(files[f].c_str(), files[f].size(), TraceSink::discard());
         inliner.collect_constants();
-        analysis.add_uses(analysis.find_uses(files[f].c_str(), inliner.defs, f));
+        searched[f] = analysis.examine_and_search(files[f].c_str(), inliner.defs, f);
     }
+    for (const size_t f : failed_later) analysis.fail_file(f);
+    // Declarations come in path order; the uses in any.
+    for (size_t f = 0; f < files.size(); ++f) {
+        if (!read(f)) continue;
+        analysis.declare_types(searched[f].facts);
+        if (!searched[f].facts.constants.empty()) analysis.declare(searched[f].facts);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const size_t f = reverse_merge ? files.size() - 1 - i : i;
+        if (read(f)) analysis.add_uses(std::move(searched[f].uses));
+    }
+    analysis.seal();
     return analysis;
 }
 

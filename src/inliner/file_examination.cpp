@@ -520,7 +520,8 @@ void Examiner::escaped_word(const CodeToken& token) {
 
 }  // namespace
 
-FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, size_t file) {
+FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, size_t file,
+                       UseSearch* search) {
     FileFacts facts;
     facts.file = file;
     for (const ConstantDef& def : defs) {
@@ -532,12 +533,13 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         facts.constants.push_back(std::move(constant));
     }
     if (defs.empty()) {
-        facts.types = read_types(text);
+        facts.types = read_types(text, search);
         return facts;
     }
     Examiner examiner(text, defs, facts);
     CodeWalk walk(text);
     for (CodeToken token; walk.next_piece(token);) {
+        if (search != nullptr) search->take(token);
         if (token.kind == CODE_COMMENT || token.kind == CODE_LITERAL) {
             examiner.take_piece(token, walk.line());
         } else {
@@ -553,6 +555,7 @@ FileFacts examine_file(const char* text, const RecordTable<ConstantDef>& defs, s
         (facts.changed_tokens.token.empty() || escape->line < facts.changed_tokens.line)) {
         facts.changed_tokens = NamePlace{escape->written, file, escape->line};
     }
+    if (search != nullptr) search->finish(escape);
     if (!facts.changed_tokens.token.empty()) facts.types.followed = false;
     return facts;
 }

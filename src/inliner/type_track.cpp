@@ -95,13 +95,17 @@ FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& b
     return types;
 }
 
-FileTypes read_types(const char* text) {
+FileTypes read_types(const char* text, UseSearch* search) {
     CodeWalk walk(text);
     StructureTrack structure;
     TypeTrack track(text);
     CodeToken before;
     bool has_before = false;
-    for (CodeToken token; walk.next_code(token);) {
+    // The pieces of a walk are the tokens of code, in turn with the comments and
+    // literals, which only a search looks into.
+    for (CodeToken token; walk.next_piece(token);) {
+        if (search != nullptr) search->take(token);
+        if (token.kind == CODE_COMMENT || token.kind == CODE_LITERAL) continue;
         const bool enum_constant = structure.step(token, has_before ? &before : nullptr);
         track.step(token, has_before ? &before : nullptr, structure, enum_constant);
         before = token;
@@ -109,8 +113,10 @@ FileTypes read_types(const char* text) {
     }
     std::vector<int> body_types;
     FileTypes types = track.finish(structure, body_types);
-    types.followed = structure.balanced() &&
-                     !first_token_changing_escape(text, walk.first_code_escape()).has_value();
+    std::optional<TokenChangingEscape> escape =
+        first_token_changing_escape(text, walk.first_code_escape());
+    types.followed = structure.balanced() && !escape.has_value();
+    if (search != nullptr) search->finish(std::move(escape));
     return types;
 }
 

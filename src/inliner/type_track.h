@@ -8,6 +8,7 @@
 
 #include "inliner/code_walk.h"
 #include "inliner/name_contexts.h"
+#include "inliner/use_index.h"
 #include "model/type_model.h"
 
 namespace tovrin {
@@ -43,6 +44,8 @@ private:
 };
 
 // The types of a zero-terminated text, for a file whose constants are not examined.
-FileTypes read_types(const char* text);
+// Where a `search` is given, the same walk feeds it every piece of the text, and
+// finishes it.
+FileTypes read_types(const char* text, UseSearch* search = nullptr);
 
 }  // namespace tovrin

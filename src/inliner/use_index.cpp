@@ -1,6 +1,7 @@
 #include "inliner/use_index.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -18,16 +19,6 @@ std::pair<size_t, size_t> sieve_places(std::string_view name, size_t bits) {
     return {static_cast<size_t>(hash) & (bits - 1), static_cast<size_t>(hash >> 32) & (bits - 1)};
 }
 
-// The kind of use a word of the walk makes: in code, "#NAME" or inside a literal.
-bool kind_of(const CodeToken& token, UseKind& kind) {
-    switch (token.kind) {
-        case CODE_WORD: kind = USE_CODE; return true;
-        case CODE_HASH_NAME: kind = USE_HASH; return true;
-        case CODE_LITERAL_WORD: kind = USE_LITERAL; return true;
-        default: return false;
-    }
-}
-
 // The use of the name of `token` at `place`: where the name begins in its token, or
 // for a word written with a unicode escape, the name decoded.
 FoundUse found_use(const CodeToken& token, NamePlace place) {
@@ -36,26 +27,26 @@ FoundUse found_use(const CodeToken& token, NamePlace place) {
     return FoundUse{std::move(place), name_at, std::string()};
 }
 
-// Notes the first word written with a unicode escape that decodes to a keyword.
-void note_escaped_keyword(const CodeToken& token, CodeWalk& walk,
-                          std::optional<TokenChangingEscape>& keyword) {
-    if (keyword || !is_bare(token) || !changes_structure(token.name)) return;
-    keyword = TokenChangingEscape{std::string(token.text), walk.line_of(token.text.data())};
-}
-
 }  // namespace
+
+void UseIndex::note_names(const std::vector<std::string>& names) {
+    for (const std::string& each : names) {
+        const auto noted = noted_.emplace(each, false);
+        if (!noted.second) continue;
+        const std::string& name = noted.first->first;
+        searched_.emplace(name, false);
+        openings_.add(name);
+        const auto places = sieve_places(name, sieve_.size() * 64);
+        sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
+        sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
+    }
+}
 
 void UseIndex::add_declared(const FileFacts& facts) {
     std::unordered_set<std::string> values;  // "NAME=VALUE" already noted for this file
     for (const FileConstant& constant : facts.constants) {
         const auto noted = declared_.emplace(constant.name, false);
-        if (noted.second) {
-            lookup_.emplace(noted.first->first, false);
-            openings_.add(constant.name);
-            const auto places = sieve_places(constant.name, sieve_.size() * 64);
-            sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;
-            sieve_[places.second / 64] |= uint64_t{1} << places.second % 64;
-        }
+        if (noted.second) lookup_.emplace(noted.first->first, false);
         // A private constant, or a local one, is named by its own file alone.
         if (constant.is_private || constant.owner < 0) continue;
         noted.first->second = true;
@@ -69,95 +60,105 @@ void UseIndex::add_declared(const FileFacts& facts) {
     }
 }
 
-// Never false for a declared name; its opening is asked first.
-bool UseIndex::may_be_declared(std::string_view name) const {
+// Never false for a searched name; its opening is asked first.
+bool UseIndex::may_be_searched(std::string_view name) const {
     const auto places = sieve_places(name, sieve_.size() * 64);
     return (sieve_[places.first / 64] >> places.first % 64 & 1) != 0 &&
            (sieve_[places.second / 64] >> places.second % 64 & 1) != 0;
 }
 
-namespace {
-
-// What the search of one text has found so far: the names of each kind, the tokens
-// of the uses in code, and the names of the text's own declarations.
-struct Search {
-    std::unordered_set<std::string_view> found[6];
-    std::unordered_set<std::string_view> tokens;
-    std::unordered_set<std::string_view> own;
-    std::vector<FoundUse> uses;
-};
-
-// Notes a word of a declared name, of `kind` as the walk gives it: `declaration` where
-// it is one of the text's own declarations, `shared` where a declaration of the name
-// is not private.
-void note_use(const CodeToken& token, UseKind kind, bool declaration, bool shared, size_t file,
-              CodeWalk& walk, Search& search) {
-    const std::string_view name = token.name;
-    const auto add = [&](UseKind as) {
-        search.uses.push_back(found_use(
-            token, NamePlace{std::string(token.text), file, walk.line_of(token.text.data()), as}));
+void UseIndex::seal() {
+    const auto declared = [this](const std::string& name) { return declared_.count(name) != 0; };
+    const auto shared = [this](const std::string& name) {
+        const auto found = declared_.find(name);
+        return found != declared_.end() && found->second;
     };
+    const auto keep_only = [](auto& table, const auto& holds) {
+        for (auto at = table.begin(); at != table.end();) {
+            at = holds(at->first) ? std::next(at) : table.erase(at);
+        }
+    };
+    keep_only(uses_, shared);
+    keep_only(own_uses_, shared);
+    keep_only(named_, declared);
+    keep_only(hashes_, declared);
+    keep_only(literals_, declared);
+    keep_only(changed_tokens_, declared);
+}
+
+UseSearch::UseSearch(const UseIndex& index, const char* text, const RecordTable<ConstantDef>& defs,
+                     size_t file)
+    : index_(index), text_(text), defs_(defs), file_(file) {
+    for (const ConstantDef& def : defs) own_.insert(def.name());
+}
+
+void UseSearch::take_naming(const CodeToken& piece) {
+    switch (piece.kind) {
+        case CODE_WORD:
+            // Notes the first word written with a unicode escape that decodes to a keyword.
+            if (piece.escaped && !keyword_ && is_bare(piece) && changes_structure(piece.name)) {
+                keyword_ = TokenChangingEscape{std::string(piece.text), piece.line};
+            }
+            return word(piece, USE_CODE);
+        case CODE_HASH_NAME: return word(piece, USE_HASH);
+        case CODE_COMMENT:
+        case CODE_LITERAL:
+            inside_.clear();
+            CodeWalk::words_inside(piece, inside_);
+            for (const CodeToken& word_inside : inside_) {
+                word(word_inside, piece.kind == CODE_COMMENT ? USE_HASH : USE_LITERAL);
+            }
+            return;
+        default: return;
+    }
+}
+
+// Most words are turned away by their openings, before anything else is asked of them;
+// the declarations passed are caught up with at the next word taken.
+void UseSearch::word(const CodeToken& token, UseKind kind) {
+    if (!index_.openings_.may_hold(token.name)) return;
+    const char* at = token.text.data();
+    while (next_def_ < defs_.size() && defs_[next_def_].name().data() < at) ++next_def_;
+    if (!index_.may_be_searched(token.name) || index_.searched_.count(token.name) == 0) return;
+    note(token, kind, next_def_ < defs_.size() && defs_[next_def_].name().data() == at);
+}
+
+void UseSearch::add(const CodeToken& token, UseKind as) {
+    uses_.push_back(found_use(token, NamePlace{std::string(token.text), file_, token.line, as}));
+}
+
+// Notes a word of a searched name, of `kind` as the walk gives it: `declaration` where
+// it is one of the text's own declarations.
+void UseSearch::note(const CodeToken& token, UseKind kind, bool declaration) {
+    const std::string_view name = token.name;
     // Any bare name, a declaration of the text's own too, may be a field of a type the
     // text declares.
-    if (kind == USE_CODE && is_bare(token) && search.found[USE_NAMED].insert(name).second) {
-        add(USE_NAMED);
+    if (kind == USE_CODE && is_bare(token) && found_[USE_NAMED].insert(name).second) {
+        add(token, USE_NAMED);
     }
-    // A private constant is named in code by its own file alone.
-    if (kind == USE_CODE && (declaration || !shared)) return;
+    if (kind == USE_CODE && declaration) return;
     // The rewrite replaces no word written with a unicode escape: such a use stays.
     const bool plain = !token.escaped && name.size() == token.text.size();
-    if (kind == USE_CODE && plain && search.own.count(name) != 0) kind = USE_OWN_CODE;
+    if (kind == USE_CODE && plain && own_.count(name) != 0) kind = USE_OWN_CODE;
     // In code each way of writing the name once, for the analysis to tell which may
     // mean the constant; any other kind once.
-    const bool first = kind == USE_CODE ? search.tokens.insert(token.text).second
-                                        : search.found[kind].insert(name).second;
-    if (first) add(kind);
+    const bool first =
+        kind == USE_CODE ? tokens_.insert(token.text).second : found_[kind].insert(name).second;
+    if (first) add(token, kind);
 }
 
-}  // namespace
-
-std::vector<FoundUse> UseIndex::find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                          size_t file) const {
-    Search search;
-    if (lookup_.empty()) return search.uses;
-    for (const ConstantDef& def : defs) search.own.insert(def.name());
-    size_t next = 0;  // the next declaration whose name is still ahead
-    CodeWalk walk(text);
-    // Most words are turned away by the walk, before they are cut out, and the rest
-    // here, before anything else is asked of them; the declarations passed are caught
-    // up with at the next word taken.
-    walk.pass_words_not_in(openings_);
-    std::optional<TokenChangingEscape> keyword;  // the first word that decodes to one
-    for (CodeToken token; walk.next_word(token);) {
-        if (token.escaped) note_escaped_keyword(token, walk, keyword);
-        if (!openings_.may_hold(token.name)) continue;
-        while (next < defs.size() && defs[next].name().data() < token.text.data()) ++next;
-        UseKind kind = USE_CODE;
-        if (!kind_of(token, kind) || !may_be_declared(token.name)) continue;
-        const auto declared = lookup_.find(token.name);
-        if (declared == lookup_.end()) continue;
-        const bool declaration =
-            next < defs.size() && defs[next].name().data() == token.text.data();
-        note_use(token, kind, declaration, declared->second, file, walk, search);
-    }
-    add_changed_tokens(text, file, walk.first_code_escape(), keyword, search.uses);
-    return search.uses;
-}
-
-// Where a unicode escape changes the text's tokens (`code_escape` the walk's first in
-// code), or the walk met a word that decodes to a keyword (`keyword`), every declared name the text
-// holds anywhere, decoded, is a use of that kind, at the first such escape.
-void UseIndex::add_changed_tokens(const char* text, size_t file, const char* code_escape,
-                                  const std::optional<TokenChangingEscape>& keyword,
-                                  std::vector<FoundUse>& uses) const {
-    std::optional<TokenChangingEscape> escape = first_token_changing_escape(text, code_escape);
-    if (keyword && (!escape || keyword->line < escape->line)) escape = keyword;
+// Where a unicode escape changes the text's tokens, or the walk met a word that decodes
+// to a keyword, every searched name the text holds anywhere, decoded, is a use of that
+// kind, at the first such escape.
+void UseSearch::finish(std::optional<TokenChangingEscape> escape) {
+    if (keyword_ && (!escape || keyword_->line < escape->line)) escape = keyword_;
     if (!escape) return;
     std::unordered_set<std::string> named;
-    for_each_decoded_name(text, [&](std::string_view name) {
-        if (lookup_.count(name) == 0 || !named.emplace(name).second) return;
-        uses.push_back(FoundUse{NamePlace{escape->written, file, escape->line, USE_CHANGED_TOKENS},
-                                0, std::string(name)});
+    for_each_decoded_name(text_, [&](std::string_view name) {
+        if (index_.searched_.count(name) == 0 || !named.emplace(name).second) return;
+        uses_.push_back(
+            FoundUse{NamePlace{escape->written, file_, escape->line, USE_CHANGED_TOKENS}, 0,
+                     std::string(name)});
     });
 }
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "inliner/code_walk.h"
 #include "inliner/constant_inliner.h"
 #include "inliner/cross_file_types.h"
 #include "inliner/name_hash.h"
@@ -20,10 +22,21 @@
 
 namespace tovrin {
 
+class UseSearch;
+
 // The names of the run's constants, the non-private declarations of each, and the
-// first places where files use them.
+// first places where files use them. Its calls come in this order: note_names() for
+// every file; then, for every file, a UseSearch of its text (on any thread), and
+// add_declared() and add_uses(); then seal() once, before anything is asked.
 class UseIndex {
 public:
+    // Notes the names of a file's collected table, which the searches look for: a
+    // superset of the declared names, as files whose declarations are lost later are
+    // noted too.
+    void note_names(const std::vector<std::string>& names);
+    // Whether any file noted a name, so that the files' uses matter.
+    bool searches() const { return !searched_.empty(); }
+
     // Notes the names of a file's constants, and its declarations that are not private.
     // Files come in path order.
     void add_declared(const FileFacts& facts);
@@ -31,24 +44,14 @@ public:
     // Whether a file of the run declares a constant of this name.
     bool declares(std::string_view name) const { return lookup_.count(name) != 0; }
 
-    // The first use of each noted name in the text, for each kind of use (in code, for
-    // each token as written), in the order they are met: every identifier token in code
-    // that is the name of a non-private constant or ends in "." and that name, except
-    // the names of the text's own declarations (`defs`, collected from it), which
-    // declare a constant and use none (the bare name of one of those is a USE_OWN_CODE);
-    // every "#NAME" in code or comments; every identifier token inside a literal whose
-    // last part is the name; and every bare identifier in code that is a noted name,
-    // whether private or the text's own declaration (USE_NAMED). A word written with a
-    // unicode escape names what it decodes to, and is never a USE_OWN_CODE: the rewrite
-    // leaves it. Where a unicode escape changes the text's tokens
-    // (first_token_changing_escape(), or a word that decodes to a keyword), every noted
-    // name the decoded text holds anywhere is a USE_CHANGED_TOKENS, placed at the first
-    // such escape. Reads only the index, so several texts may be searched at once.
-    std::vector<FoundUse> find_uses(const char* text, const RecordTable<ConstantDef>& defs,
-                                    size_t file) const;
-    // Takes a file's uses, as find_uses() gives them; files may come in any order. It
-    // changes nothing find_uses() reads, so it may run while texts are searched.
+    // Takes a file's uses, as a UseSearch gives them; files may come in any order. It
+    // changes nothing a search reads, so it may run while texts are searched.
     void add_uses(std::vector<FoundUse> uses);
+    // Drops, once every file's uses and declarations are in, the uses found of names no
+    // file of the run declares, and the uses in code of names whose every declaration
+    // is private or local: what a search noted of names whose declarations it could not
+    // know yet.
+    void seal();
     // Notes that file `file` could not be read whole, or changed between its reads:
     // the uses it holds are unknown. Files may come in any order, and from any thread
     // while others decide: what a decision reads of it is one value, read once.
@@ -88,7 +91,8 @@ public:
                                  const std::function<bool(size_t, int)>& may_reach) const;
 
 private:
-    bool may_be_declared(std::string_view name) const;
+    friend class UseSearch;
+    bool may_be_searched(std::string_view name) const;
     // The first mentions of a kind that first_mention() tells.
     std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) {
         return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
@@ -96,19 +100,19 @@ private:
     const std::unordered_map<std::string, NamePlace>& mentions_of(UseKind kind) const {
         return kind == USE_HASH ? hashes_ : kind == USE_LITERAL ? literals_ : changed_tokens_;
     }
-    void add_changed_tokens(const char* text, size_t file, const char* code_escape,
-                            const std::optional<TokenChangingEscape>& keyword,
-                            std::vector<FoundUse>& uses) const;
 
-    // Each name, and whether a declaration of it is not private.
-    std::unordered_map<std::string, bool> declared_;
-    std::unordered_map<std::string_view, bool> lookup_;  // views of declared_'s keys
-    // Two bits for each declared name, at places its hash gives: most identifiers
+    // The names the searches look for (note_names()), and views of them.
+    std::unordered_map<std::string, bool> noted_;
+    std::unordered_map<std::string_view, bool> searched_;
+    // Two bits for each searched name, at places its hash gives: most identifiers
     // find one of their two clear and need no lookup.
     std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
-    // The first two bytes and length of the declared names, looked at before the
+    // The first two bytes and length of the searched names, looked at before the
     // sieve, which must hash the whole name.
     NameOpenings openings_;
+    // Each declared name, and whether a declaration of it is not private.
+    std::unordered_map<std::string, bool> declared_;
+    std::unordered_map<std::string_view, bool> lookup_;  // views of declared_'s keys
     // For each name, its uses in code, each way of writing it once for each file, in
     // no order.
     std::unordered_map<std::string, std::vector<NamePlace>> uses_;
@@ -162,6 +166,57 @@ private:
         std::atomic<size_t> count_{0};
     };
     Unread unread_;
+};
+
+// The search of one text for the uses it makes of the names an index searches, fed the
+// pieces of one walk over the text, in order (CodeWalk::next_piece()). What it finds:
+// the first use of each name, for each kind of use (in code, for each token as
+// written), in the order they are met. Every identifier token in code whose name (the
+// part after its last ".") is searched, except the names of the text's own
+// declarations (`defs`, collected from it), which declare a constant and use none (the
+// bare name of one of those is a USE_OWN_CODE); every "#NAME" in code or comments;
+// every identifier token inside a literal whose last part is the name; and every bare
+// identifier in code that is a searched name, a declaration of the text's own too
+// (USE_NAMED). A word written with a unicode escape names what it decodes to, and is
+// never a USE_OWN_CODE: the rewrite leaves it. Where a unicode escape changes the
+// text's tokens (the escape given to finish(), or a word that decodes to a keyword),
+// every searched name the decoded text holds anywhere is a USE_CHANGED_TOKENS, placed
+// at the first such escape. Reads only the index, so several texts may be searched at
+// once.
+class UseSearch {
+public:
+    UseSearch(const UseIndex& index, const char* text, const RecordTable<ConstantDef>& defs,
+              size_t file);
+    // Takes the next piece of the walk: a token of code, or a whole comment or literal.
+    // Most pieces are marks and numbers, which name nothing.
+    void take(const CodeToken& piece) {
+        if (piece.kind != CODE_MARK && piece.kind != CODE_NUMBER) take_naming(piece);
+    }
+    // Ends the search once the last piece was taken; `escape` is the text's first
+    // unicode escape that changes its tokens (first_token_changing_escape()), if any.
+    void finish(std::optional<TokenChangingEscape> escape);
+    // The uses found, handed over once the search is finished.
+    std::vector<FoundUse> take_uses() { return std::move(uses_); }
+
+private:
+    void take_naming(const CodeToken& piece);
+    void word(const CodeToken& token, UseKind kind);
+    void note(const CodeToken& token, UseKind kind, bool declaration);
+    void add(const CodeToken& token, UseKind as);
+
+    const UseIndex& index_;
+    const char* text_;
+    const RecordTable<ConstantDef>& defs_;
+    size_t file_;
+    size_t next_def_ = 0;  // the next declaration whose name is still ahead
+    // The names of each kind found so far, the tokens of the uses in code, and the
+    // names of the text's own declarations.
+    std::unordered_set<std::string_view> found_[6];
+    std::unordered_set<std::string_view> tokens_;
+    std::unordered_set<std::string_view> own_;
+    std::optional<TokenChangingEscape> keyword_;  // the first word that decodes to one
+    std::vector<CodeToken> inside_;               // the words of the comment or literal taken
+    std::vector<FoundUse> uses_;
 };
 
 }  // namespace tovrin

@@ -130,28 +130,34 @@ size_t bytes_of(const FileFacts& facts) {
     return bytes + table_bytes(facts) + type_bytes(facts.types);
 }
 
-// The uses pass: every Java file read whole in the first pass read again, and where it
-// uses the declared names noted, whatever order the files come in.
-void find_uses(const std::vector<TreeFile>& files, unsigned workers, Console& console,
-               PassFindings& findings, FileReader read) {
-    size_t taken = 0;
-    run_unordered(
-        files.size(), workers,
+// The second pass: every Java file read whole in the first pass read again, its facts
+// examined and its uses of the noted names found in one walk, and handed on in path
+// order, which the reasons given follow.
+void examine_all(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
+                 Console& console, PassFindings& findings, FileReader read) {
+    run_in_order<Examined<SearchedFile>>(
+        files.size(), workers, handover_window(workers),
         [&](size_t i) {
             if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
-                return Examined<std::vector<FoundUse>>{};
+                return Examined<SearchedFile>{};
             }
-            return examined<std::vector<FoundUse>>(
+            return examined<SearchedFile>(
                 files[i], i, read,
                 [&findings](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    return findings.analysis.find_uses(text, defs, n);
+                    return findings.analysis.examine_and_search(text, defs, n);
                 },
                 findings.found[i] != FOUND_NOTHING, &findings.identity[i]);
         },
-        [&](size_t i, Examined<std::vector<FoundUse>>& file) {
-            console.progress("looking for uses", ++taken, files.size());
+        [&](size_t i, Examined<SearchedFile>& file) {
+            console.progress("looking for uses", i + 1, files.size());
+            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) return;
             if (file.failure.failed()) return findings.fail(i, file.failure);
-            findings.analysis.add_uses(std::move(file.found));
+            FileFacts& facts = file.found.facts;
+            findings.analysis.declare_types(facts);
+            findings.analysis.add_uses(std::move(file.found.uses));
+            if (facts.constants.empty()) return;
+            findings.analysis.declare(facts);
+            findings.hold(i, std::move(facts), memory);
         });
 }
 
@@ -166,31 +172,30 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
     findings.facts.resize(files.size());
     findings.held_bytes = 0;
     findings.holding = true;
-    // Declarations are noted in path order, which the reasons given follow.
-    run_in_order<Examined<FileFacts>>(
+    // The first pass collects each file's table alone, for the names the second looks for.
+    run_in_order<Examined<std::vector<std::string>>>(
         files.size(), workers, handover_window(workers),
         [&](size_t i) {
-            if (!files[i].is_java()) return Examined<FileFacts>{};
-            return examined<FileFacts>(
+            if (!files[i].is_java()) return Examined<std::vector<std::string>>{};
+            return examined<std::vector<std::string>>(
                 files[i], i, read,
-                [](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
-                    return CrossFileAnalysis::examine(text, defs, n);
+                [](size_t, const char*, const RecordTable<ConstantDef>& defs) {
+                    return CrossFileAnalysis::names_of(defs);
                 },
                 true, nullptr);
         },
-        [&](size_t i, Examined<FileFacts>& file) {
+        [&](size_t i, Examined<std::vector<std::string>>& file) {
             console.progress("looking for constants", i + 1, files.size());
             if (!files[i].is_java()) return;
             findings.identity[i] = file.identity;
             if (file.failure.failed()) return findings.fail(i, file.failure);
-            findings.analysis.declare_types(file.found);
-            if (file.found.constants.empty()) return;
+            if (file.found.empty()) return;
             findings.found[i] = FOUND_CONSTANTS;
-            findings.analysis.declare(file.found);
-            findings.hold(i, std::move(file.found), memory);
+            findings.analysis.note_names(file.found);
         });
-    findings.analysis.seal_types();
-    if (findings.analysis.needs_uses()) find_uses(files, workers, console, findings, read);
+    if (!findings.analysis.needs_uses()) return;
+    examine_all(files, workers, memory, console, findings, read);
+    findings.analysis.seal();
 }
 
 }  // namespace tovrin
