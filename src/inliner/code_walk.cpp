@@ -320,7 +320,8 @@ bool CodeWalk::next_in_code(CodeToken& token) {
 // comment opens a "#NAME" where a name follows it (no name holds a "#", nor a byte that
 // ends the comment); in a literal a backslash takes the byte after it, and a word runs
 // over its name bytes and dots (no word holds a byte that ends the literal).
-void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words) {
+void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
+                            const NameOpenings* wanted) {
     const char* start = piece.text.data();
     const char* end = start + piece.text.size();
     const char* counted = start;  // the line feeds before it are counted in `line`
@@ -337,7 +338,9 @@ void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& word
             const size_t length = hash_name_length(++at);
             if (length == 0) continue;
             const std::string_view name(at, length);
-            words.push_back(CodeToken{CODE_HASH_NAME, name, name, line_at(at)});
+            if (wanted == nullptr || wanted->may_hold(name)) {
+                words.push_back(CodeToken{CODE_HASH_NAME, name, name, line_at(at)});
+            }
             at += length;
         }
     }
@@ -357,9 +360,12 @@ void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& word
             if (*p != '.') break;
             name = ++p;
         }
-        words.push_back(
-            CodeToken{CODE_LITERAL_WORD, std::string_view(word, static_cast<size_t>(p - word)),
-                      std::string_view(name, static_cast<size_t>(p - name)), line_at(word)});
+        const std::string_view named(name, static_cast<size_t>(p - name));
+        if (wanted == nullptr || wanted->may_hold(named)) {
+            words.push_back(CodeToken{CODE_LITERAL_WORD,
+                                      std::string_view(word, static_cast<size_t>(p - word)), named,
+                                      line_at(word)});
+        }
     }
 }
 

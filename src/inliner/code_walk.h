@@ -97,8 +97,10 @@ public:
 
     // The words a comment or literal that next_piece() gave (CODE_COMMENT or
     // CODE_LITERAL) holds, as next() would give them, with their lines, appended to
-    // `words`: the "#NAME"s of a comment, the words of a literal.
-    static void words_inside(const CodeToken& piece, std::vector<CodeToken>& words);
+    // `words`: the "#NAME"s of a comment, the words of a literal. Where `wanted` is
+    // given, only the words whose names it may hold: the others cost no line count.
+    static void words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
+                             const NameOpenings* wanted = nullptr);
     // The first unicode escape in code the walk has passed that decodes to no part of
     // an identifier (a mark, a blank, a quote), or nullptr.
     const char* first_code_escape() const { return code_escape_; }
