@@ -179,7 +179,7 @@ case_counts() {
         row=$mode
         files="$changed would change, $((2 - changed)) unchanged"
         counts='"changed":'$changed',"unchanged":'$((2 - changed))
-        # Without room to hold what the first pass found, each file is examined again.
+        # Without room to hold what the analysis found, each file is examined again.
         for extra in "" "-v " "--memory=0 "; do
             "$tree" $extra--cross-file="$mode" --check src >stdout 2>stderr
             expect_eq "${extra}status" $? 1

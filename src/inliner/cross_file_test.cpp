@@ -63,7 +63,7 @@ std::vector<std::string> kept_entries(const std::vector<KeptConstant>& kept) {
 
 // The analysis of a run whose files of `failed` could not be read: they are neither
 // declared nor searched. The files of `failed_later` were read by the first pass, which
-// declares them, but not again for their uses.
+// notes their constants' names, but not again for their facts and uses.
 CrossFileAnalysis run_analysis(const std::vector<std::string>& files, bool reverse_merge,
                                const std::vector<size_t>& failed,
                                const std::vector<size_t>& failed_later = {}) {
@@ -124,7 +124,8 @@ struct Case {
     std::string output;
     World world = OPEN_WORLD;
     std::vector<size_t> failed = {};  // the files that could not be read
-    // The files read by the first pass that could not be read again for their uses.
+    // The files read by the first pass that could not be read again for their facts
+    // and uses.
     std::vector<size_t> failed_later = {};
 };
 
@@ -753,7 +754,7 @@ const Case HIDDEN_CASES[] = {
      {"W:hidden:inside C, a subtype of P@0:2/4"},
      "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
      "    int f() { return W; }\n  }\n}\n"},
-    {"a supertype in a file that the first pass read, but not the pass of uses",
+    {"a supertype in a file that the first pass read, but not the second",
      {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
       "    int f() { return W; }\n  }\n}\n",
       "class P {\n  int v;\n}\n"},

@@ -95,7 +95,7 @@ bool take_flag(const std::string& a, TreeOptions& options, std::string& error, b
     return true;
 }
 
-// Sets the budget of what the first pass holds, in MiB.
+// Sets the budget of what the analysis holds, in MiB.
 bool set_memory(TreeOptions& options, const std::string& text, std::string& error) {
     char* end = nullptr;
     const unsigned long mib = std::strtoul(text.c_str(), &end, 10);
@@ -233,8 +233,8 @@ constexpr const char* TREE_USAGE =
     "  -0                with --files-from: names end in a zero byte instead\n"
     "  -z                with --check: end each path with a zero byte, not a line end\n"
     "  -j N              worker threads (default: one for each processor)\n"
-    "  --memory MIB      hold at most MIB MiB (default 256) of what the first\n"
-    "                    pass found of each file's constants, so that the rewrite\n"
+    "  --memory MIB      hold at most MIB MiB (default 256) of what the analysis\n"
+    "                    found of each file's constants, so that the rewrite\n"
     "                    need not examine them again (0: nothing is held)\n"
     "  --json            one JSON object per file on standard output: its inlined and\n"
     "                    needed constants, or its error; then one with the totals\n"

@@ -18,7 +18,7 @@ struct TreeOptions {
     bool verbose = false;  // -v: a line for each kept constant, as report mode prints
     bool json = false;
     unsigned jobs = 0;  // 0: one for each processor
-    // --memory: the MiB that what the first pass found of the files may hold.
+    // --memory: the MiB that what the analysis found of the files may hold.
     unsigned memory_mib = 256;
     std::string files_from;  // empty: the PATHs name the files
     bool nul_separated = false;

@@ -31,14 +31,14 @@ struct PassFindings {
     std::vector<char> found;             // FoundInFile, for each file; empty: no passes ran
     std::vector<FileIdentity> identity;  // each Java file as first read
     std::vector<Failure> failure;        // the first failure of each failed file
-    // What the first pass found of each file with constants, in path order up to the
+    // What the analysis found of each file with constants, in path order up to the
     // first that does not fit in the run's memory budget; none for the others, which
     // the rewrite examines again.
     std::vector<std::unique_ptr<const FileFacts>> facts;
     size_t held_bytes = 0;  // about what `facts` holds
     bool holding = true;    // no file has yet been found not to fit
 
-    // The facts of file i as the first pass found them, or nullptr.
+    // The facts of file i as the analysis found them, or nullptr.
     const FileFacts* held_facts(size_t i) const {
         return i < facts.size() ? facts[i].get() : nullptr;
     }
@@ -48,7 +48,7 @@ struct PassFindings {
     // Notes that file i failed for `why`, unless it failed before; every constant it
     // could name is then kept.
     void fail(size_t i, const Failure& why);
-    // Holds what the first pass found of file i, if it fits in `memory` bytes with what
+    // Holds what the analysis found of file i, if it fits in `memory` bytes with what
     // is held already and every file before it that has constants was held.
     void hold(size_t i, FileFacts&& found, size_t memory);
 };
@@ -56,11 +56,12 @@ struct PassFindings {
 // How a pass reads a file: read_whole, or in tests a reader that fails on purpose.
 using FileReader = ReadFile (*)(const TreeFile& file);
 
-// Reads the Java files on `workers` threads, first for the names of the constants that
-// other files may use, then, when there are any, for where the files use them, and
-// notes both in `findings`, with what the first pass found of each file's constants
-// in path order up to the first that does not fit in `memory` bytes. A file that cannot be read or
-// examined whole, or that is not the file it was in the first pass, fails there with its reason.
+// Reads the Java files on `workers` threads, first for the names of their constants,
+// then, when there are any, for each file's facts, types and uses of those names in one
+// walk, and notes them in `findings`, with what the analysis found of each file's
+// constants in path order up to the first that does not fit in `memory` bytes. A file
+// that cannot be read or examined whole, or that is not the file it was in the first
+// pass, fails there with its reason.
 void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
                 Console& console, PassFindings& findings, FileReader read = read_whole);
 

@@ -142,7 +142,7 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
     std::filesystem::remove_all(script.folder);
 }
 
-// What the first pass found of each file with constants is held while it fits in the
+// What the analysis found of each file with constants is held while it fits in the
 // budget, in path order, and the decisions are the same whether or not it is.
 TEST(TreePasses, HoldsWhatTheFirstPassFoundWithinTheBudget) {
     script.folder = std::filesystem::temp_directory_path() /

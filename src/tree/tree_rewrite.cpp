@@ -99,7 +99,7 @@ FileRecord Rewriter::rewrite_file(size_t i) const {
     return record;
 }
 
-// The decision on file i made from the facts the first pass held of it, or none where
+// The decision on file i made from the facts the analysis held of it, or none where
 // it holds none; with the count of failures it was made knowing.
 std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
     const FileFacts* facts = findings.held_facts(record.index);
@@ -110,7 +110,7 @@ std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
 }
 
 // Whether the file's result is its content: a file read whole without a constant, or
-// copied, or decided on what the first pass held (`decision`) to keep every constant,
+// copied, or decided on what the analysis held (`decision`) to keep every constant,
 // which only -o needs to read again, to write it. The last one's record then takes the
 // constants kept.
 bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
@@ -125,7 +125,7 @@ bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& d
 }
 
 // Decides the constants of the file collected in `inliner` and marks those kept in it.
-// `early` is the decision made from the facts the first pass held, where it held them;
+// `early` is the decision made from the facts the analysis held, where it held them;
 // else the file is examined again, and decided.
 void Rewriter::decide_text(FileRecord& record, ConstantInliner& inliner,
                            std::optional<Decision>& early) const {

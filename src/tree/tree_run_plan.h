@@ -46,7 +46,7 @@ struct AnalysisPlan {
     bool diffs = false;          // a changed file's diff is made
     std::string diff_base;       // where the names in its headers start (diff_base())
     unsigned workers = 1;
-    // The bytes that what the first pass found of the files may hold (--memory).
+    // The bytes that what the analysis found of the files may hold (--memory).
     size_t memory = size_t{256} << 20;
 };
 
