@@ -165,16 +165,27 @@ bool CodeWalk::pass_inside(CodeToken& token) {
     return false;
 }
 
+namespace {
+
+// Where the identifier token that opens at `p` ends, by the scanner's rules: it runs
+// over name bytes and dots; `name` gets where the part after its last dot begins.
+const char* word_end(const char* p, const char*& name) {
+    name = p;
+    for (;;) {
+        while (is_name_char(*p)) ++p;
+        if (*p != '.') return p;
+        name = ++p;
+    }
+}
+
+}  // namespace
+
 // The identifier token that opens at the cursor, by the scanner's rules; in code, one
 // that goes on past a unicode escape is an escaped word.
 void CodeWalk::word(CodeToken& token, CodeKind kind) {
     const char* start = p_;
-    const char* name = p_;
-    for (;;) {
-        while (is_name_char(*p_)) ++p_;
-        if (*p_ != '.') break;
-        name = ++p_;
-    }
+    const char* name = nullptr;
+    p_ = word_end(p_, name);
     if (*p_ == '\\' && kind == CODE_WORD && escaped_word(token, start)) return;
     token = CodeToken{kind, std::string_view(start, static_cast<size_t>(p_ - start)),
                       std::string_view(name, static_cast<size_t>(p_ - name)), line_};
@@ -316,35 +327,50 @@ bool CodeWalk::next_in_code(CodeToken& token) {
     return true;
 }
 
-// The words the comment or literal at `piece` holds, as next() gives them: a "#" of a
-// comment opens a "#NAME" where a name follows it (no name holds a "#", nor a byte that
-// ends the comment); in a literal a backslash takes the byte after it, and a word runs
-// over its name bytes and dots (no word holds a byte that ends the literal).
-void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
-                            const NameOpenings* wanted) {
-    const char* start = piece.text.data();
-    const char* end = start + piece.text.size();
-    const char* counted = start;  // the line feeds before it are counted in `line`
-    int64_t line = piece.line;
-    const auto line_at = [&](const char* at) {
-        line += count_line_feeds(counted, at);
-        counted = at;
-        return line;
-    };
-    if (piece.kind == CODE_COMMENT) {
-        for (const char* at = start;;) {
-            at = static_cast<const char*>(std::memchr(at, '#', static_cast<size_t>(end - at)));
-            if (at == nullptr) return;
-            const size_t length = hash_name_length(++at);
-            if (length == 0) continue;
-            const std::string_view name(at, length);
-            if (wanted == nullptr || wanted->may_hold(name)) {
-                words.push_back(CodeToken{CODE_HASH_NAME, name, name, line_at(at)});
-            }
-            at += length;
-        }
+namespace {
+
+// The lines of the places of one piece, asked in their order: each line feed is counted
+// once.
+class PieceLines {
+public:
+    explicit PieceLines(const CodeToken& piece) : counted_(piece.text.data()), line_(piece.line) {}
+    int64_t at(const char* place) {
+        line_ += count_line_feeds(counted_, place);
+        counted_ = place;
+        return line_;
     }
-    for (const char* p = start; p < end;) {
+
+private:
+    const char* counted_;  // the line feeds before it are counted in line_
+    int64_t line_;
+};
+
+// The "#NAME"s of a whole comment: a "#" opens one where a name follows it (no name
+// holds a "#", nor a byte that ends the comment).
+void hash_names_inside(const CodeToken& piece, std::vector<CodeToken>& words,
+                       const NameOpenings* wanted) {
+    PieceLines lines(piece);
+    const char* end = piece.text.data() + piece.text.size();
+    for (const char* at = piece.text.data();;) {
+        at = static_cast<const char*>(std::memchr(at, '#', static_cast<size_t>(end - at)));
+        if (at == nullptr) return;
+        const size_t length = hash_name_length(++at);
+        if (length == 0) continue;
+        const std::string_view name(at, length);
+        if (wanted == nullptr || wanted->may_hold(name)) {
+            words.push_back(CodeToken{CODE_HASH_NAME, name, name, lines.at(at)});
+        }
+        at += length;
+    }
+}
+
+// The words of a whole literal: a backslash takes the byte after it, and a word runs
+// over its name bytes and dots (no word holds a byte that ends the literal).
+void literal_words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
+                          const NameOpenings* wanted) {
+    PieceLines lines(piece);
+    const char* end = piece.text.data() + piece.text.size();
+    for (const char* p = piece.text.data(); p < end;) {
         if (*p == '\\') {
             p += p[1] == '\0' ? 1 : 2;
             continue;
@@ -354,19 +380,23 @@ void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& word
             continue;
         }
         const char* word = p;
-        const char* name = p;
-        for (;;) {
-            while (is_name_char(*p)) ++p;
-            if (*p != '.') break;
-            name = ++p;
-        }
+        const char* name = nullptr;
+        p = word_end(p, name);
         const std::string_view named(name, static_cast<size_t>(p - name));
         if (wanted == nullptr || wanted->may_hold(named)) {
             words.push_back(CodeToken{CODE_LITERAL_WORD,
                                       std::string_view(word, static_cast<size_t>(p - word)), named,
-                                      line_at(word)});
+                                      lines.at(word)});
         }
     }
+}
+
+}  // namespace
+
+void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
+                            const NameOpenings* wanted) {
+    if (piece.kind == CODE_COMMENT) return hash_names_inside(piece, words, wanted);
+    literal_words_inside(piece, words, wanted);
 }
 
 }  // namespace tovrin
