@@ -71,11 +71,18 @@ public:
         lines_.erase(std::unique(lines_.begin(), lines_.end()), lines_.end());
     }
 
-    // Notes `what`, something other than a collected declaration, on `line`.
+    // Notes `what`, something other than a collected declaration, on `line`. Only the
+    // first thing noted on a line is kept; most tokens stand on the line of the one
+    // before, whose answer is asked once.
     void other(int64_t line, std::string_view what) {
-        if (std::binary_search(lines_.begin(), lines_.end(), line)) {
-            shared_.emplace(line, NamePlace{std::string(what), file_, line});
+        if (line != asked_) {
+            asked_ = line;
+            asked_holds_ =
+                std::binary_search(lines_.begin(), lines_.end(), line) && shared_.count(line) == 0;
         }
+        if (!asked_holds_) return;
+        shared_.emplace(line, NamePlace{std::string(what), file_, line});
+        asked_holds_ = false;
     }
     // A comment from `line` to `last`: one that stands on one line goes with it whole,
     // while taking out either end of a longer one would leave the other end.
@@ -102,6 +109,9 @@ private:
     size_t file_;
     std::vector<int64_t> lines_;  // the lines of the records, in order, each once
     std::unordered_map<int64_t, NamePlace> shared_;
+    // The line other() was last asked of, and whether something noted there is kept.
+    int64_t asked_ = -1;
+    bool asked_holds_ = false;
 };
 
 // The walk of examine_file() over one text's code tokens.
