@@ -91,6 +91,8 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
     const Case cases[] = {
         {"", 0, false, -1, "", {"SIZE used"}},
         {"A.java", 1, false, 0, "Input/output error", {}},
+        {"A.java", 2, false, 0, "Input/output error", {}},
+        {"A.java", 2, true, 0, "changed during the run; left as it is", {}},
         {"B.java", 1, false, 1, "Input/output error", {"SIZE unread", "OTHER unread"}},
         {"B.java", 2, false, 1, "Input/output error", {"SIZE unread", "OTHER unread"}},
         {"C.java",
