@@ -1,5 +1,8 @@
 #include "inliner/cross_file.h"
 
+#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -29,17 +32,32 @@ void CrossFileAnalysis::settle(World world, const std::vector<const FileFacts*>&
     std::unordered_set<size_t> files;
     for (const FileFacts* facts : rewritten) files.insert(facts->file);
     uses_.drop_own_uses([&files](size_t file) { return files.count(file) != 0; });
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const FileFacts* facts : rewritten) {
-            const Decision decision = decide(*facts, world, DECIDE_TO_KEEP);
-            for (size_t r = 0; r < facts->constants.size(); ++r) {
-                if (decision.keeps(r) &&
-                    uses_.keep_own_uses(facts->constants[r].name, facts->file)) {
-                    changed = true;
+    // The files that declare each name: a use of it that comes back may change their
+    // decisions, and nothing else can. Uses only come back, so deciding again just the
+    // files a round changed ends where deciding them all until none changes would.
+    std::unordered_map<std::string_view, std::vector<size_t>> declaring;
+    for (size_t f = 0; f < rewritten.size(); ++f) {
+        for (const FileConstant& constant : rewritten[f]->constants) {
+            std::vector<size_t>& of_name = declaring[constant.name];
+            if (of_name.empty() || of_name.back() != f) of_name.push_back(f);
+        }
+    }
+    std::vector<size_t> round(rewritten.size());
+    for (size_t f = 0; f < round.size(); ++f) round[f] = f;
+    while (!round.empty()) {
+        std::set<size_t> next;
+        for (const size_t f : round) {
+            const FileFacts& facts = *rewritten[f];
+            const Decision decision = decide(facts, world, DECIDE_TO_KEEP);
+            for (size_t r = 0; r < facts.constants.size(); ++r) {
+                const std::string& name = facts.constants[r].name;
+                if (!decision.keeps(r) || !uses_.keep_own_uses(name, facts.file)) continue;
+                for (const size_t other : declaring[name]) {
+                    if (other != f) next.insert(other);
                 }
             }
         }
+        round.assign(next.begin(), next.end());
     }
 }
 
