@@ -173,7 +173,7 @@ void UseIndex::add_uses(std::vector<FoundUse> uses) {
             continue;
         }
         if (use.kind == USE_NAMED) {
-            named_[name].push_back(std::move(use));
+            named_[name].push_back(Named{use.file, use.line});
             continue;
         }
         if (use.kind == USE_OWN_CODE) {
@@ -232,7 +232,7 @@ bool UseIndex::keep_own_uses(const std::string& name, size_t file) {
 std::optional<int64_t> UseIndex::named_in(const std::string& name, size_t file) const {
     const auto found = named_.find(name);
     if (found == named_.end()) return std::nullopt;
-    for (const NamePlace& place : found->second) {
+    for (const Named& place : found->second) {
         if (place.file == file) return place.line;
     }
     return std::nullopt;

@@ -124,7 +124,11 @@ private:
     };
     std::unordered_map<std::string, std::vector<OwnUse>> own_uses_;
     // For each name, the first place where each file's code names it bare, in no order.
-    std::unordered_map<std::string, std::vector<NamePlace>> named_;
+    struct Named {
+        size_t file;
+        int64_t line;
+    };
+    std::unordered_map<std::string, std::vector<Named>> named_;
     // For each name, its first "#NAME", its first use inside a literal, and the first
     // escape that changes the tokens of a file that names it.
     std::unordered_map<std::string, NamePlace> hashes_;
