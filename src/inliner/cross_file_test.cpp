@@ -409,6 +409,18 @@ const Case KEPT_CASES[] = {
      {PRIVATE_MAX + OWN_USE, "class B {\n  String s = \"\"\"\n    MAX\n    \"\"\";\n}\n"},
      {"MAX:literal:MAX@1:2/3"},
      PRIVATE_MAX + OWN_USE},
+    {"a local constant named inside another file's literal, which names no local: inlined",
+     {"class A {\n  int f() {\n    final int MAX = 5;\n    return MAX;\n  }\n}\n",
+      "class B {\n  String s = \"MAX\";\n}\n"},
+     {},
+     "class A {\n  int f() {\n    return 5;\n  }\n}\n"},
+    {"a local constant named inside a literal of its own file",
+     {"class A {\n  int f() {\n    final int MAX = 5;\n    return MAX;\n  }\n"
+      "  String s = \"a.MAX\";\n}\n",
+      "class B {\n  String s = \"MAX\";\n}\n"},
+     {"MAX:literal:a.MAX@0:3/6"},
+     "class A {\n  int f() {\n    final int MAX = 5;\n    return MAX;\n  }\n"
+     "  String s = \"a.MAX\";\n}\n"},
     {"its name inside a character literal",
      {"class A {\n  private static final int c = 5;\n  char m = 'c';\n}\n"},
      {"c:literal:c@0:2/3"},

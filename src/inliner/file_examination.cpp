@@ -187,7 +187,8 @@ private:
     LineTrack lines_;
     std::vector<NamePlace> run_words_;
     const char* declaration_end_ = nullptr;
-    std::vector<bool> met_;  // for each record, whether the walk met its name in code
+    std::vector<bool> met_;         // for each record, whether the walk met its name in code
+    std::vector<CodeToken> words_;  // the words of the literal taken last
     // Since the last code token: the first "#NAME" in a doc comment or in the comments
     // after it, which go with the declaration it documents; the first doc comment, and
     // that one again once another doc comment has followed it.
@@ -297,6 +298,13 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
         lines_.comment(piece.line, last);
     } else {
         lines_.literal(piece, last);
+        words_.clear();
+        CodeWalk::words_inside(piece, words_);
+        for (const CodeToken& word : words_) {
+            if (!names_.has(word.name)) continue;
+            facts_.in_literal.emplace(std::string(word.name),
+                                      NamePlace{std::string(word.text), facts_.file, word.line});
+        }
         const int body = structure_.current_body();
         if (structure_.in_case() && body != -1) switches_[body].bare = false;
     }

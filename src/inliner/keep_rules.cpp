@@ -1,6 +1,7 @@
 #include "inliner/keep_rules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -287,6 +288,21 @@ bool in_changed_tokens(const FileFacts& facts, size_t first, const UseIndex* use
                     need);
 }
 
+// Its name stands inside a literal: where a record is a field, in any file of the run,
+// whose text may name the field to reflection (and its own file's, which the rewrite
+// would change); where every record is a local constant, which reflection never finds,
+// in its own file alone.
+bool in_a_literal(const FileFacts& facts, size_t first, const UseIndex* uses, KeptConstant& need) {
+    if (uses == nullptr) return false;
+    const std::vector<FileConstant>& constants = facts.constants;
+    const bool field =
+        std::any_of(constants.begin() + static_cast<std::ptrdiff_t>(first), constants.end(),
+                    [&](const FileConstant& c) { return c.name == need.name && c.owner >= 0; });
+    const NamePlace* place =
+        field ? uses->first_mention(USE_LITERAL, need.name) : place_in(facts.in_literal, need.name);
+    return found_at(place, NEED_IN_LITERAL, need);
+}
+
 // The rules of what the run's other code needs, and of what the docs and the objects
 // hold.
 bool needed_by_others(const FileFacts& facts, size_t first, const UseIndex* uses, World world,
@@ -317,10 +333,7 @@ bool needed_by_the_rewrite(const FileFacts& facts, size_t first, const UseIndex*
                            TypesOf& types, KeptConstant& need) {
     const std::string& name = need.name;
     if (!facts.unbalanced.token.empty()) return found_at(&facts.unbalanced, NEED_UNBALANCED, need);
-    if (uses != nullptr &&
-        found_at(uses->first_mention(USE_LITERAL, name), NEED_IN_LITERAL, need)) {
-        return true;
-    }
+    if (in_a_literal(facts, first, uses, need)) return true;
     if (found_at(place_in(facts.declared, name), NEED_NAME_DECLARED, need)) return true;
     if (found_at(place_in(facts.other_meaning, name), NEED_OTHER_MEANING, need)) return true;
     if (labels_an_enum_constant(facts, types, need)) return true;

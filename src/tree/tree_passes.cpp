@@ -101,9 +101,9 @@ size_t table_bytes(const FileFacts& facts) {
     constexpr size_t NODE =
         sizeof(std::pair<const std::string, NamePlace>) + 2 * sizeof(void*) + BLOCK;
     size_t bytes = 0;
-    for (const auto* table :
-         {&facts.qualified, &facts.used, &facts.declared, &facts.spaced, &facts.other_meaning,
-          &facts.may_be_hidden, &facts.escaped, &facts.case_labels, &facts.whole_value}) {
+    for (const auto* table : {&facts.qualified, &facts.used, &facts.declared, &facts.spaced,
+                              &facts.other_meaning, &facts.may_be_hidden, &facts.escaped,
+                              &facts.case_labels, &facts.whole_value, &facts.in_literal}) {
         bytes += table->bucket_count() * sizeof(void*) + BLOCK + table->size() * NODE;
         for (const auto& entry : *table)
             bytes += text_bytes(entry.first) + text_bytes(entry.second.token);
