@@ -348,7 +348,7 @@ private:
 // The "#NAME"s of a whole comment: a "#" opens one where a name follows it (no name
 // holds a "#", nor a byte that ends the comment).
 void hash_names_inside(const CodeToken& piece, std::vector<CodeToken>& words,
-                       const NameOpenings* wanted) {
+                       const std::function<bool(std::string_view)>& wanted) {
     PieceLines lines(piece);
     const char* end = piece.text.data() + piece.text.size();
     for (const char* at = piece.text.data();;) {
@@ -357,7 +357,7 @@ void hash_names_inside(const CodeToken& piece, std::vector<CodeToken>& words,
         const size_t length = hash_name_length(++at);
         if (length == 0) continue;
         const std::string_view name(at, length);
-        if (wanted == nullptr || wanted->may_hold(name)) {
+        if (!wanted || wanted(name)) {
             words.push_back(CodeToken{CODE_HASH_NAME, name, name, lines.at(at)});
         }
         at += length;
@@ -367,7 +367,7 @@ void hash_names_inside(const CodeToken& piece, std::vector<CodeToken>& words,
 // The words of a whole literal: a backslash takes the byte after it, and a word runs
 // over its name bytes and dots (no word holds a byte that ends the literal).
 void literal_words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
-                          const NameOpenings* wanted) {
+                          const std::function<bool(std::string_view)>& wanted) {
     PieceLines lines(piece);
     const char* end = piece.text.data() + piece.text.size();
     for (const char* p = piece.text.data(); p < end;) {
@@ -383,7 +383,7 @@ void literal_words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
         const char* name = nullptr;
         p = word_end(p, name);
         const std::string_view named(name, static_cast<size_t>(p - name));
-        if (wanted == nullptr || wanted->may_hold(named)) {
+        if (!wanted || wanted(named)) {
             words.push_back(CodeToken{CODE_LITERAL_WORD,
                                       std::string_view(word, static_cast<size_t>(p - word)), named,
                                       lines.at(word)});
@@ -394,7 +394,7 @@ void literal_words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
 }  // namespace
 
 void CodeWalk::words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
-                            const NameOpenings* wanted) {
+                            const std::function<bool(std::string_view)>& wanted) {
     if (piece.kind == CODE_COMMENT) return hash_names_inside(piece, words, wanted);
     literal_words_inside(piece, words, wanted);
 }

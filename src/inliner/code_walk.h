@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,9 +99,9 @@ public:
     // The words a comment or literal that next_piece() gave (CODE_COMMENT or
     // CODE_LITERAL) holds, as next() would give them, with their lines, appended to
     // `words`: the "#NAME"s of a comment, the words of a literal. Where `wanted` is
-    // given, only the words whose names it may hold: the others cost no line count.
+    // given, only the words whose names it holds: the others cost no line count.
     static void words_inside(const CodeToken& piece, std::vector<CodeToken>& words,
-                             const NameOpenings* wanted = nullptr);
+                             const std::function<bool(std::string_view)>& wanted = nullptr);
     // The first unicode escape in code the walk has passed that decodes to no part of
     // an identifier (a mark, a blank, a quote), or nullptr.
     const char* first_code_escape() const { return code_escape_; }

@@ -202,8 +202,9 @@ struct FileFacts {
     // The file's first unicode escape that changes its tokens, as written (token empty
     // if none): javac's comments, literals or tokens are not those the walk sees.
     NamePlace changed_tokens;
-    // For each name of the table, the first word inside one of the file's literals whose
-    // last part is that name, as written: the rewrite replaces names there too.
+    // For each name of a local constant of the table, the first word inside one of the
+    // file's literals whose last part is that name, as written: the rewrite replaces
+    // names there too.
     std::unordered_map<std::string, NamePlace> in_literal;
 };
 

@@ -145,6 +145,7 @@ private:
     void note_hidden_uses();
     void case_label(const CodeToken& token);
     void note_enum_labels();
+    void note_literal_names();
     void declared_after_type();
 
     const char* text_;
@@ -187,8 +188,8 @@ private:
     LineTrack lines_;
     std::vector<NamePlace> run_words_;
     const char* declaration_end_ = nullptr;
-    std::vector<bool> met_;         // for each record, whether the walk met its name in code
-    std::vector<CodeToken> words_;  // the words of the literal taken last
+    std::vector<bool> met_;            // for each record, whether the walk met its name in code
+    std::vector<CodeToken> literals_;  // the file's literals, whole, in order
     // Since the last code token: the first "#NAME" in a doc comment or in the comments
     // after it, which go with the declaration it documents; the first doc comment, and
     // that one again once another doc comment has followed it.
@@ -298,13 +299,7 @@ void Examiner::take_piece(const CodeToken& piece, int64_t last) {
         lines_.comment(piece.line, last);
     } else {
         lines_.literal(piece, last);
-        words_.clear();
-        CodeWalk::words_inside(piece, words_);
-        for (const CodeToken& word : words_) {
-            if (!names_.has(word.name)) continue;
-            facts_.in_literal.emplace(std::string(word.name),
-                                      NamePlace{std::string(word.text), facts_.file, word.line});
-        }
+        literals_.push_back(piece);
         const int body = structure_.current_body();
         if (structure_.in_case() && body != -1) switches_[body].bare = false;
     }
@@ -368,12 +363,34 @@ void Examiner::finish() {
     }
     note_hidden_uses();
     note_enum_labels();
+    note_literal_names();
     for (size_t i = 0; i < defs_.size(); ++i) {
         if (!met_[i]) lines_.other(defs_[i].line(), defs_[i].name());
     }
     for (size_t i = 0; i < defs_.size(); ++i) {
         const NamePlace* shared = lines_.on_line(defs_[i].line());
         if (shared != nullptr) facts_.constants[i].shared_line = *shared;
+    }
+}
+
+// The words of the file's literals that name its local constants: only the file's own
+// text may name a local constant, and the rewrite replaces names in literals too. Most
+// files declare none, and their literals are not looked into.
+void Examiner::note_literal_names() {
+    WordSet locals;
+    for (const FileConstant& constant : facts_.constants) {
+        if (constant.owner < 0) locals.insert(constant.name);
+    }
+    if (locals.empty()) return;
+    std::vector<CodeToken> words;
+    for (const CodeToken& piece : literals_) {
+        words.clear();
+        CodeWalk::words_inside(piece, words,
+                               [&locals](std::string_view name) { return locals.has(name); });
+        for (const CodeToken& word : words) {
+            facts_.in_literal.emplace(std::string(word.name),
+                                      NamePlace{std::string(word.text), facts_.file, word.line});
+        }
     }
 }
 

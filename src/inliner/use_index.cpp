@@ -104,7 +104,9 @@ void UseSearch::take_naming(const CodeToken& piece) {
         case CODE_COMMENT:
         case CODE_LITERAL:
             inside_.clear();
-            CodeWalk::words_inside(piece, inside_, &index_.openings_);
+            CodeWalk::words_inside(piece, inside_, [this](std::string_view name) {
+                return index_.openings_.may_hold(name);
+            });
             for (const CodeToken& word_inside : inside_) {
                 word(word_inside, piece.kind == CODE_COMMENT ? USE_HASH : USE_LITERAL);
             }

@@ -25,6 +25,7 @@ public:
         lengths_ |= length_bit(word);
         if (!word.empty()) firsts_[first_of(word) / 64] |= first_bit(word);
     }
+    bool empty() const { return words_.empty(); }
     bool has(std::string_view word) const {
         if ((lengths_ & length_bit(word)) == 0) return false;
         if (!word.empty() && (firsts_[first_of(word) / 64] & first_bit(word)) == 0) return false;
