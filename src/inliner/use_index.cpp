@@ -31,10 +31,10 @@ FoundUse found_use(const CodeToken& token, NamePlace place) {
 
 void UseIndex::note_names(const std::vector<std::string>& names) {
     for (const std::string& each : names) {
-        const auto noted = noted_.emplace(each, false);
+        const auto noted = noted_.insert(each);
         if (!noted.second) continue;
-        const std::string& name = noted.first->first;
-        searched_.emplace(name, false);
+        const std::string& name = *noted.first;
+        searched_.insert(name);
         openings_.add(name);
         const auto places = sieve_places(name, sieve_.size() * 64);
         sieve_[places.first / 64] |= uint64_t{1} << places.first % 64;

@@ -102,8 +102,8 @@ private:
     }
 
     // The names the searches look for (note_names()), and views of them.
-    std::unordered_map<std::string, bool> noted_;
-    std::unordered_map<std::string_view, bool> searched_;
+    std::unordered_set<std::string> noted_;
+    std::unordered_set<std::string_view> searched_;
     // Two bits for each searched name, at places its hash gives: most identifiers
     // find one of their two clear and need no lookup.
     std::vector<uint64_t> sieve_ = std::vector<uint64_t>(size_t{1} << 14);
