@@ -10,9 +10,10 @@
 namespace tovrin {
 
 void PassFindings::fail(size_t i, const Failure& why) {
-    if (found[i] == FOUND_FAILED) return;
-    found[i] = FOUND_FAILED;
-    failure[i] = why;
+    FileState& file = files[i];
+    if (file.found == FOUND_FAILED) return;
+    file.found = FOUND_FAILED;
+    file.failure = why;
     analysis.fail_file(i);
 }
 
@@ -32,7 +33,7 @@ void PassFindings::hold(size_t i, FileFacts&& found, size_t memory) {
         return;
     }
     held_bytes += bytes;
-    facts[i] = std::make_unique<const FileFacts>(std::move(found));
+    files[i].facts = std::make_unique<const FileFacts>(std::move(found));
 }
 
 namespace {
@@ -138,19 +139,18 @@ void examine_all(const std::vector<TreeFile>& files, unsigned workers, size_t me
     run_in_order<Examined<SearchedFile>>(
         files.size(), workers, handover_window(workers),
         [&](size_t i) {
-            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) {
-                return Examined<SearchedFile>{};
-            }
+            const FileState& state = findings.state(i);
+            if (!files[i].is_java() || state.found == FOUND_FAILED) return Examined<SearchedFile>{};
             return examined<SearchedFile>(
                 files[i], i, read,
                 [&findings](size_t n, const char* text, const RecordTable<ConstantDef>& defs) {
                     return findings.analysis.examine_and_search(text, defs, n);
                 },
-                findings.found[i] != FOUND_NOTHING, &findings.identity[i]);
+                state.found != FOUND_NOTHING, &state.identity);
         },
         [&](size_t i, Examined<SearchedFile>& file) {
             console.progress("looking for uses", i + 1, files.size());
-            if (!files[i].is_java() || findings.found[i] == FOUND_FAILED) return;
+            if (!files[i].is_java() || findings.failed(i)) return;
             if (file.failure.failed()) return findings.fail(i, file.failure);
             FileFacts& facts = file.found.facts;
             findings.analysis.declare_types(facts);
@@ -165,11 +165,8 @@ void examine_all(const std::vector<TreeFile>& files, unsigned workers, size_t me
 
 void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t memory,
                 Console& console, PassFindings& findings, FileReader read) {
-    findings.found.assign(files.size(), FOUND_NOTHING);
-    findings.identity.assign(files.size(), FileIdentity{});
-    findings.failure.assign(files.size(), Failure{});
-    findings.facts.clear();
-    findings.facts.resize(files.size());
+    findings.files.clear();
+    findings.files.resize(files.size());
     findings.held_bytes = 0;
     findings.holding = true;
     // The first pass collects each file's table alone, for the names the second looks for.
@@ -187,10 +184,10 @@ void run_passes(const std::vector<TreeFile>& files, unsigned workers, size_t mem
         [&](size_t i, Examined<std::vector<std::string>>& file) {
             console.progress("looking for constants", i + 1, files.size());
             if (!files[i].is_java()) return;
-            findings.identity[i] = file.identity;
+            findings.files[i].identity = file.identity;
             if (file.failure.failed()) return findings.fail(i, file.failure);
             if (file.found.empty()) return;
-            findings.found[i] = FOUND_CONSTANTS;
+            findings.files[i].found = FOUND_CONSTANTS;
             findings.analysis.note_names(file.found);
         });
     if (!findings.analysis.needs_uses()) return;

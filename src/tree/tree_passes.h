@@ -24,27 +24,33 @@ enum FoundInFile : char {
     FOUND_FAILED,     // not read whole, or changed between two reads
 };
 
-// What the passes learnt: the analysis of the whole run, and for each file what was
-// found in it, the identity it was first read with, and why it failed.
+// What the passes learnt of one file, in one record: what was found in it, the
+// identity it was first read with, why it failed, and the facts the analysis holds of
+// it (in path order up to the first file with constants that does not fit in the run's
+// memory budget; none for the others, which the rewrite examines again).
+struct FileState {
+    char found = FOUND_NOTHING;  // FoundInFile
+    FileIdentity identity;       // as first read, for a Java file
+    Failure failure;             // the first failure, for a failed file
+    std::unique_ptr<const FileFacts> facts;
+};
+
+// What the passes learnt: the analysis of the whole run, and the state of each file,
+// through which alone the analysis learns that a file failed.
 struct PassFindings {
     CrossFileAnalysis analysis;
-    std::vector<char> found;             // FoundInFile, for each file; empty: no passes ran
-    std::vector<FileIdentity> identity;  // each Java file as first read
-    std::vector<Failure> failure;        // the first failure of each failed file
-    // What the analysis found of each file with constants, in path order up to the
-    // first that does not fit in the run's memory budget; none for the others, which
-    // the rewrite examines again.
-    std::vector<std::unique_ptr<const FileFacts>> facts;
-    size_t held_bytes = 0;  // about what `facts` holds
-    bool holding = true;    // no file has yet been found not to fit
+    std::vector<FileState> files;  // for each file; empty: no passes ran
+    size_t held_bytes = 0;         // about what the files' facts hold
+    bool holding = true;           // no file has yet been found not to fit
 
+    const FileState& state(size_t i) const { return files[i]; }
     // The facts of file i as the analysis found them, or nullptr.
     const FileFacts* held_facts(size_t i) const {
-        return i < facts.size() ? facts[i].get() : nullptr;
+        return i < files.size() ? files[i].facts.get() : nullptr;
     }
 
-    bool ran() const { return !found.empty(); }
-    bool failed(size_t i) const { return ran() && found[i] == FOUND_FAILED; }
+    bool ran() const { return !files.empty(); }
+    bool failed(size_t i) const { return ran() && files[i].found == FOUND_FAILED; }
     // Notes that file i failed for `why`, unless it failed before; every constant it
     // could name is then kept.
     void fail(size_t i, const Failure& why);
@@ -75,7 +81,7 @@ std::vector<size_t> changed_files(const std::vector<TreeFile>& files, const Pass
         files.size(), workers,
         [&](size_t i) {
             return files[i].is_java() && !findings.failed(i) && which(i) &&
-                   !still_as_read(files[i], findings.identity[i]);
+                   !still_as_read(files[i], findings.state(i).identity);
         },
         [&changed](size_t i, bool found) {
             if (found) changed.push_back(i);

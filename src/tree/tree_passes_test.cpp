@@ -134,7 +134,8 @@ TEST(TreePasses, AFileNotReadWholeFailsAndKeepsWhatItCouldName) {
                 EXPECT_EQ(findings.failed(i), static_cast<int>(i) == c.failed) << row << " " << i;
             }
             if (c.failed >= 0) {
-                EXPECT_EQ(findings.failure[c.failed].reason(), c.reason) << row;
+                EXPECT_EQ(findings.state(static_cast<size_t>(c.failed)).failure.reason(), c.reason)
+                    << row;
             }
             if (c.failed != 0) {
                 EXPECT_EQ(kept_in_first(findings, files), c.kept) << row;

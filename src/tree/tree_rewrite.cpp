@@ -66,7 +66,7 @@ FileRecord Rewriter::rewrite_file(size_t i) const {
     record.index = i;
     const TreeFile& file = files[i];
     if (findings.failed(i)) {
-        record.fail(FAILED_READ, findings.failure[i]);
+        record.fail(FAILED_READ, findings.state(i).failure);
         return record;
     }
     if (file.role == FILE_FOR_USES) return record;
@@ -81,7 +81,7 @@ FileRecord Rewriter::rewrite_file(size_t i) const {
         }
         // What the passes decided on was this file as they read it.
         if (findings.ran() && file.is_java() &&
-            !same_unchanged(findings.identity[i], record.file.identity)) {
+            !same_unchanged(findings.state(i).identity, record.file.identity)) {
             record.fail(FAILED_READ, changed_during_run("read"));
             return record;
         }
@@ -115,7 +115,8 @@ std::optional<Decision> Rewriter::decided_early(FileRecord& record) const {
 // constants kept.
 bool Rewriter::comes_out_as_it_is(FileRecord& record, std::optional<Decision>& decision) const {
     const size_t i = record.index;
-    if (!files[i].is_java() || (findings.ran() && findings.found[i] == FOUND_NOTHING)) return true;
+    if (!files[i].is_java() || (findings.ran() && findings.state(i).found == FOUND_NOTHING))
+        return true;
     if (!decision) return false;
     const std::vector<bool>& records = decision->records;
     if (std::find(records.begin(), records.end(), false) != records.end()) return false;
