@@ -62,8 +62,8 @@ void TypeTrack::clause(const CodeToken& token) {
     }
 }
 
-FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& body_types) const {
-    FileTypes types = read_;
+FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& body_types) {
+    FileTypes types = std::move(read_);
     for (auto* names : {&types.variables, &types.enum_constants}) {
         std::sort(names->begin(), names->end());
         names->erase(std::unique(names->begin(), names->end()), names->end());
@@ -91,6 +91,12 @@ FileTypes TypeTrack::finish(const StructureTrack& structure, std::vector<int>& b
                                              static_cast<int>(i)) != serial_bodies_.end();
         body_types[i] = static_cast<int>(types.types.size());
         types.types.push_back(std::move(type));
+    }
+    // The model holds every file's types for the whole run: no room to spare.
+    types.types.shrink_to_fit();
+    for (auto* names : {&types.single_imports, &types.on_demand, &types.static_single,
+                        &types.static_on_demand, &types.enum_constants, &types.variables}) {
+        names->shrink_to_fit();
     }
     return types;
 }

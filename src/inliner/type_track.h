@@ -27,7 +27,8 @@ public:
     // The file's types once every token was taken, one for each type's body of
     // `structure`, in the order they open; `body_types` gets, for each pair of braces of
     // `structure`, the index of its type among them, or -1 for a block.
-    FileTypes finish(const StructureTrack& structure, std::vector<int>& body_types) const;
+    // The track is done with then: what it read is moved out.
+    FileTypes finish(const StructureTrack& structure, std::vector<int>& body_types);
 
 private:
     void variable(const CodeToken& token, const CodeToken& before);
