@@ -691,6 +691,13 @@ const Case OTHER_MEANING_CASES[] = {
      "  int[] a = {5, 1};\n  IntUnaryOperator g = x -> x + 5;\n}\n"},
 };
 
+// A bare use inside a class nested in the constant's own, which extends P, and a P that
+// declares no W.
+const std::string W_INSIDE_C =
+    "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
+    "    int f() { return W; }\n  }\n}\n";
+const std::string P_WITHOUT_W = "class P {\n  int v;\n}\n";
+
 // A bare use inside a class that extends or implements a type may mean a member of
 // that type, which the run does not know: the constant stays. Its own class's
 // supertypes, and a nested class's own field, hide nothing of it.
@@ -727,32 +734,21 @@ const Case HIDDEN_CASES[] = {
      "  static class D extends Panel {\n    int g() { return 4; }\n  }\n  int h() { return 4; "
      "}\n}\n"},
     {"a supertype of the run whose file names it",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P {\n  static int W = 7;\n}\n"},
+     {W_INSIDE_C, "class P {\n  static int W = 7;\n}\n"},
      {"W:inherited:inside C, a subtype of P@1:2/2"},
-     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-     "    int f() { return W; }\n  }\n}\n"},
+     W_INSIDE_C},
     {"a supertype of the run whose file does not name it: inlined",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P {\n  int v;\n}\n"},
+     {W_INSIDE_C, P_WITHOUT_W},
      {},
      "class A {\n  static class C extends P {\n    int f() { return 4; }\n  }\n}\n"},
     {"a supertype of a supertype of the run that the run does not hold",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P extends javax.swing.JPanel {\n}\n"},
+     {W_INSIDE_C, "class P extends javax.swing.JPanel {\n}\n"},
      {"W:hidden:inside C, a subtype of javax.swing.JPanel@0:2/4"},
-     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-     "    int f() { return W; }\n  }\n}\n"},
+     W_INSIDE_C},
     {"a supertype in a file that could not be read",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P {\n  int v;\n}\n"},
+     {W_INSIDE_C, P_WITHOUT_W},
      {"W:hidden:inside C, a subtype of P@0:2/4"},
-     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-     "    int f() { return W; }\n  }\n}\n",
+     W_INSIDE_C,
      OPEN_WORLD,
      {1}},
     {"a file whose braces do not balance as read",
@@ -760,19 +756,13 @@ const Case HIDDEN_CASES[] = {
      {"W:unbalanced:}@0:2/5"},
      "class A {\n  private static final int W = 4;\n  int f() { return W; }\n}\n}\n"},
     {"a supertype in a file whose braces do not balance as read",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P {\n  int v;\n}\n}\n"},
+     {W_INSIDE_C, "class P {\n  int v;\n}\n}\n"},
      {"W:hidden:inside C, a subtype of P@0:2/4"},
-     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-     "    int f() { return W; }\n  }\n}\n"},
+     W_INSIDE_C},
     {"a supertype in a file that the first pass read, but not the second",
-     {"class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-      "    int f() { return W; }\n  }\n}\n",
-      "class P {\n  int v;\n}\n"},
+     {W_INSIDE_C, P_WITHOUT_W},
      {"W:hidden:inside C, a subtype of P@0:2/4"},
-     "class A {\n  private static final int W = 4;\n  static class C extends P {\n"
-     "    int f() { return W; }\n  }\n}\n",
+     W_INSIDE_C,
      CLOSED_WORLD,
      {},
      {1}},

@@ -18,10 +18,15 @@ namespace {
 // NEED_USED_ELSEWHERE before) and returns true. A rule that concerns one record holds
 // when it holds for any record of the name.
 
-// Whether another file may name a record: it is not private, and it is a field, not
-// a local constant of a method (one that no type's body holds directly).
+// Whether a record is a field, not a local constant of a method (one that no type's
+// body holds directly).
+bool is_field(const FileConstant& constant) {
+    return constant.owner >= 0;
+}
+
+// Whether another file may name a record: it is not private, and it is a field.
 bool other_files_may_name(const FileConstant& constant) {
-    return !constant.is_private && constant.owner >= 0;
+    return !constant.is_private && is_field(constant);
 }
 
 // The first record of the name, from `first` on, that another file may name; nullptr
@@ -297,7 +302,7 @@ bool in_a_literal(const FileFacts& facts, size_t first, const UseIndex* uses, Ke
     const std::vector<FileConstant>& constants = facts.constants;
     const bool field =
         std::any_of(constants.begin() + static_cast<std::ptrdiff_t>(first), constants.end(),
-                    [&](const FileConstant& c) { return c.name == need.name && c.owner >= 0; });
+                    [&](const FileConstant& c) { return c.name == need.name && is_field(c); });
     const NamePlace* place =
         field ? uses->first_mention(USE_LITERAL, need.name) : place_in(facts.in_literal, need.name);
     return found_at(place, NEED_IN_LITERAL, need);
